@@ -373,3 +373,8 @@ AttributeBytesIndexedList& XDevmode::KeepList(const AttributeBytesNameSpacesId& 
     slot = std::move(list);
     return *slot;
 }
+
+bool XDevmode::NormalizePublicDmPaperSize(HANDLE, DEVMODEW*, std::size_t, ApplicationFeatureServices*)
+{
+    return false;
+}

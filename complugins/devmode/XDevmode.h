@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 
+class ApplicationFeatureServices;
 class XOemPdev;
 
 class XDevmode : public AttributeBytesReader {
@@ -94,6 +95,12 @@ public:
     bool HasUnwrittenChange() const { return unwrittenChange_; }
     // The whole bag (parses first).
     const PropertyBag& GetPropertyBag() const;
+
+    // Re-derives the public paper fields of the DEVMODE in a buffer of length bytes from a page
+    // size the services find for them (they may be null). True when the fields were rewritten from
+    // a page size; false when none was found and no services were given.
+    bool NormalizePublicDmPaperSize(HANDLE printer, DEVMODEW* devmode, std::size_t length,
+                                    ApplicationFeatureServices* services);
 
     // Hash32 of the raw DocProp list of a PersistentAttributes blob (of an empty list when the
     // blob does not decode or has no DocProp name space).

@@ -270,12 +270,7 @@ ApplicationFeatureServices* RenPs::GetApplicationFeatureServices(HANDLE printer,
     if (thread == servicesThreadId_ && services_->GetDevmode() == devmode && services_->GetPrinterHandle() == printer)
         return services_.get();
     servicesThreadId_ = thread;
-    services_->SetPrinterHandle(printer);
-    services_->SetProductData(productData);
-    services_->SetProductStringLoader(stringLoader);
-    services_->SetDevmode(devmode);
-    services_->SetRefresh(true);
-    services_->Reinitialize();
+    services_->Retarget(printer, productData, stringLoader, devmode);
     return services_.get();
 }
 

@@ -217,25 +217,25 @@ TEST_F(RenPsTest, ApplicationFeatureServicesFollowTheThreadPrinterAndDevmode)
     const HANDLE printer = reinterpret_cast<HANDLE>(0x10);
     ApplicationFeatureServices* services = plugin_->GetApplicationFeatureServices(printer, &first);
     ASSERT_NE(services, nullptr);
-    EXPECT_FALSE(services->NeedsRefresh());
+    EXPECT_FALSE(services->GetRebuildFlag());
 
     EXPECT_EQ(plugin_->GetApplicationFeatureServices(printer, &first), services);
-    EXPECT_FALSE(services->NeedsRefresh()) << "same thread, printer and DEVMODE: no re-target";
+    EXPECT_FALSE(services->GetRebuildFlag()) << "same thread, printer and DEVMODE: no re-target";
 
     EXPECT_EQ(plugin_->GetApplicationFeatureServices(printer, &second), services);
-    EXPECT_TRUE(services->NeedsRefresh());
+    EXPECT_TRUE(services->GetRebuildFlag());
     EXPECT_EQ(services->GetDevmode(), &second);
 
-    services->SetRefresh(false);
+    services->SetRebuildFlag(false);
     EXPECT_EQ(plugin_->GetApplicationFeatureServices(reinterpret_cast<HANDLE>(0x20), &second), services);
-    EXPECT_TRUE(services->NeedsRefresh());
+    EXPECT_TRUE(services->GetRebuildFlag());
 
-    services->SetRefresh(false);
+    services->SetRebuildFlag(false);
     ApplicationFeatureServices* fromThread = nullptr;
     std::thread other([&] { fromThread = plugin_->GetApplicationFeatureServices(reinterpret_cast<HANDLE>(0x20), &second); });
     other.join();
     EXPECT_EQ(fromThread, services);
-    EXPECT_TRUE(services->NeedsRefresh()) << "another thread re-targets even with the same arguments";
+    EXPECT_TRUE(services->GetRebuildFlag()) << "another thread re-targets even with the same arguments";
 }
 
 TEST_F(RenPsTest, QueryInterfaceHandsOutOnlyThePluginInterfaces)

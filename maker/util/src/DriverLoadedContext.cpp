@@ -1,0 +1,3 @@
+#include "t2util/DriverLoadedContext.h"
+
+bool DriverLoadedContext::IsSpoolerContext() { return false; }

@@ -1,0 +1,5 @@
+#include "t2util/OperatingSystem.h"
+
+bool OperatingSystem::IsMetricCountry() { return true; }
+
+bool OperatingSystem::UseEnglishPaperSizes() { return false; }
