@@ -195,6 +195,42 @@ std::string DriverFilesFolder()
     return platform::PosixPath(folder) + "/3";
 }
 
+// A form the definition adds to the spooler's forms database; sizes in thousandths of a millimetre.
+struct FormDefinition {
+    std::u16string name;
+    LONG width = 0;
+    LONG length = 0;
+    RECTL area = {};
+};
+
+FormDefinition ReadForm(const JsonNode& node)
+{
+    node.AllowOnly({"name", "width", "length", "imageableArea"});
+    constexpr std::int64_t kLargest = std::numeric_limits<LONG>::max();
+    FormDefinition form;
+    const JsonNode name = node.Member("name");
+    form.name = name.AsText().str();
+    if (form.name.empty())
+        name.Fail("a form's name cannot be empty");
+    form.width = static_cast<LONG>(node.Member("width").AsInteger(1, kLargest));
+    form.length = static_cast<LONG>(node.Member("length").AsInteger(1, kLargest));
+    form.area = {0, 0, form.width, form.length};
+    if (const auto area = node.OptionalMember("imageableArea")) {
+        area->AllowOnly({"left", "top", "right", "bottom"});
+        form.area.left = static_cast<LONG>(area->Member("left").AsInteger(0, kLargest));
+        form.area.top = static_cast<LONG>(area->Member("top").AsInteger(0, kLargest));
+        form.area.right = static_cast<LONG>(area->Member("right").AsInteger(0, kLargest));
+        form.area.bottom = static_cast<LONG>(area->Member("bottom").AsInteger(0, kLargest));
+        if (form.area.left >= form.area.right || form.area.top >= form.area.bottom || form.area.right > form.width ||
+            form.area.bottom > form.length)
+            area->Fail("the imageable area " + std::to_string(form.area.left) + ", " + std::to_string(form.area.top) +
+                       ", " + std::to_string(form.area.right) + ", " + std::to_string(form.area.bottom) +
+                       " is empty or does not lie inside the form of " + std::to_string(form.width) + " x " +
+                       std::to_string(form.length));
+    }
+    return form;
+}
+
 // Everything a definition says, read and checked.
 struct Definition {
     platform::PrinterDriverInstallation driver;
@@ -203,12 +239,13 @@ struct Definition {
     std::vector<std::pair<std::string, std::string>> generated;  // installed name, contents
     std::optional<std::uint64_t> capability;
     std::optional<AttributeBytesIndexedList> deviceSettings;
+    std::vector<FormDefinition> forms;
 };
 
 Definition Read(const fs::path& folder)
 {
     const JsonNode root = JsonNode::ParseFile((folder / PrinterInstaller::kPrinterFile).string());
-    root.AllowOnly({"formatVersion", "printer", "driver", "files", "printerData", "deviceSettings", "core"});
+    root.AllowOnly({"formatVersion", "printer", "driver", "files", "printerData", "deviceSettings", "core", "forms"});
     const JsonNode version = root.Member("formatVersion");
     if (version.AsInteger() != kFormatVersion)
         version.Fail("format version " + std::to_string(version.AsInteger()) + " is not 1");
@@ -328,10 +365,52 @@ Definition Read(const fs::path& folder)
         definition.printer.printerData.push_back(
             {u"PrinterDriverData", DeviceSettingsManager::kPrinterDataName, REG_BINARY, Bytes(state)});
     }
+    if (const auto forms = root.OptionalMember("forms")) {
+        for (const JsonNode& node : forms->Elements()) {
+            FormDefinition form = ReadForm(node);
+            for (const FormDefinition& earlier : definition.forms)
+                if (CXString(earlier.name).CompareNoCase(CXString(form.name)) == 0)
+                    node.Fail("the form \"" + CXString(form.name).ToUtf8() + "\" is given twice");
+            definition.forms.push_back(std::move(form));
+        }
+    }
     if (definition.capability)
         definition.printer.printerData.push_back(
             {u"PrinterDriverData", kCapabilityValue, REG_QWORD, Little(*definition.capability, 8)});
     return definition;
+}
+
+// Adds the definition's forms through the printer; a name the database already holds keeps its form.
+std::vector<std::u16string> AddForms(const std::u16string& printerName, const std::vector<FormDefinition>& forms)
+{
+    std::vector<std::u16string> added;
+    if (forms.empty())
+        return added;
+    std::u16string name = printerName;
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.data(), &printer, nullptr))
+        throw HostError("cannot open the installed printer to add its forms (error " + std::to_string(GetLastError()) +
+                        ")");
+    for (const FormDefinition& form : forms) {
+        std::u16string formName = form.name;
+        FORM_INFO_1W info = {};
+        info.Flags = FORM_PRINTER;
+        info.pName = formName.data();
+        info.Size = {form.width, form.length};
+        info.ImageableArea = form.area;
+        if (AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&info))) {
+            added.push_back(form.name);
+            continue;
+        }
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS)
+            continue;
+        ClosePrinter(printer);
+        throw HostError("cannot add the form \"" + CXString(form.name).ToUtf8() + "\" (error " + std::to_string(error) +
+                        ")");
+    }
+    ClosePrinter(printer);
+    return added;
 }
 
 void WriteFile(const fs::path& path, const std::string& contents)
@@ -381,6 +460,7 @@ PrinterInstaller::Installed PrinterInstaller::Install(const std::string& folder,
     try {
         platform::InstallPrinterDriver(definition.driver);
         platform::InstallPrinter(definition.printer);
+        installed.formsAdded = AddForms(definition.printer.name, definition.forms);
     } catch (const std::exception& fault) {
         throw HostError(std::string("printer definition ") + folder + ": " + fault.what());
     }

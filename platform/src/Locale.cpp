@@ -25,7 +25,14 @@ constexpr Territory kTerritories[] = {
     {"IR", 98},  {"MA", 212}, {"DZ", 213}, {"NG", 234}, {"KE", 254}, {"PT", 351}, {"LU", 352}, {"IE", 353}, {"IS", 354},
     {"FI", 358}, {"BG", 359}, {"LT", 370}, {"LV", 371}, {"EE", 372}, {"UA", 380}, {"HR", 385}, {"SI", 386}, {"CZ", 420},
     {"SK", 421}, {"GT", 502}, {"SV", 503}, {"HN", 504}, {"NI", 505}, {"CR", 506}, {"PA", 507}, {"BO", 591}, {"EC", 593},
-    {"PY", 595}, {"UY", 598}, {"HK", 852}, {"TW", 886}, {"IL", 972}, {"SA", 966}, {"AE", 971},
+    {"PY", 595}, {"UY", 598}, {"HK", 852}, {"TW", 886}, {"IL", 972}, {"SA", 966}, {"AE", 971}, {"LR", 231}, {"MM", 95},
+};
+
+// The user's country: its dialling code, and its territory when that was named (a code alone
+// cannot tell the United States from Canada).
+struct Country {
+    int code = -1;
+    std::string territory;
 };
 
 bool IsDigits(std::string_view text)
@@ -38,15 +45,15 @@ bool IsDigits(std::string_view text)
     return true;
 }
 
-// The country code for a territory or a code; -1 when unknown.
-int CountryOf(std::string_view country)
+// The country of a territory or a code; code -1 when unknown.
+Country CountryOf(std::string_view country)
 {
     if (IsDigits(country))
-        return std::atoi(std::string(country).c_str());
+        return {std::atoi(std::string(country).c_str()), {}};
     for (const Territory& t : kTerritories)
         if (country == t.code)
-            return t.country;
-    return -1;
+            return {t.country, t.code};
+    return {};
 }
 
 // The territory of a POSIX locale name ("de_DE.UTF-8@euro" gives "DE"); empty for "C" and "POSIX".
@@ -60,8 +67,8 @@ std::string_view TerritoryOf(std::string_view name)
     return end == std::string_view::npos ? rest : rest.substr(0, end);
 }
 
-// The user's country code, or -1 when it cannot be told.
-int UserCountry()
+// The user's country, code -1 when it cannot be told.
+Country UserCountry()
 {
     {
         std::lock_guard lock(overrideMutex);
@@ -76,25 +83,49 @@ int UserCountry()
             continue;
         const std::string_view territory = TerritoryOf(value);
         // A locale without a territory ("C", "POSIX") is the classic one: the United States.
-        return territory.empty() ? 1 : CountryOf(territory);
+        return territory.empty() ? Country{1, "US"} : CountryOf(territory);
     }
-    return 1;
+    return {1, "US"};
+}
+
+// LOCALE_IMEASURE: the few countries that do not measure in metric units. Code 1 named by number
+// stands for the United States.
+bool UsesUsMeasures(const Country& country)
+{
+    if (!country.territory.empty())
+        return country.territory == "US" || country.territory == "PR" || country.territory == "LR" ||
+               country.territory == "MM";
+    return country.code == 1 || country.code == 95 || country.code == 231;
+}
+
+// LOCALE_IPAPERSIZE: Letter for the Americas (codes 0 to 2, 50 to 59, 500 to 599), else A4.
+int PaperSize(const Country& country)
+{
+    const int code = country.code;
+    const bool letter = (code >= 0 && code <= 2) || (code >= 50 && code <= 59) || (code >= 500 && code <= 599);
+    return letter ? 1 : 9;
 }
 
 }  // namespace
 
 extern "C" int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData)
 {
-    if (locale != LOCALE_USER_DEFAULT || type != LOCALE_ICOUNTRY || cchData < 0 || (cchData > 0 && data == nullptr)) {
+    const bool known = type == LOCALE_ICOUNTRY || type == LOCALE_IMEASURE || type == LOCALE_IPAPERSIZE;
+    if (locale != LOCALE_USER_DEFAULT || !known || cchData < 0 || (cchData > 0 && data == nullptr)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const int country = UserCountry();
-    if (country < 0) {
+    const Country country = UserCountry();
+    if (country.code < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const std::string text = std::to_string(country);
+    int number = PaperSize(country);
+    if (type == LOCALE_ICOUNTRY)
+        number = country.code;
+    else if (type == LOCALE_IMEASURE)
+        number = UsesUsMeasures(country) ? 1 : 0;
+    const std::string text = std::to_string(number);
     const int needed = static_cast<int>(text.size()) + 1;
     if (cchData == 0)
         return needed;

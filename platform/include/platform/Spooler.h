@@ -4,6 +4,7 @@
 // process and every process with the same state folder sees the same printers.
 #pragma once
 
+#include "platform/Ddi.h"
 #include "platform/DevMode.h"
 #include "platform/WinTypes.h"
 
@@ -18,6 +19,8 @@ constexpr DWORD ERROR_INVALID_LEVEL = 124;
 constexpr DWORD ERROR_UNKNOWN_PRINTER_DRIVER = 1797;
 constexpr DWORD ERROR_INVALID_ENVIRONMENT = 1805;
 constexpr DWORD ERROR_PRINTER_ALREADY_EXISTS = 1802;
+constexpr DWORD ERROR_INVALID_FORM_NAME = 1902;
+constexpr DWORD ERROR_INVALID_FORM_SIZE = 1903;
 
 constexpr ACCESS_MASK PRINTER_ACCESS_ADMINISTER = 0x00000004;
 constexpr ACCESS_MASK PRINTER_ACCESS_USE = 0x00000008;
@@ -100,6 +103,20 @@ struct DRIVER_INFO_6W {
 };
 static_assert(sizeof(DRIVER_INFO_6W) == 136);
 
+// Forms. FORM_USER and FORM_PRINTER forms are stored; FORM_BUILTIN forms are the spooler's own.
+constexpr DWORD FORM_USER = 0x00000000;
+constexpr DWORD FORM_BUILTIN = 0x00000001;
+constexpr DWORD FORM_PRINTER = 0x00000002;
+
+// Level 1 of the forms calls. Size and ImageableArea are in thousandths of a millimetre.
+struct FORM_INFO_1W {
+    DWORD Flags;
+    LPWSTR pName;
+    SIZEL Size;
+    RECTL ImageableArea;
+};
+static_assert(sizeof(FORM_INFO_1W) == 40);
+
 extern "C" {
 // Level 1 only; pName null or empty (the local machine) and pEnvironment null or "Windows x64".
 // The answer is the folder as a Windows path with its terminating zero; pcbNeeded gets the bytes
@@ -139,6 +156,31 @@ WINBASEAPI DWORD SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pV
 // GetPrinterW; a printer whose driver is not installed answers ERROR_UNKNOWN_PRINTER_DRIVER.
 WINBASEAPI BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
                                   LPDWORD pcbNeeded);
+
+// The forms database is the server's: every printer handle sees the same forms. The built-in forms
+// come first, in DMPAPER_ order, so that the n-th form (from 1) is paper size n ("Reserved48" and
+// "Reserved49" hold the places of the two reserved numbers); the stored forms follow in the order
+// they were added. Form names compare without regard to case (ASCII).
+//
+// Level 1 only. The structures lie first in pForm, then their names; pcbNeeded gets the bytes
+// needed and pcReturned the forms written. A short buffer answers FALSE with
+// ERROR_INSUFFICIENT_BUFFER (pcReturned 0); a handle that is not an open printer's, ERROR_INVALID_HANDLE.
+WINBASEAPI BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
+                           LPDWORD pcReturned);
+// The form of that name, level 1, buffer rules as EnumFormsW; an unknown name answers
+// ERROR_INVALID_FORM_NAME.
+WINBASEAPI BOOL GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded);
+// Adds a form (level 1, Flags FORM_USER or FORM_PRINTER; FORM_BUILTIN and other flags answer
+// ERROR_INVALID_PARAMETER). A name in use, built-in or stored, answers ERROR_FILE_EXISTS; an empty name
+// ERROR_INVALID_FORM_NAME; a size that is not positive, or an imageable area that is empty or leaves
+// the form, ERROR_INVALID_FORM_SIZE.
+WINBASEAPI BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm);
+// Removes a stored form; a built-in one answers ERROR_INVALID_PARAMETER, an unknown name
+// ERROR_INVALID_FORM_NAME.
+WINBASEAPI BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
+// Changes the flags, size and imageable area of a stored form, which keeps its name and its place
+// (pForm's pName is not looked at). Errors as AddFormW and DeleteFormW.
+WINBASEAPI BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm);
 }
 
 namespace platform {

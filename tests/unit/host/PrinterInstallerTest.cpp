@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -368,6 +369,111 @@ TEST_F(BadDefinitions, ANotValidJsonFileNamesLineAndColumn)
     } catch (const host::HostError& error) {
         EXPECT_NE(std::string(error.what()).find("printer.json (line 3, column 15): not valid JSON"), std::string::npos)
             << error.what();
+    }
+}
+
+// The forms a definition adds to the spooler's forms database.
+class DefinitionForms : public BadDefinitions {
+protected:
+    // The spooler's forms, as a printer sees them.
+    static std::vector<std::pair<std::u16string, FORM_INFO_1W>> Forms(const std::u16string& printerName)
+    {
+        std::u16string name = printerName;
+        HANDLE printer = nullptr;
+        EXPECT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+        DWORD needed = 0;
+        DWORD count = 0;
+        EnumFormsW(printer, 1, nullptr, 0, &needed, &count);
+        std::vector<BYTE> buffer(needed);
+        EXPECT_TRUE(EnumFormsW(printer, 1, buffer.data(), needed, &needed, &count));
+        ClosePrinter(printer);
+        std::vector<std::pair<std::u16string, FORM_INFO_1W>> forms;
+        for (DWORD i = 0; i < count; ++i) {
+            FORM_INFO_1W info;
+            std::memcpy(&info, buffer.data() + i * sizeof info, sizeof info);
+            forms.emplace_back(info.pName, info);
+        }
+        return forms;
+    }
+};
+
+TEST_F(DefinitionForms, AreAddedAsPrinterFormsReplacingNothing)
+{
+    const fs::path folder = Definition("forms", R"([
+        {"name": "Banner 210 x 900", "width": 210000, "length": 900000},
+        {"name": "a4", "width": 1000, "length": 1000},
+        {"name": "Tab 225 x 297", "width": 225000, "length": 297000,
+         "imageableArea": {"left": 4000, "top": 5000, "right": 221000, "bottom": 292000}}])");
+    host::PrinterInstaller::Installed installed = host::PrinterInstaller::Install(folder.string());
+    EXPECT_EQ(installed.formsAdded, (std::vector<std::u16string>{u"Banner 210 x 900", u"Tab 225 x 297"}));
+
+    auto forms = Forms(installed.printerName);
+    ASSERT_EQ(forms.size(), 120u);
+    EXPECT_EQ(forms[8].first, u"A4");
+    EXPECT_EQ(forms[8].second.Size.cx, 210000);
+    EXPECT_EQ(forms[118].first, u"Banner 210 x 900");
+    EXPECT_EQ(forms[118].second.Flags, FORM_PRINTER);
+    EXPECT_EQ(forms[118].second.Size.cy, 900000);
+    EXPECT_EQ(forms[118].second.ImageableArea.right, 210000);
+    EXPECT_EQ(forms[119].first, u"Tab 225 x 297");
+    EXPECT_EQ(forms[119].second.ImageableArea.left, 4000);
+    EXPECT_EQ(forms[119].second.ImageableArea.top, 5000);
+    EXPECT_EQ(forms[119].second.ImageableArea.bottom, 292000);
+
+    // A second printer of the definition finds the forms there and keeps them as they are, even when
+    // a user changed one meanwhile.
+    {
+        std::u16string name = installed.printerName;
+        HANDLE printer = nullptr;
+        ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+        std::u16string banner = u"Banner 210 x 900";
+        FORM_INFO_1W changed = {FORM_USER, nullptr, {200000, 800000}, {0, 0, 200000, 800000}};
+        EXPECT_TRUE(SetFormW(printer, banner.data(), 1, reinterpret_cast<LPBYTE>(&changed)));
+        ClosePrinter(printer);
+    }
+    installed = host::PrinterInstaller::Install(folder.string(), std::u16string(u"Second"));
+    EXPECT_TRUE(installed.formsAdded.empty());
+    forms = Forms(u"Second");
+    ASSERT_EQ(forms.size(), 120u);
+    EXPECT_EQ(forms[118].second.Size.cy, 800000);
+}
+
+TEST_F(DefinitionForms, AreCheckedBeforeAnythingIsInstalled)
+{
+    const struct {
+        const char* name;
+        std::string json;
+        std::string message;
+    } cases[] = {
+        {"empty name", R"([{"name": "", "width": 1000, "length": 1000}])",
+         "printer.json (forms[0].name): a form's name cannot be empty"},
+        {"no length", R"([{"name": "X", "width": 1000}])", "printer.json (forms[0]): the member \"length\" is missing"},
+        {"zero width", R"([{"name": "X", "width": 0, "length": 1000}])", "printer.json (forms[0].width)"},
+        {"millimetres as a fraction", R"([{"name": "X", "width": 210.5, "length": 1000}])",
+         "printer.json (forms[0].width)"},
+        {"unknown member", R"([{"name": "X", "width": 1000, "length": 1000, "unit": 5}])",
+         "printer.json (forms[0]): unknown member \"unit\""},
+        {"area past the form", R"([{"name": "X", "width": 1000, "length": 1000,
+            "imageableArea": {"left": 0, "top": 0, "right": 1001, "bottom": 1000}}])",
+         "printer.json (forms[0].imageableArea): the imageable area 0, 0, 1001, 1000 is empty or does not lie inside "
+         "the form of 1000 x 1000"},
+        {"area without bottom", R"([{"name": "X", "width": 1000, "length": 1000,
+            "imageableArea": {"left": 0, "top": 0, "right": 1000}}])",
+         "printer.json (forms[0].imageableArea): the member \"bottom\" is missing"},
+        {"twice", R"([{"name": "Banner", "width": 1000, "length": 1000}, {"name": "BANNER", "width": 2000,
+            "length": 2000}])",
+         "printer.json (forms[1]): the form \"BANNER\" is given twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = Definition("forms", c.json);
+        try {
+            host::PrinterInstaller::Install(folder.string());
+            ADD_FAILURE() << "installed";
+        } catch (const host::HostError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        EXPECT_TRUE(platform::InstalledPrinters().empty());
     }
 }
 

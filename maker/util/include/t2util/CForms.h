@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-// One form (292 bytes). Sizes are in thousandths of a millimetre.
+// One form (292 bytes). Sizes are in thousandths of a millimetre. As bytes (GetFormTableBytes), little-
+// endian: number at 0, flags at 4, name at 8, width at 136, length at 140, imageable area at 144
+// (left, top, right, bottom), keyword at 160, the rest zero.
 struct _TLV_FORM_INFO {
     std::uint16_t number;      // the form number, from 1
     std::uint16_t reserved0;   // 0
@@ -50,7 +52,11 @@ public:
     // The whole table as its records' bytes, little-endian, 292 per form, unused bytes zero.
     ByteBuffer GetFormTableBytes() const;
 
+    // The size of one record in GetFormTableBytes.
+    static constexpr std::size_t kRecordSize = 292;
+
 private:
     HANDLE printer_;
     std::vector<_TLV_FORM_INFO> forms_;
+    std::vector<CXString> names_;  // the spooler's names, uncut, for the look-up by name
 };

@@ -3,10 +3,18 @@
 
 #include "t2util/Export.h"
 
+#include <optional>
+
 class T2UTIL_API DriverLoadedContext {
 public:
     DriverLoadedContext() = default;
 
-    // True when the process is the spooler.
+    // True when the process is the spooler: its program is "spoolsv.exe" (compared without regard
+    // to case), or the environment variable RENPS_SPOOLER_CONTEXT is "1" (so that a host program can
+    // play the spooler). An override set with SetSpoolerContextOverride answers first.
     static bool IsSpoolerContext();
+
+    // For tests: fixes the answer of IsSpoolerContext for the whole process; nullopt goes back to
+    // asking the process.
+    static void SetSpoolerContextOverride(std::optional<bool> spooler);
 };
