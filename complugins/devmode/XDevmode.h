@@ -24,6 +24,7 @@
 #include <memory>
 
 class ApplicationFeatureServices;
+struct PrintableAreaSource;
 class XOemPdev;
 
 class XDevmode : public AttributeBytesReader {
@@ -98,9 +99,18 @@ public:
 
     // Re-derives the public paper fields of the DEVMODE in a buffer of length bytes from a page
     // size the services find for them (they may be null). True when the fields were rewritten from
-    // a page size; false when none was found and no services were given.
+    // a page size; false when none was found and no services were given (the application rule,
+    // Tabloid as 11x17 and the width/length swap are kept), and false with nothing touched for a
+    // DEVMODE whose sizes do not fit its buffer or do not reach past the form name. Exceptions of
+    // the services and of the printer's device settings pass through; a page size that does not fit
+    // the 16-bit paper fields throws ExceptionInvalidPaperSizeData.
     bool NormalizePublicDmPaperSize(HANDLE printer, DEVMODEW* devmode, std::size_t length,
                                     ApplicationFeatureServices* services);
+
+    // Answers one of the private attribute-query escapes from this reader's settings (see
+    // AttributeQueryEscape.h for the codes and answers).
+    ULONG HandleAttributeQueryEscape(const PrintableAreaSource& source, SURFOBJ* surface, ULONG code, ULONG cjIn,
+                                     const void* pvIn, ULONG cjOut, void* pvOut);
 
     // Hash32 of the raw DocProp list of a PersistentAttributes blob (of an empty list when the
     // blob does not decode or has no DocProp name space).

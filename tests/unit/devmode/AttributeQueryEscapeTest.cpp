@@ -56,9 +56,9 @@ protected:
 
     ULONG Escape(ULONG code, const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>* out = nullptr)
     {
-        return HandleAttributeQueryEscape(settings_, source_, nullptr, code, static_cast<ULONG>(in.size()),
-                                          in.empty() ? nullptr : in.data(), out ? static_cast<ULONG>(out->size()) : 0,
-                                          out ? out->data() : nullptr);
+        return settings_.HandleAttributeQueryEscape(
+            source_, nullptr, code, static_cast<ULONG>(in.size()), in.empty() ? nullptr : in.data(),
+            out ? static_cast<ULONG>(out->size()) : 0, out ? out->data() : nullptr);
     }
 
     static constexpr std::uint32_t kTrueFeature = 900;
