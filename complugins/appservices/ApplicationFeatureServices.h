@@ -111,7 +111,7 @@ public:
     void Retarget(HANDLE printer, ProductData* productData, ProductStringLoader* productStrings,
                   const DEVMODEW* devmode);
     // The DEVMODE member := devmode with the rebuild flag set, dropping an owned reader bound to
-    // another DEVMODE (as Retarget does), without starting afresh.
+    // another DEVMODE (as Retarget does) and the tray handler that holds it, without starting afresh.
     void RetargetDevmode(const DEVMODEW* devmode);
 
     // What the page-size side holds, for the owners' checks.
@@ -139,6 +139,11 @@ private:
     // product strings.
     CXString CustomSizeName(const Dimension& width, const Dimension& length, const ValueId& units) const;
     CForms* FormsList();
+    // Drops the settings reader this object owns (and the tray handler bound to it) when it was
+    // built over another DEVMODE than devmode; a reader given by the creator is kept.
+    void DropOwnedXDevmodeUnlessOver(const DEVMODEW* devmode);
+    // The values the data model allows for the resolution feature, through the device settings.
+    std::vector<Resolution> ListResolutionValues() const;
 
     std::vector<PaperDatabaseRecord> paperRecords_;
     std::vector<ResolutionEnumsRecord> resolutionRecords_;

@@ -24,10 +24,10 @@ public:
 
     // Answers the capability index for the printer into output; value carries the requested count in
     // and the answer out. E_FAIL: no capability data.
-    HRESULT GetCachedDeviceCapabilities(HANDLE printer, int capability, void* output, XDevmode* settings,
-                                        DWORD requested, DWORD* value);
+    virtual HRESULT GetCachedDeviceCapabilities(HANDLE printer, int capability, void* output, XDevmode* settings,
+                                                DWORD requested, DWORD* value);
     // Drops the blobs kept for the printer; there are none yet.
-    void DeleteCachedBlobs();
+    virtual void DeleteCachedBlobs();
 
     // The record vectors of the printer's blobs, emptied first; empty: no capability data.
     void GetPaperDatabaseVector(HANDLE printer, XDevmode* settings, std::vector<PaperDatabaseRecord>& records);

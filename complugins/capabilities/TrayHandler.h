@@ -37,6 +37,8 @@ public:
     // Drops the mappings added at run time.
     void ClearMappings();
 
+    // The tray questions. Knowing no mapping yet, each answers as for an unmapped bin or tray
+    // and never needs the product strings, which may be null.
     int GetMsTrayId(const ValueId& tray, bool skipLoaded);
     ValueId GetTrayValueId(int bin);
     DataModelIds::tagValueEnum GetTrayMediaTypeEnum(const ValueId& tray);
@@ -62,8 +64,11 @@ public:
     DataModelFeatureServices* GetFeatureServices() const { return featureServices_; }
     DeviceSettingsInterface* GetDeviceSettingsInterface() const { return deviceSettings_; }
     DataModelServicesProvider* GetServicesProvider() const { return servicesProvider_; }
+    // What the handler was made with.
     XDevmode* GetXDevmode() const { return xdevmode_; }
     HANDLE GetPrinterHandle() const { return printer_; }
+    ProductStringLoader* GetProductStringLoader() const { return productStrings_; }
+    MSDeviceCapabilities* GetCapabilities() const { return capabilities_; }
 
 private:
     DeviceSettingsInterface* deviceSettings_ = nullptr;

@@ -261,12 +261,14 @@ ApplicationFeatureServices* RenPs::GetApplicationFeatureServices(HANDLE printer,
         stringLoader = workflowObject_.GetProductStringLoader();
     }
 
+    const DWORD thread = GetCurrentThreadId();
     if (!services_) {
+        // Prepared for this thread, whichever thread made the plug-in object.
         services_ = std::make_unique<ApplicationFeatureServices>(productData, stringLoader, devmode, printer, nullptr);
+        servicesThreadId_ = thread;
         return services_.get();
     }
 
-    const DWORD thread = GetCurrentThreadId();
     if (thread == servicesThreadId_ && services_->GetDevmode() == devmode && services_->GetPrinterHandle() == printer)
         return services_.get();
     servicesThreadId_ = thread;

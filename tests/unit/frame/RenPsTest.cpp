@@ -3,12 +3,14 @@
 #include "RenPs.h"
 
 #include "appservices/ApplicationFeatureServices.h"
+#include "devmode/XDevmode.h"
 
 #include "TestFiles.h"
 
 #include "platform/Kernel.h"
 #include "platform/Spooler.h"
 #include "platform/State.h"
+#include "t2core/DataModelServicesProvider.h"
 #include "t2util/TalvoException.h"
 
 #include <gtest/gtest.h>
@@ -210,32 +212,71 @@ TEST_F(RenPsTest, GetPdevAdjustmentAnswers)
     platform::SetStateDirectory("");
 }
 
+// Whether a call re-targeted the services shows in the data model's interfaces, which a re-target
+// detaches.
+class MarkerProvider final : public DataModelServicesProvider {
+public:
+    DataModelFeatureServices* GetFeatureServices() override { return nullptr; }
+};
+
 TEST_F(RenPsTest, ApplicationFeatureServicesFollowTheThreadPrinterAndDevmode)
 {
     DEVMODEW first = {};
     DEVMODEW second = {};
+    first.dmSize = second.dmSize = sizeof(DEVMODEW);
     const HANDLE printer = reinterpret_cast<HANDLE>(0x10);
+    const HANDLE otherPrinter = reinterpret_cast<HANDLE>(0x20);
+    MarkerProvider marker;
+
     ApplicationFeatureServices* services = plugin_->GetApplicationFeatureServices(printer, &first);
     ASSERT_NE(services, nullptr);
-    EXPECT_FALSE(services->GetRebuildFlag());
+    EXPECT_FALSE(services->GetRebuildFlag()) << "its reader was built with it";
+    XDevmode* reader = services->GetXDevmode(false);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->GetDevmode(), &first);
 
-    EXPECT_EQ(plugin_->GetApplicationFeatureServices(printer, &first), services);
-    EXPECT_FALSE(services->GetRebuildFlag()) << "same thread, printer and DEVMODE: no re-target";
+    auto retargetedBy = [&](HANDLE handle, DEVMODEW* devmode) {
+        services->SetDataModelInterfaces(nullptr, nullptr, nullptr, &marker);
+        EXPECT_EQ(plugin_->GetApplicationFeatureServices(handle, devmode), services);
+        return services->GetServicesProvider() == nullptr;
+    };
+    EXPECT_FALSE(retargetedBy(printer, &first)) << "same thread, printer and DEVMODE";
+    EXPECT_EQ(services->GetXDevmode(false), reader);
 
-    EXPECT_EQ(plugin_->GetApplicationFeatureServices(printer, &second), services);
-    EXPECT_TRUE(services->GetRebuildFlag());
+    EXPECT_TRUE(retargetedBy(printer, &second));
+    reader = services->GetXDevmode(false);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->GetDevmode(), &second) << "the owned reader follows the DEVMODE";
+    EXPECT_EQ(services->GetOwnedXDevmode(), reader);
     EXPECT_EQ(services->GetDevmode(), &second);
 
-    services->SetRebuildFlag(false);
-    EXPECT_EQ(plugin_->GetApplicationFeatureServices(reinterpret_cast<HANDLE>(0x20), &second), services);
-    EXPECT_TRUE(services->GetRebuildFlag());
+    EXPECT_TRUE(retargetedBy(otherPrinter, &second));
+    EXPECT_EQ(services->GetPrinterHandle(), otherPrinter);
+    EXPECT_EQ(services->GetXDevmode(false), reader) << "same DEVMODE, same reader";
 
-    services->SetRebuildFlag(false);
-    ApplicationFeatureServices* fromThread = nullptr;
-    std::thread other([&] { fromThread = plugin_->GetApplicationFeatureServices(reinterpret_cast<HANDLE>(0x20), &second); });
+    bool fromThread = false;
+    std::thread other([&] { fromThread = retargetedBy(otherPrinter, &second); });
     other.join();
-    EXPECT_EQ(fromThread, services);
-    EXPECT_TRUE(services->GetRebuildFlag()) << "another thread re-targets even with the same arguments";
+    EXPECT_TRUE(fromThread) << "another thread re-targets even with the same arguments";
+    EXPECT_TRUE(retargetedBy(otherPrinter, &second)) << "and so does coming back";
+    EXPECT_FALSE(retargetedBy(otherPrinter, &second));
+}
+
+TEST_F(RenPsTest, ApplicationFeatureServicesAreMadeForTheThreadThatFirstAsks)
+{
+    DEVMODEW devmode = {};
+    devmode.dmSize = sizeof(DEVMODEW);
+    const HANDLE printer = reinterpret_cast<HANDLE>(0x10);
+    MarkerProvider marker;
+    bool retargeted = true;
+    std::thread other([&] {
+        ApplicationFeatureServices* services = plugin_->GetApplicationFeatureServices(printer, &devmode);
+        services->SetDataModelInterfaces(nullptr, nullptr, nullptr, &marker);
+        plugin_->GetApplicationFeatureServices(printer, &devmode);
+        retargeted = services->GetServicesProvider() == nullptr;
+    });
+    other.join();
+    EXPECT_FALSE(retargeted);
 }
 
 TEST_F(RenPsTest, QueryInterfaceHandsOutOnlyThePluginInterfaces)
