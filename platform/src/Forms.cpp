@@ -6,6 +6,7 @@
 #include "platform/Kernel.h"
 
 #include "FormsTable.h"
+#include "SpoolerErrors.h"
 #include "StateDatabase.h"
 #include "Utf16.h"
 
@@ -121,26 +122,8 @@ std::optional<Form> FindForm(const std::u16string& name)
     return ReadRow(query);
 }
 
-// Database faults become the call's error; nothing is thrown through the C interface.
-template <typename Body>
-DWORD Guarded(DWORD faultError, Body&& body)
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    } catch (const std::exception&) {
-        return faultError;
-    }
-}
-
-BOOL Result(DWORD error)
-{
-    if (error == ERROR_SUCCESS)
-        return TRUE;
-    SetLastError(error);
-    return FALSE;
-}
+using platform::detail::Guarded;
+using platform::detail::Result;
 
 // Forms belong to the server, but are asked through a printer: the handle must be an open one of a
 // printer that still exists. GetPrinterW tells, by refusing an empty buffer for the right reason.

@@ -6,6 +6,7 @@
 #include "platform/Kernel.h"
 #include "platform/State.h"
 
+#include "SpoolerErrors.h"
 #include "StateDatabase.h"
 #include "Utf16.h"
 
@@ -245,26 +246,8 @@ private:
     std::vector<BYTE> bytes_;
 };
 
-// Database faults become the call's error; nothing is thrown through the C interface.
-template <typename Body>
-DWORD Guarded(DWORD faultError, Body&& body)
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    } catch (const std::exception&) {
-        return faultError;
-    }
-}
-
-BOOL Result(DWORD error)
-{
-    if (error == ERROR_SUCCESS)
-        return TRUE;
-    SetLastError(error);
-    return FALSE;
-}
+using platform::detail::Guarded;
+using platform::detail::Result;
 
 // The size is always told; a short buffer is refused.
 bool Fits(std::size_t size, DWORD room, BYTE* buffer, LPDWORD needed)

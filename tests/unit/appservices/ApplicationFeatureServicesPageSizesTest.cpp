@@ -6,6 +6,7 @@
 #include "devmode/XDevmode.h"
 #include "renps/frame/DelayImports.h"
 
+#include "FakeFeatureSetting.h"
 #include "TestFiles.h"
 #include "platform/Spooler.h"
 #include "platform/State.h"
@@ -78,41 +79,6 @@ PaperDatabaseRecord Record(int kind, int value, int msId, int formNumber, int wi
     return record;
 }
 
-// One option setting with a current and a default value.
-class FakeOptionSetting final : public FeatureSetting {
-public:
-    FakeOptionSetting(FeatureIdWithContext path, ValueId value, ValueId defaultValue)
-        : path_(std::move(path)), value_(value), default_(defaultValue)
-    {
-    }
-    FeatureIdWithContext GetPath() const override { return path_; }
-    int GetSettingsInstance() const override { return 0; }
-    FeatureType GetFeatureType() const override { return FeatureType::Option; }
-    CapabilitiesNode GetCapabilitiesNode() const override { return {}; }
-    bool IsSupported() const override { return true; }
-    bool IsSpecified() const override { return true; }
-    void SetIsSpecified(bool) override {}
-    FeatureValue GetValue(FeatureAssertMode) const override { return value_; }
-    FeatureValue GetDefaultValue() const override { return default_; }
-    void SetValue(const FeatureValue&, bool) override {}
-    void SetValueByName(const CXString&, bool) override {}
-    ListOfValuesSettingsReference GetAllowedValues() const override { return {}; }
-    bool GetIntegerRange(std::int32_t&, std::int32_t&) const override { return false; }
-    StringCapability GetStringCapabilities() const override { return {}; }
-    std::shared_ptr<FeatureSetting> GetFeature(const FeatureIdWithContext&, FeatureType) override { return nullptr; }
-    FeatureType GetItemType() const override { return FeatureType::None; }
-    std::size_t GetNumItems() const override { return 0; }
-    std::shared_ptr<FeatureSetting> GetItem(std::size_t, FeatureType) override { return nullptr; }
-    std::shared_ptr<FeatureSetting> AppendItem(const FeatureValue&, FeatureType) override { return nullptr; }
-    void DeleteItem(std::size_t) override {}
-    void DeleteAllItems() override {}
-
-private:
-    FeatureIdWithContext path_;
-    ValueId value_;
-    ValueId default_;
-};
-
 // The data model's settings: option values by path; a path it was not given reads 5001.
 class FakeSettings final : public DataModelSettingsInterface {
 public:
@@ -124,7 +90,8 @@ public:
     {
         const auto found = values_.find(path);
         const auto values = found != values_.end() ? found->second : std::pair<ValueId, ValueId>{};
-        return OptionFeatureRef(std::make_shared<FakeOptionSetting>(path, values.first, values.second));
+        return OptionFeatureRef(
+            std::make_shared<FakeFeatureSetting>(path, FeatureType::Option, values.first, values.second));
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
 
+#include "FakeFeatureSetting.h"
 #include "TestFiles.h"
 #include "platform/Locale.h"
 #include "platform/Spooler.h"
@@ -77,71 +78,19 @@ ResolutionEnumsRecord ResolutionRecord(int orderClass, int crossFeed, int feed)
     return record;
 }
 
-// The resolution feature of a data model: a default and a current value, or not there at all.
-class FakeResolutionSetting final : public FeatureSetting {
+// The root of the settings: it holds only the resolution feature.
+class FakeRoot final : public FakeFeatureSetting {
 public:
-    FakeResolutionSetting(bool supported, Resolution value, Resolution defaultValue)
-        : supported_(supported), value_(value), default_(defaultValue)
+    explicit FakeRoot(std::shared_ptr<FeatureSetting> resolution)
+        : FakeFeatureSetting({}, FeatureType::ListOfFeatures, {}, {}), resolution_(std::move(resolution))
     {
     }
-    FeatureIdWithContext GetPath() const override { return FeatureIdWithContext(FeatureId(kResolutionFeature)); }
-    int GetSettingsInstance() const override { return 0; }
-    FeatureType GetFeatureType() const override { return FeatureType::Resolution; }
-    CapabilitiesNode GetCapabilitiesNode() const override { return {}; }
-    bool IsSupported() const override { return supported_; }
-    bool IsSpecified() const override { return true; }
-    void SetIsSpecified(bool) override {}
-    FeatureValue GetValue(FeatureAssertMode) const override { return value_; }
-    FeatureValue GetDefaultValue() const override { return default_; }
-    void SetValue(const FeatureValue&, bool) override {}
-    void SetValueByName(const CXString&, bool) override {}
-    ListOfValuesSettingsReference GetAllowedValues() const override { return {}; }
-    bool GetIntegerRange(std::int32_t&, std::int32_t&) const override { return false; }
-    StringCapability GetStringCapabilities() const override { return {}; }
-    std::shared_ptr<FeatureSetting> GetFeature(const FeatureIdWithContext&, FeatureType) override { return nullptr; }
-    FeatureType GetItemType() const override { return FeatureType::None; }
-    std::size_t GetNumItems() const override { return 0; }
-    std::shared_ptr<FeatureSetting> GetItem(std::size_t, FeatureType) override { return nullptr; }
-    std::shared_ptr<FeatureSetting> AppendItem(const FeatureValue&, FeatureType) override { return nullptr; }
-    void DeleteItem(std::size_t) override {}
-    void DeleteAllItems() override {}
-
-private:
-    bool supported_;
-    Resolution value_;
-    Resolution default_;
-};
-
-// The root of the settings: it holds only the resolution feature.
-class FakeRoot final : public FeatureSetting {
-public:
-    explicit FakeRoot(std::shared_ptr<FeatureSetting> resolution) : resolution_(std::move(resolution)) {}
-    FeatureIdWithContext GetPath() const override { return {}; }
-    int GetSettingsInstance() const override { return 0; }
-    FeatureType GetFeatureType() const override { return FeatureType::ListOfFeatures; }
-    CapabilitiesNode GetCapabilitiesNode() const override { return {}; }
-    bool IsSupported() const override { return true; }
-    bool IsSpecified() const override { return true; }
-    void SetIsSpecified(bool) override {}
-    FeatureValue GetValue(FeatureAssertMode) const override { return {}; }
-    FeatureValue GetDefaultValue() const override { return {}; }
-    void SetValue(const FeatureValue&, bool) override {}
-    void SetValueByName(const CXString&, bool) override {}
-    ListOfValuesSettingsReference GetAllowedValues() const override { return {}; }
-    bool GetIntegerRange(std::int32_t&, std::int32_t&) const override { return false; }
-    StringCapability GetStringCapabilities() const override { return {}; }
     std::shared_ptr<FeatureSetting> GetFeature(const FeatureIdWithContext& path, FeatureType expected) override
     {
         EXPECT_EQ(path, FeatureIdWithContext(FeatureId(kResolutionFeature)));
         EXPECT_EQ(expected, FeatureType::Resolution);
         return resolution_;
     }
-    FeatureType GetItemType() const override { return FeatureType::None; }
-    std::size_t GetNumItems() const override { return 0; }
-    std::shared_ptr<FeatureSetting> GetItem(std::size_t, FeatureType) override { return nullptr; }
-    std::shared_ptr<FeatureSetting> AppendItem(const FeatureValue&, FeatureType) override { return nullptr; }
-    void DeleteItem(std::size_t) override {}
-    void DeleteAllItems() override {}
 
 private:
     std::shared_ptr<FeatureSetting> resolution_;
@@ -150,7 +99,8 @@ private:
 class FakeDeviceSettings final : public DeviceSettingsInterface {
 public:
     FakeDeviceSettings(bool supported, Resolution value, Resolution defaultValue)
-        : resolution_(std::make_shared<FakeResolutionSetting>(supported, value, defaultValue))
+        : resolution_(std::make_shared<FakeFeatureSetting>(FeatureIdWithContext(FeatureId(kResolutionFeature)),
+                                                           FeatureType::Resolution, value, defaultValue, supported))
     {
     }
     ListOfFeaturesRef GetRootListOfFeatures() override
