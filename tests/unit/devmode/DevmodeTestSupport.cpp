@@ -1,7 +1,13 @@
 #include "DevmodeTestSupport.h"
 
+#include "DelayImports.h"
+
+#include "t2core/DataModelCodes.h"
+#include "t2core/DataModelManager.h"
+#include "t2core/DataModelServices.h"
 #include "t2util/LittleEndian.h"
 
+#include "platform/Kernel.h"
 #include "platform/Registry.h"
 #include "platform/Spooler.h"
 #include "platform/State.h"
@@ -95,4 +101,20 @@ DevmodeBuffer UnidrvCoreDevmode(std::size_t privateSize, std::uint16_t declaredS
     if (privateSize >= 10)
         buffer.SetPrivate(8, declaredSize);
     return buffer;
+}
+
+std::filesystem::path RepositoryFile(const std::string& relative)
+{
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / relative;
+}
+
+std::unique_ptr<DataModelManager> PopulatedDataModel(const std::filesystem::path& file,
+                                                     const std::vector<DataSource*>& sources,
+                                                     ApplicationFeatureServicesBase* services)
+{
+    const CXString path = CXString::FromMultiByte(platform::WindowsPath(file.string()), 65001);
+    std::unique_ptr<DataModelManager> manager = DelayImports::DataModelLibrary().Models().CreateDataModelManager(
+        DataModelCodes::SETTINGS_SCOPE_DOCUMENT, path, nullptr, services, false, true);
+    manager->PopulateFromSourceData(sources);
+    return manager;
 }

@@ -10,8 +10,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
+
+class ApplicationFeatureServicesBase;
+class DataModelManager;
+class DataSource;
 
 // Capability words: kind bits, core bits and colour bits together.
 namespace capability {
@@ -77,3 +84,14 @@ private:
 DevmodeBuffer PostScriptCoreDevmode(std::size_t privateSize, std::uint16_t declaredSize);
 // The same for the Unidrv core (size word at 8).
 DevmodeBuffer UnidrvCoreDevmode(std::size_t privateSize, std::uint16_t declaredSize);
+
+// Data models for the tests that hand a feature manager to a data model.
+
+// A file of the repository, found from this file's place.
+std::filesystem::path RepositoryFile(const std::string& relative);
+
+// A document-settings data model over a data file (a POSIX path), populated from the sources, as the
+// plug-in reaches the data-model library; services (not owned) may be null.
+std::unique_ptr<DataModelManager> PopulatedDataModel(const std::filesystem::path& file,
+                                                     const std::vector<DataSource*>& sources,
+                                                     ApplicationFeatureServicesBase* services = nullptr);
