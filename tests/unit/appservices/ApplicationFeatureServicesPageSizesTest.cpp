@@ -8,6 +8,7 @@
 
 #include "FakeFeatureSetting.h"
 #include "TestFiles.h"
+#include "TestPrinter.h"
 #include "platform/Spooler.h"
 #include "platform/State.h"
 #include "t2core/DataModelFeatureServices.h"
@@ -174,24 +175,9 @@ protected:
 // A printer of the simulated spooler, so that product strings and paper records are used.
 class PageSizesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        platform::SetStateDirectory(state_.String());
-        platform::PrinterInstallation office;
-        office.name = u"Office";
-        office.port = u"FILE:";
-        office.driverName = u"Example PS";
-        platform::InstallPrinter(office);
-        std::u16string name = office.name;
-        ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, nullptr));
-    }
     void TearDown() override
     {
         services_.reset();
-        if (printer_) {
-            ClosePrinter(printer_);
-        }
-        platform::SetStateDirectory("");
     }
 
     // A fresh object over the printer with the built-in product strings.
@@ -220,8 +206,8 @@ protected:
         return PageSize(sizes_->AddNewEntry(Mm(100), Mm(100), ValueId(kMetric), 25007, CXString(name), msId, {}));
     }
 
-    testfiles::TempFolder state_;
-    HANDLE printer_ = nullptr;
+    testfiles::TestPrinter testPrinter_;
+    const HANDLE printer_ = testPrinter_.Handle();
     ProductStringLoader strings_;
     XDevmode xdevmode_;
     std::unique_ptr<PageSizeServices> services_;

@@ -10,6 +10,7 @@
 
 #include "FakeFeatureSetting.h"
 #include "TestFiles.h"
+#include "TestPrinter.h"
 #include "platform/Locale.h"
 #include "platform/Spooler.h"
 #include "platform/State.h"
@@ -221,24 +222,9 @@ protected:
 // A printer of the simulated spooler, so that the records are asked for.
 class ApplicationFeatureServicesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        platform::SetStateDirectory(state_.String());
-        platform::PrinterInstallation office;
-        office.name = u"Office";
-        office.port = u"FILE:";
-        office.driverName = u"Example PS";
-        platform::InstallPrinter(office);
-        std::u16string name = office.name;
-        ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, nullptr));
-    }
     void TearDown() override
     {
-        if (printer_) {
-            ClosePrinter(printer_);
-        }
         platform::SetUserCountry("");
-        platform::SetStateDirectory("");
     }
 
     // The first constructor over the test's DEVMODE and printer.
@@ -248,8 +234,8 @@ protected:
                                           capabilities);
     }
 
-    testfiles::TempFolder state_;
-    HANDLE printer_ = nullptr;
+    testfiles::TestPrinter testPrinter_;
+    const HANDLE printer_ = testPrinter_.Handle();
     std::unique_ptr<Bytes> devmode_ = DevmodeNamed(u"Writer");
 };
 

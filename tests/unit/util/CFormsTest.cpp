@@ -7,6 +7,7 @@
 #include "platform/State.h"
 
 #include "TestFiles.h"
+#include "TestPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -17,28 +18,10 @@ namespace {
 // A fresh state folder with one printer, open for the test.
 class FormsList : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        platform::SetStateDirectory(state_.String());
-        platform::PrinterInstallation installation;
-        installation.name = u"Forms Printer";
-        installation.port = u"FILE:";
-        installation.driverName = u"Forms Driver";
-        platform::InstallPrinter(installation);
-        std::u16string name = installation.name;
-        ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, nullptr));
-    }
-    void TearDown() override
-    {
-        if (printer_ != nullptr)
-            ClosePrinter(printer_);
-        platform::SetStateDirectory("");
-    }
-
     static RECTL Whole(LONG width, LONG length) { return {0, 0, width, length}; }
 
-    testfiles::TempFolder state_;
-    HANDLE printer_ = nullptr;
+    testfiles::TestPrinter testPrinter_{u"Forms Printer", u"Forms Driver"};
+    const HANDLE printer_ = testPrinter_.Handle();
 };
 
 TEST_F(FormsList, BuiltInFormNumbersAreThePaperSizes)
