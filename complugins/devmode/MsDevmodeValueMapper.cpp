@@ -179,13 +179,14 @@ void MsDevmodeValueMapper::SetApplicationFeatureServicesBase(ApplicationFeatureS
 bool MsDevmodeValueMapper::SetDevmode(DEVMODEW* devmode, std::size_t length)
 {
     access_->SetDevmode(devmode, length);
+    // The reader moves before the services refresh: their forms sync reads through it, and the old
+    // DEVMODE may be gone.
+    const bool attached = settings_ != nullptr && settings_->Attach(devmode, length, true);
     if (services_ != nullptr) {
         services_->RetargetDevmode(devmode);
         services_->Refresh();
     }
-    if (settings_ == nullptr)
-        return false;
-    return settings_->Attach(devmode, length, true);
+    return attached;
 }
 
 void MsDevmodeValueMapper::NoOperation() {}

@@ -44,7 +44,7 @@ public:
 class TrayServices : public ApplicationFeatureServices {
 public:
     TrayServices(XDevmode* settings, HANDLE printer)
-        : ApplicationFeatureServices(nullptr, nullptr, settings, printer, nullptr)
+        : ApplicationFeatureServices(nullptr, nullptr, settings, printer, nullptr), reader_(settings)
     {
     }
     ValueId GetTrayValueId(int bin) override
@@ -52,10 +52,18 @@ public:
         const auto found = trays.find(bin);
         return found == trays.end() ? ValueId(0) : ValueId(found->second);
     }
-    void Refresh() override { ++refreshes; }
+    void Refresh() override
+    {
+        ++refreshes;
+        refreshedOver = reader_ ? reader_->GetDevmode() : nullptr;
+    }
 
     std::map<int, int> trays;
     int refreshes = 0;
+    DEVMODEW* refreshedOver = nullptr;  // the reader's DEVMODE while the last refresh ran
+
+private:
+    XDevmode* reader_;
 };
 
 // A product whose data says whether it supports PCL 5 custom halftoning.
@@ -379,6 +387,7 @@ TEST_F(MsDevmodeValueMapperTest, RetargetingMovesAccessServicesAndReader)
     EXPECT_EQ(services.GetDevmode(), second.Get());
     EXPECT_TRUE(services.GetRebuildFlag());
     EXPECT_EQ(services.refreshes, 1);
+    EXPECT_EQ(services.refreshedOver, second.Get()) << "the services refresh over the new DEVMODE";
     EXPECT_EQ(settings.GetDevmode(), second.Get());
     EXPECT_EQ(settings.GetDevmodeLength(), second.Size());
 
