@@ -44,23 +44,6 @@ constexpr int kFirstCustomMsId = 10000;
 constexpr int kMsIdLetter = 1;
 constexpr int kMsIdA4 = 9;
 
-// The kinds a composite kind stands for, in the order they are answered; empty for a plain kind.
-std::vector<int> CompositeParts(int kind)
-{
-    switch (kind) {
-        case DataModelIds::PAGE_SIZE_TYPE_ANY_CUSTOM:
-            return {kUserCustom, kCustom, kWindowsForm, kPlaceholder};
-        case DataModelIds::PAGE_SIZE_TYPE_STANDARD_OR_ENVELOPE:
-            return {kStandard, kEnvelope};
-        case DataModelIds::PAGE_SIZE_TYPE_ANY_NAMED:
-            return {kStandard, kEnvelope, kNamedForm};
-        case DataModelIds::PAGE_SIZE_TYPE_STANDARD_OR_NAMED_FORM:
-            return {kStandard, kNamedForm};
-        default:
-            return {};
-    }
-}
-
 bool IsCustomKind(int kind)
 {
     return kind == kUserCustom || kind == kWindowsForm || kind == kCustom || kind == kPlaceholder;
@@ -255,11 +238,7 @@ std::vector<PageSize> ApplicationFeatureServices::GetPageSizesByPageSizeType(int
     if (!formsDictionary_) {
         return sizes;
     }
-    std::vector<int> parts = CompositeParts(kind);
-    if (parts.empty()) {
-        parts.push_back(kind);
-    }
-    for (int part : parts) {
+    for (int part : PageSizeKindParts(kind)) {
         AppendUnflagged(formsDictionary_->GetPageSizeEntryRefs(part), sizes);
     }
     return sizes;
@@ -486,8 +465,8 @@ bool ApplicationFeatureServices::ContainsPageSizeType(const std::vector<PageSize
     if (sizes.empty()) {
         return false;
     }
-    const std::vector<int> parts = CompositeParts(kind);
-    if (!parts.empty()) {
+    if (IsCompositePageSizeKind(kind)) {
+        const std::vector<int> parts = PageSizeKindParts(kind);
         return std::any_of(sizes.begin(), sizes.end(), [&](const PageSize& size) {
             return std::find(parts.begin(), parts.end(), size.GetPageSizeType()) != parts.end();
         });

@@ -16,23 +16,6 @@ constexpr int kKindTurned = 25006;
 constexpr int kKindCustomFromDimensions = 25007;
 constexpr int kMediaTypeEnvelope = 6806;
 
-// The stored kinds a query kind stands for, in the order their answers are joined.
-std::vector<int> PartsOfKind(int kind)
-{
-    switch (kind) {
-        case 25009:
-            return {25003, 25007, 25005, 25008};
-        case 25010:
-            return {25001, 25002};
-        case 25011:
-            return {25001, 25002, 25004};
-        case 25012:
-            return {25001, 25004};
-        default:
-            return {kind};
-    }
-}
-
 // The display units a size defined in dimension's unit is shown in.
 ValueId UnitsOf(const Dimension& dimension)
 {
@@ -113,7 +96,7 @@ std::vector<PageSize> MediaHandlerImpl::GetPageSizes(int kind)
         return services_->GetPageSizesByPageSizeType(kind);
     }
     std::vector<PageSize> sizes;
-    for (int part : PartsOfKind(kind)) {
+    for (int part : PageSizeKindParts(kind)) {
         std::vector<PageSize> partSizes = Unflagged(Dictionary().GetPageSizeEntryRefs(part));
         sizes.insert(sizes.end(), partSizes.begin(), partSizes.end());
     }

@@ -18,11 +18,39 @@
 
 #include "t2core/PageSizeDictionaryEntry.h"
 #include "t2util/CXString.h"
+#include "t2util/DataModelIds.h"
 #include "t2util/Dimension.h"
 #include "t2util/ValueId.h"
 
 #include <memory>
 #include <vector>
+
+// The stored kinds a query kind stands for, in the order their answers are joined: the parts of a
+// composite kind (25009-25012), else the kind itself.
+inline std::vector<int> PageSizeKindParts(int kind)
+{
+    using namespace DataModelIds;
+    switch (kind) {
+        case PAGE_SIZE_TYPE_ANY_CUSTOM:
+            return {PAGE_SIZE_TYPE_USER_CUSTOM, PAGE_SIZE_TYPE_CUSTOM, PAGE_SIZE_TYPE_WINDOWS_FORM,
+                    PAGE_SIZE_TYPE_CUSTOM_PLACEHOLDER};
+        case PAGE_SIZE_TYPE_STANDARD_OR_ENVELOPE:
+            return {PAGE_SIZE_TYPE_STANDARD, PAGE_SIZE_TYPE_ENVELOPE};
+        case PAGE_SIZE_TYPE_ANY_NAMED:
+            return {PAGE_SIZE_TYPE_STANDARD, PAGE_SIZE_TYPE_ENVELOPE, PAGE_SIZE_TYPE_NAMED_FORM};
+        case PAGE_SIZE_TYPE_STANDARD_OR_NAMED_FORM:
+            return {PAGE_SIZE_TYPE_STANDARD, PAGE_SIZE_TYPE_NAMED_FORM};
+        default:
+            return {kind};
+    }
+}
+
+// Whether the kind is one of the composite query kinds 25009-25012.
+inline bool IsCompositePageSizeKind(int kind)
+{
+    return kind >= DataModelIds::PAGE_SIZE_TYPE_ANY_CUSTOM &&
+           kind <= DataModelIds::PAGE_SIZE_TYPE_STANDARD_OR_NAMED_FORM;
+}
 
 class PageSizeDictionary {
 public:
