@@ -11,12 +11,17 @@ endfunction()
 
 # renps_companion_module(<target> <entry point>)
 # A companion library loaded by the plug-in on first use through the delay-load helper. The
-# plug-in never links it and sees only its headers (target <target>_headers); its sources are
-# src/*.cpp of the calling folder, and it exports its one entry point.
+# plug-in never links it: it sees its headers (target <target>_headers) and links its import
+# (target <target>_import, from import/*.cpp), which enters the library in the module's
+# delay-import table and calls the entry point through it. Its sources are src/*.cpp of the
+# calling folder, and it exports its one entry point.
 function(renps_companion_module target entry)
   add_library(${target}_headers INTERFACE)
   target_include_directories(${target}_headers INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${target}_headers INTERFACE t2utilQK)
+  file(GLOB import_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/import/*.cpp)
+  add_library(${target}_import STATIC ${import_sources})
+  target_link_libraries(${target}_import PUBLIC ${target}_headers platform_delayimp)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   renps_module(${target} ${target}.dll ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
@@ -35,3 +40,4 @@ function(renps_module_exports target)
   target_link_options(${target} PRIVATE -Wl,--version-script=${script})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
 endfunction()
+

@@ -5,13 +5,13 @@
 // Building the settings reader calls Refresh, and Refresh asks for the reader again (the forms
 // sync) and re-makes the tray handler (which asks for it too): the reader is therefore stored
 // before Refresh runs, so that those calls find it instead of building another.
-#include "ApplicationFeatureServices.h"
+#include "appservices/ApplicationFeatureServices.h"
 
-#include "../capabilities/MSDeviceCapabilities.h"
-#include "../capabilities/MsCachedDeviceCapabilities.h"
-#include "../capabilities/TrayHandler.h"
-#include "../devmode/OemDevmode.h"
-#include "../devmode/XDevmode.h"
+#include "capabilities/MSDeviceCapabilities.h"
+#include "capabilities/MsCachedDeviceCapabilities.h"
+#include "capabilities/TrayHandler.h"
+#include "devmode/OemDevmode.h"
+#include "devmode/XDevmode.h"
 
 #include "t2core/DataModelServicesProvider.h"
 #include "t2core/DeviceSettingsInterface.h"

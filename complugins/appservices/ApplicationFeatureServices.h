@@ -8,7 +8,7 @@
 // Used by one thread at a time.
 #pragma once
 
-#include "../capabilities/CapabilityRecords.h"
+#include "capabilities/CapabilityRecords.h"
 
 #include "platform/DevMode.h"
 #include "platform/WinTypes.h"

@@ -3,12 +3,11 @@
 // Two dictionaries answer: the primary one (the product's sizes) first, then the forms one, which
 // also learns the spooler's forms from the paper records. Letter, A4 and the MS ids 1 and 9 are
 // always the primary dictionary's, so that they never wait for a sync of the forms.
-#include "ApplicationFeatureServices.h"
-
-#include "../capabilities/MSDeviceCapabilities.h"
-#include "../capabilities/MsCachedDeviceCapabilities.h"
-#include "../devmode/XDevmode.h"
-#include "../renps/frame/DelayImports.h"
+#include "appservices/ApplicationFeatureServices.h"
+#include "capabilities/MSDeviceCapabilities.h"
+#include "capabilities/MsCachedDeviceCapabilities.h"
+#include "devmode/XDevmode.h"
+#include "t2core/DataModelLibraryImport.h"
 
 #include "t2core/DataModelFeatureServices.h"
 #include "t2core/DataModelSettingsInterface.h"

@@ -1,4 +1,4 @@
-#include "MSDeviceCapabilities.h"
+#include "capabilities/MSDeviceCapabilities.h"
 
 HRESULT MSDeviceCapabilities::GetCachedDeviceCapabilities(HANDLE, int, void*, XDevmode*, DWORD, DWORD*)
 {

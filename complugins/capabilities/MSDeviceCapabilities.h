@@ -3,7 +3,7 @@
 // data: every question fails and every record vector stays empty.
 #pragma once
 
-#include "CapabilityRecords.h"
+#include "capabilities/CapabilityRecords.h"
 
 #include "platform/WinTypes.h"
 

@@ -1,4 +1,4 @@
-#include "MsCachedDeviceCapabilities.h"
+#include "capabilities/MsCachedDeviceCapabilities.h"
 
 MsCachedDeviceCapabilities::MsCachedDeviceCapabilities(XDevmode* settings, int mode)
     : settings_(settings), capabilities_(std::make_unique<MSDeviceCapabilities>())

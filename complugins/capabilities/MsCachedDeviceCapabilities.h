@@ -2,8 +2,8 @@
 // of the capability blobs for one settings reader.
 #pragma once
 
-#include "CapabilityRecords.h"
-#include "MSDeviceCapabilities.h"
+#include "capabilities/CapabilityRecords.h"
+#include "capabilities/MSDeviceCapabilities.h"
 
 #include "platform/WinTypes.h"
 

@@ -1,4 +1,4 @@
-#include "TrayHandler.h"
+#include "capabilities/TrayHandler.h"
 
 TrayHandler::TrayHandler(ProductStringLoader* productStrings, XDevmode* settings, HANDLE printer,
                          MSDeviceCapabilities* capabilities)

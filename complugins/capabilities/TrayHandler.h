@@ -3,7 +3,7 @@
 // read here, it knows no mapping: every question gets the answer for an unmapped bin or tray.
 #pragma once
 
-#include "CapabilityRecords.h"
+#include "capabilities/CapabilityRecords.h"
 
 #include "platform/WinTypes.h"
 #include "t2util/CXString.h"

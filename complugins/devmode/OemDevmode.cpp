@@ -1,4 +1,4 @@
-#include "OemDevmode.h"
+#include "devmode/OemDevmode.h"
 
 #include "t2util/Crc32.h"
 #include "t2util/LittleEndian.h"

@@ -1,9 +1,7 @@
-#include "XDevmode.h"
+#include "devmode/XDevmode.h"
 
-#include "AttributeQueryEscape.h"
-#include "PaperFixup.h"
-#include "PdevProperties.h"
-#include "XOemPdev.h"
+#include "pdev/PdevProperties.h"
+#include "pdev/XOemPdev.h"
 
 #include "t2util/AttributeBytesList.h"
 #include "t2util/Crc32.h"
@@ -376,34 +374,3 @@ AttributeBytesIndexedList& XDevmode::KeepList(const AttributeBytesNameSpacesId& 
     return *slot;
 }
 
-bool XDevmode::NormalizePublicDmPaperSize(HANDLE printer, DEVMODEW* devmode, std::size_t length,
-                                          ApplicationFeatureServices* services)
-{
-    // A DEVMODE whose sizes lie about its buffer, or that ends before the form name, is not ours to
-    // rewrite.
-    if (!ArePublicPaperFieldsUsable(devmode, length))
-        return false;
-
-    ApplyApplicationPaperRule(printer, devmode, length);
-    if (devmode->dmPaperSize == kPaperSizeTabloid)
-        devmode->dmPaperSize = kPaperSize11x17;
-    // The width is never the longer side.
-    if (devmode->dmPaperLength < devmode->dmPaperWidth)
-        std::swap(devmode->dmPaperWidth, devmode->dmPaperLength);
-
-    const bool custom = IsCustomPaperSizeDevmode(devmode, length);
-    if (services == nullptr)
-        return false;
-    const std::vector<PageSize> candidates = FindPaperCandidates(*devmode, custom, *services);
-    if (!candidates.empty())
-        ApplyPageSizeToDevmode(candidates.front(), custom, *devmode);
-    else
-        ApplyDefaultPageSizeToDevmode(*services, *devmode);
-    return true;
-}
-
-ULONG XDevmode::HandleAttributeQueryEscape(const PrintableAreaSource& source, SURFOBJ* surface, ULONG code, ULONG cjIn,
-                                           const void* pvIn, ULONG cjOut, void* pvOut)
-{
-    return ::HandleAttributeQueryEscape(*this, source, surface, code, cjIn, pvIn, cjOut, pvOut);
-}

@@ -8,7 +8,7 @@
 // A reader is used by one thread at a time.
 #pragma once
 
-#include "OemDevmode.h"
+#include "devmode/OemDevmode.h"
 
 #include "platform/Ddi.h"
 #include "platform/DevMode.h"
@@ -97,6 +97,10 @@ public:
     // The whole bag (parses first).
     const PropertyBag& GetPropertyBag() const;
 
+    // The two operations below belong to the reader but work through higher modules, so they are
+    // defined there: the paper fix-up with the DEVMODE mapping (msdevmode/PaperFixup.cpp), the
+    // attribute queries with the escapes (escapes/AttributeQueryEscape.cpp).
+
     // Re-derives the public paper fields of the DEVMODE in a buffer of length bytes from a page
     // size the services find for them (they may be null). True when the fields were rewritten from
     // a page size; false when none was found and no services were given (the application rule,
@@ -108,7 +112,7 @@ public:
                                     ApplicationFeatureServices* services);
 
     // Answers one of the private attribute-query escapes from this reader's settings (see
-    // AttributeQueryEscape.h for the codes and answers).
+    // escapes/AttributeQueryEscape.h for the codes and answers).
     ULONG HandleAttributeQueryEscape(const PrintableAreaSource& source, SURFOBJ* surface, ULONG code, ULONG cjIn,
                                      const void* pvIn, ULONG cjOut, void* pvOut);
 

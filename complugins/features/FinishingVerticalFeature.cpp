@@ -1,4 +1,4 @@
-#include "FinishingVerticalFeature.h"
+#include "features/FinishingVerticalFeature.h"
 
 FinishingVerticalFeature::FinishingVerticalFeature() = default;
 

@@ -1,4 +1,4 @@
-#include "LanFaxVerticalFeature.h"
+#include "features/LanFaxVerticalFeature.h"
 
 LanFaxVerticalFeature::LanFaxVerticalFeature() = default;
 

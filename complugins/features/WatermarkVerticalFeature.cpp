@@ -1,4 +1,4 @@
-#include "WatermarkVerticalFeature.h"
+#include "features/WatermarkVerticalFeature.h"
 
 WatermarkVerticalFeature::WatermarkVerticalFeature() = default;
 

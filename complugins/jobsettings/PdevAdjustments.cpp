@@ -1,4 +1,4 @@
-#include "PdevAdjustments.h"
+#include "jobsettings/PdevAdjustments.h"
 
 HRESULT GetPrinterMarginsForPdev(LoadedWorkflowObject*, XDevmode*, PDEVOBJ, DWORD, PVOID, DWORD, BOOL,
                                  BOOL* done)

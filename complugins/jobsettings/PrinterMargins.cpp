@@ -1,4 +1,4 @@
-#include "PrinterMargins.h"
+#include "jobsettings/PrinterMargins.h"
 
 HRESULT GetPrinterMarginsForDevmode(ProductData*, XDevmode*, PDEVOBJ, DWORD, void*, DWORD, bool, bool, bool* done,
                                     bool* found)

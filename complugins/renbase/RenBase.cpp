@@ -1,4 +1,4 @@
-#include "RenBase.h"
+#include "renbase/RenBase.h"
 
 #include "platform/Kernel.h"
 

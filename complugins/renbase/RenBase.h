@@ -2,8 +2,8 @@
 // the members the driver-level methods use; the write path, the ticket and encryption build on it.
 #pragma once
 
-#include "../appservices/DataSourceProvider.h"
-#include "../workflow/WorkflowObject.h"
+#include "appservices/DataSourceProvider.h"
+#include "workflow/WorkflowObject.h"
 
 #include "platform/DevMode.h"
 #include "platform/Ddi.h"

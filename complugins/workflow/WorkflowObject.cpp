@@ -1,4 +1,6 @@
-#include "WorkflowObject.h"
+#include "workflow/WorkflowObject.h"
+
+#include "com/ComBoundary.h"
 
 #include "platform/Kernel.h"
 #include "platform/Registry.h"
@@ -65,13 +67,7 @@ WorkflowObject::WorkflowObject(const CXString& libraryFolder) : libraryFolder_(l
 WorkflowObject::~WorkflowObject()
 {
     // An exception must not leave a destructor; the caller of an explicit Unload gets it instead.
-    try {
-        Unload();
-    } catch (const std::exception& caught) {
-        TalvoException::DisplayExceptionMessage(caught, __FILE__, __LINE__, u"WorkflowObject::~WorkflowObject", false);
-    } catch (...) {
-        TalvoException::DisplayUnknownExceptionMessage(__FILE__, __LINE__, u"WorkflowObject::~WorkflowObject", false);
-    }
+    ComBoundary::Guard(ComCall(u"WorkflowObject::~WorkflowObject"), [this] { Unload(); });
 }
 
 HRESULT WorkflowObject::UpdateRegistryWithDataModelData()
@@ -157,8 +153,8 @@ int WorkflowObject::SelectWorkflowDll(HANDLE printer)
     CXString files;
     try {
         files = PrintDriver::GetDriverFiles(printer, PrintDriver::FILE_TYPE_DEPENDENT);
-    } catch (const ExceptionPrintDriverFailure& failure) {
-        failure.DisplayExceptionMessage(__FILE__, __LINE__, u"WorkflowObject::SelectWorkflowDll", false);
+    } catch (const ExceptionPrintDriverFailure&) {
+        ComBoundary::ReportCaught(ComCall(u"WorkflowObject::SelectWorkflowDll"));
         return 0;
     }
 
@@ -175,9 +171,9 @@ int WorkflowObject::SelectWorkflowDll(HANDLE printer)
         LittleEndian::WriteU32(value, sizeof value, 0, static_cast<std::uint32_t>(choice));
         Printer(printer).NextGen_cannot_use_SetPrinterData_use_SetPrinterDataMandatoryWrapper_in_Printer_class_instead(
             kChoiceValue, REG_DWORD, value, sizeof value);
-    } catch (const ExceptionPrinterFailure& failure) {
+    } catch (const ExceptionPrinterFailure&) {
         // Not remembered: the next load chooses again.
-        failure.DisplayExceptionMessage(__FILE__, __LINE__, u"WorkflowObject::SelectWorkflowDll", false);
+        ComBoundary::ReportCaught(ComCall(u"WorkflowObject::SelectWorkflowDll"));
     }
     return choice;
 }
@@ -190,15 +186,8 @@ void WorkflowObject::LoadWorkflowDll(HMODULE& module, HANDLE printer, LoadedWork
 
     // Whatever goes wrong once the library is in leaves neither object nor library behind.
     auto discard = [&module, &object] {
-        try {
-            ReleaseWorkflowDllObject(module, object);
-        } catch (const std::exception& caught) {
-            TalvoException::DisplayExceptionMessage(caught, __FILE__, __LINE__, u"WorkflowObject::LoadWorkflowDll",
-                                                    false);
-        } catch (...) {
-            TalvoException::DisplayUnknownExceptionMessage(__FILE__, __LINE__, u"WorkflowObject::LoadWorkflowDll",
-                                                           false);
-        }
+        ComBoundary::Guard(ComCall(u"WorkflowObject::LoadWorkflowDll"),
+                           [&module, &object] { ReleaseWorkflowDllObject(module, object); });
         if (module != nullptr) {
             FreeLibrary(module);
             module = nullptr;
@@ -224,14 +213,14 @@ void WorkflowObject::LoadWorkflowDll(HMODULE& module, HANDLE printer, LoadedWork
             if (object != nullptr)
                 object->Initialize(printer);
         }
-    } catch (const ExceptionPrinterFailure& failure) {
+    } catch (const ExceptionPrinterFailure&) {
         discard();
-        failure.DisplayExceptionMessage(__FILE__, __LINE__, u"WorkflowObject::LoadWorkflowDll", false);
+        ComBoundary::ReportCaught(ComCall(u"WorkflowObject::LoadWorkflowDll"));
         return;
-    } catch (const ExceptionInvalidPrinterHandle& failure) {
+    } catch (const ExceptionInvalidPrinterHandle&) {
         // A handle that is no printer's has no printer data either: no object, as for any printer-data failure.
         discard();
-        failure.DisplayExceptionMessage(__FILE__, __LINE__, u"WorkflowObject::LoadWorkflowDll", false);
+        ComBoundary::ReportCaught(ComCall(u"WorkflowObject::LoadWorkflowDll"));
         return;
     } catch (...) {
         discard();

@@ -10,6 +10,11 @@ extern "C" {
 // A module that defines its own hooks overrides these.
 __attribute__((weak)) PfnDliHook __pfnDliNotifyHook2 = nullptr;
 __attribute__((weak)) PfnDliHook __pfnDliFailureHook2 = nullptr;
+
+// The bounds of this module's delay-import table, which the linker defines from the section; null
+// in a module that delay-loads nothing. Hidden, so each module sees its own.
+extern const ImgDelayDescr* const __start_renps_delay_imports[] __attribute__((weak, visibility("hidden")));
+extern const ImgDelayDescr* const __stop_renps_delay_imports[] __attribute__((weak, visibility("hidden")));
 }
 
 namespace {
@@ -96,7 +101,10 @@ BOOL __FUnloadDelayLoadedDLL2(LPCSTR szDll)
     if (szDll == nullptr)
         return FALSE;
     std::lock_guard lock(HelperMutex());
-    for (const ImgDelayDescr* const* entry = __delayImportDescriptors; *entry != nullptr; ++entry) {
+    if (__start_renps_delay_imports == nullptr)
+        return FALSE;
+    for (const ImgDelayDescr* const* entry = __start_renps_delay_imports; entry != __stop_renps_delay_imports;
+         ++entry) {
         const ImgDelayDescr& descriptor = **entry;
         if (std::string_view(descriptor.szName) != szDll)
             continue;

@@ -1,7 +1,7 @@
 // The hooked DDI functions. Each finds its PDEV object and hands the call to the core driver's
 // own function; until the PDEV object keeps those entries, a hook answers failure (FALSE, or 0
 // for an escape) rather than guess at one.
-#include "HookTable.h"
+#include "renps/frame/HookTable.h"
 
 BOOL OEMCopyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { return FALSE; }
 BOOL OEMBitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*, ROP4)

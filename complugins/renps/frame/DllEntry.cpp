@@ -4,13 +4,11 @@
 // C++ orders construction only within one: built first to last before DllMain sees the process
 // attach, destroyed last to first after it sees the detach. So every object that may still need a
 // companion library is gone before the delay loader unloads it.
-#include "DelayImports.h"
-#include "IOemCF.h"
-#include "Module.h"
-#include "RenPs.h"
-#include "XOemPdevPs.h"
-
-#include "DllDelayLoader.h"
+#include "renps/frame/IOemCF.h"
+#include "renps/frame/Module.h"
+#include "renps/frame/RenPs.h"
+#include "renps/frame/XOemPdevPs.h"
+#include "utilitiesstaticlib/DllDelayLoader.h"
 
 #include "platform/Kernel.h"
 

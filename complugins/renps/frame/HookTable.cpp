@@ -1,4 +1,4 @@
-#include "HookTable.h"
+#include "renps/frame/HookTable.h"
 
 const std::array<DRVFN, kHookCount>& HookTable()
 {

@@ -1,42 +1,14 @@
-#include "IOemCF.h"
+#include "renps/frame/IOemCF.h"
 
-#include "Module.h"
-#include "RenPs.h"
-
-#include "platform/Kernel.h"
-#include "t2util/TalvoException.h"
+#include "com/ComBoundary.h"
+#include "renps/frame/Module.h"
+#include "renps/frame/RenPs.h"
 
 #include <new>
 
-HRESULT IOemCF::QueryInterface(REFIID riid, void** ppv)
-{
-    if (ppv == nullptr)
-        return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-        *ppv = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG IOemCF::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&refCount_));
-}
-
-ULONG IOemCF::Release()
-{
-    const LONG count = InterlockedDecrement(&refCount_);
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
-}
-
 HRESULT IOemCF::CreateInstance(IUnknown* outer, REFIID riid, void** ppv)
 {
-    try {
+    return ComBoundary::Guard(ComCall(u"IOemCF::CreateInstance"), E_FAIL, [&]() -> HRESULT {
         if (ppv == nullptr)
             return E_POINTER;
         *ppv = nullptr;
@@ -50,12 +22,7 @@ HRESULT IOemCF::CreateInstance(IUnknown* outer, REFIID riid, void** ppv)
         const HRESULT hr = object->QueryInterface(riid, ppv);
         object->Release();
         return hr;
-    } catch (const std::exception& e) {
-        TalvoException::DisplayExceptionMessage(e, __FILE__, __LINE__, u"IOemCF::CreateInstance", false);
-    } catch (...) {
-        TalvoException::DisplayUnknownExceptionMessage(__FILE__, __LINE__, u"IOemCF::CreateInstance", false);
-    }
-    return E_FAIL;
+    });
 }
 
 HRESULT IOemCF::LockServer(BOOL lock)

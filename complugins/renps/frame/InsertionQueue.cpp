@@ -1,4 +1,4 @@
-#include "InsertionQueue.h"
+#include "renps/frame/InsertionQueue.h"
 
 InsertionQueue::InsertionQueue() = default;
 

@@ -3,7 +3,7 @@
 // module's static objects are built and destroyed is fixed.
 #pragma once
 
-#include "ObjectRegistry.h"
+#include "renps/frame/ObjectRegistry.h"
 
 #include "platform/WinTypes.h"
 

@@ -2,7 +2,7 @@
 // module unloads is disposed of. Disposer says what happens to a member left at destruction.
 #pragma once
 
-#include "CriticalSection.h"
+#include "renps/frame/CriticalSection.h"
 
 #include <cstddef>
 #include <set>

@@ -1,44 +1,22 @@
-#include "RenPs.h"
+#include "renps/frame/RenPs.h"
 
-#include "HookTable.h"
-#include "Module.h"
-
-#include "../../appservices/ApplicationFeatureServices.h"
-#include "../../devmode/DevModeRequests.h"
-#include "../../devmode/OemDevmode.h"
-#include "../../devmode/XDevmode.h"
-#include "../../jobsettings/PdevAdjustments.h"
+#include "appservices/ApplicationFeatureServices.h"
+#include "com/ComBoundary.h"
+#include "devmode/OemDevmode.h"
+#include "devmode/XDevmode.h"
+#include "jobsettings/PdevAdjustments.h"
+#include "msdevmode/DevModeRequests.h"
+#include "renps/frame/HookTable.h"
+#include "renps/frame/Module.h"
 
 #include "platform/Kernel.h"
+#include "t2util/LittleEndian.h"
 #include "t2util/Printer.h"
 #include "t2util/TalvoException.h"
 #include "t2util/TextResourceLoader.h"
 
 #include <cstring>
 #include <new>
-
-namespace {
-
-// Reports whatever a handler caught, as every COM method that does work must.
-void ReportCaught(const char* file, int line, const char16_t* method, bool display)
-{
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        TalvoException::DisplayExceptionMessage(e, file, line, method, display);
-    } catch (...) {
-        TalvoException::DisplayUnknownExceptionMessage(file, line, method, display);
-    }
-}
-
-void WriteDword(PVOID buffer, DWORD value)
-{
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-}  // namespace
 
 RenPs::RenPs() : filter_(this)
 {
@@ -55,36 +33,12 @@ RenPs::~RenPs()
     services_.reset();
 }
 
-HRESULT RenPs::QueryInterface(REFIID riid, void** ppv)
+void RenPs::FinalRelease()
 {
-    if (ppv == nullptr)
-        return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPrintOemPS2) || IsEqualIID(riid, IID_IPrintOemPS)) {
-        *ppv = static_cast<IPrintOemPS2*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG RenPs::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&refCount_));
-}
-
-ULONG RenPs::Release()
-{
-    const LONG count = InterlockedDecrement(&refCount_);
-    if (count == 0) {
-        try {
-            Module::RenPsObjects().Remove(this);
-            delete this;
-        } catch (...) {
-            ReportCaught(__FILE__, __LINE__, u"RenPs::Release", false);
-        }
-    }
-    return static_cast<ULONG>(count);
+    ComBoundary::Guard(ComCall(u"RenPs::Release"), [this] {
+        Module::RenPsObjects().Remove(this);
+        delete this;
+    });
 }
 
 HRESULT RenPs::GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed)
@@ -116,7 +70,7 @@ HRESULT RenPs::GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed)
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return E_FAIL;
     }
-    WriteDword(buffer, answer);
+    LittleEndian::WriteU32(static_cast<std::uint8_t*>(buffer), size, 0, answer);
     return S_OK;
 }
 
@@ -154,7 +108,7 @@ HRESULT RenPs::EnableDriver(DWORD /*driverVersion*/, DWORD /*size*/, PDRVENABLED
 
 HRESULT RenPs::DisableDriver()
 {
-    try {
+    return ComBoundary::Guard(ComCall(u"RenPs::DisableDriver"), E_FAIL, [this] {
         if (driver_ != nullptr) {
             IPrintOemDriverPS* driver = driver_;
             driver_ = nullptr;
@@ -166,15 +120,12 @@ HRESULT RenPs::DisableDriver()
             helper->Release();
         }
         return S_OK;
-    } catch (...) {
-        ReportCaught(__FILE__, __LINE__, u"RenPs::DisableDriver", false);
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT RenPs::DevMode(DWORD mode, POEMDMPARAM param)
 {
-    try {
+    return ComBoundary::Guard(ComCall(u"RenPs::DevMode", true), E_FAIL, [&]() -> HRESULT {
         if (param == nullptr)
             T2_THROW(InvalidArgumentNullPointer, u"RenPs::DevMode", u"the OEMDMPARAM record is null");
         if (param->hPrinter == nullptr || param->hPrinter == INVALID_HANDLE_VALUE)
@@ -183,15 +134,12 @@ HRESULT RenPs::DevMode(DWORD mode, POEMDMPARAM param)
         if (mode == OEMDM_SIZE || mode == OEMDM_DEFAULT)
             return HandleOemDevModeSizeOrDefault(mode, param);
         return HandleOemDevModeConvertOrMerge(mode, param);
-    } catch (...) {
-        ReportCaught(__FILE__, __LINE__, u"RenPs::DevMode", true);
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT RenPs::GetPDEVAdjustment(PDEVOBJ pdevobj, DWORD adjustType, PVOID buffer, DWORD size, BOOL* done)
 {
-    try {
+    return ComBoundary::Guard(ComCall(u"RenPs::GetPDEVAdjustment"), S_FALSE, [&]() -> HRESULT {
         if (pdevobj == nullptr || !Printer::TestPrinterHandle(pdevobj->hPrinter))
             return E_FAIL;
         if (pdevobj->pPublicDM == nullptr)
@@ -209,10 +157,7 @@ HRESULT RenPs::GetPDEVAdjustment(PDEVOBJ pdevobj, DWORD adjustType, PVOID buffer
         default:
             return S_FALSE;
         }
-    } catch (...) {
-        ReportCaught(__FILE__, __LINE__, u"RenPs::GetPDEVAdjustment", false);
-        return S_FALSE;
-    }
+    });
 }
 
 // The PDEV methods, Command and WritePrinter answer E_NOTIMPL until the PDEV object, the

@@ -4,9 +4,9 @@
 // hands it on, and never lets an exception out.
 #pragma once
 
-#include "PostScriptPdlFilter.h"
-
-#include "../../renbase/RenBase.h"
+#include "com/ComObject.h"
+#include "renbase/RenBase.h"
+#include "renps/frame/PostScriptPdlFilter.h"
 
 #include "platform/PrintOem.h"
 
@@ -14,14 +14,9 @@
 
 class ApplicationFeatureServices;
 
-class RenPs final : public IPrintOemPS2, public RenBase {
+class RenPs final : public ComObject<IPrintOemPS2, IID_IPrintOemPS2, IID_IPrintOemPS>, public RenBase {
 public:
     RenPs();
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IPrintOemCommon
     HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) override;
@@ -57,10 +52,10 @@ public:
     static constexpr DWORD kVersion = 1;
 
 private:
-    friend struct ReleaseRenPs;
     ~RenPs() override;  // through Release only
+    // The last reference leaves the registry before the object goes.
+    void FinalRelease() override;
 
-    LONG refCount_ = 1;
     IPrintOemDriverPS* driver_ = nullptr;  // one reference held
     PostScriptPdlFilter filter_;
     std::unique_ptr<ApplicationFeatureServices> services_;

@@ -1,4 +1,4 @@
-#include "XOemPdevPs.h"
+#include "renps/frame/XOemPdevPs.h"
 
 #include "features/FinishingVerticalFeature.h"
 #include "features/LanFaxVerticalFeature.h"

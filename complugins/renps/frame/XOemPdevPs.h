@@ -4,10 +4,9 @@
 // The PDEV registry deletes it through the virtual destructor.
 #pragma once
 
-#include "HookTable.h"
-#include "InsertionQueue.h"
-#include "XOemPdev.h"
-
+#include "pdev/XOemPdev.h"
+#include "renps/frame/HookTable.h"
+#include "renps/frame/InsertionQueue.h"
 #include "renps/jpeg/PSJpeg.h"
 
 #include "platform/Ddi.h"

@@ -1,4 +1,4 @@
-#include "PSJpeg.h"
+#include "renps/jpeg/PSJpeg.h"
 
 PSJpeg::PSJpeg() = default;
 

@@ -2,9 +2,11 @@
 // platform's own helper library it is linked statically into each module that delay-loads, so the
 // notification hook and the import table are the module's own.
 //
-// A module declares its delay-loaded libraries with one ImgDelayDescr each and lists them in
-// __delayImportDescriptors (null-terminated). A call through an import whose slot is still empty
-// goes through __delayLoadHelper2, which:
+// A module's delay-import table is gathered by the linker, as the platform's linker builds it from
+// the module's delay-load list: every delay-loaded library contributes its ImgDelayDescr to the
+// section "renps_delay_imports" (RENPS_DELAY_IMPORT_ENTRY), and the helper walks the section of its
+// own module. A call through an import whose slot is still empty goes through __delayLoadHelper2,
+// which:
 //   1. tells the hook dliStartProcessing;
 //   2. unless the library is loaded already for this module: tells the hook dliNotePreLoadLibrary;
 //      a non-null answer is the module handle, else LoadLibraryA(name); a failed load tells the
@@ -72,11 +74,40 @@ extern "C" {
 // The module's hooks; a module sets them by defining them (the helper's own are weak and null).
 extern PfnDliHook __pfnDliNotifyHook2;
 extern PfnDliHook __pfnDliFailureHook2;
-// The module's delay-import table, null-terminated; every delay-loading module defines it.
-extern const ImgDelayDescr* const __delayImportDescriptors[];
 
 FARPROC __delayLoadHelper2(const ImgDelayDescr* pidd, FARPROC* ppfnIATEntry);
 // Frees the library loaded for the descriptor of that name (exact comparison) and empties its
 // slots so that the next call loads it again. FALSE when no such descriptor or nothing loaded.
 BOOL __FUnloadDelayLoadedDLL2(LPCSTR szDll);
 }
+
+// Enters a descriptor in the module's delay-import table. Use once per library, at namespace scope.
+#define RENPS_DELAY_IMPORT_ENTRY(name, descriptor) \
+    [[gnu::used, gnu::section("renps_delay_imports")]] const ImgDelayDescr* const name = &(descriptor)
+
+// A library imported for one function, laid out as the linker lays out its descriptor and slot.
+// Constant-initialised, so a call from any static initialiser finds it ready.
+class DelayImport {
+public:
+    constexpr DelayImport(const char* library, const char* function)
+        : function_(function), descriptor_{library, &module_, &slot_, &function_, 1}
+    {
+    }
+    DelayImport(const DelayImport&) = delete;
+    DelayImport& operator=(const DelayImport&) = delete;
+
+    constexpr const ImgDelayDescr& Descriptor() const { return descriptor_; }
+
+    // The imported function: the slot once filled, the helper before (which may throw).
+    FARPROC Resolve()
+    {
+        FARPROC function = __atomic_load_n(&slot_, __ATOMIC_ACQUIRE);
+        return function != nullptr ? function : __delayLoadHelper2(&descriptor_, &slot_);
+    }
+
+private:
+    HMODULE module_ = nullptr;
+    FARPROC slot_ = nullptr;
+    const char* function_;
+    ImgDelayDescr descriptor_;
+};

@@ -1,7 +1,0 @@
-#include "PDLEncryption.h"
-
-PDLEncryption::PDLEncryption() = default;
-
-PDLEncryption::~PDLEncryption() = default;
-
-void PDLEncryption::CopyFrom(const PDLEncryption&) {}

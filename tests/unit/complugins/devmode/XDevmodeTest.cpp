@@ -1,0 +1,291 @@
+// The settings reader: job settings by feature number from entry 1, the process-wide caches and
+// the settings list a PDEV keeps in property 22.
+#include "devmode/OemDevmode.h"
+#include "devmode/XDevmode.h"
+#include "pdev/PdevProperties.h"
+#include "pdev/XOemPdev.h"
+
+#include "t2util/AttributeBytesIndexedList.h"
+#include "t2util/DataModelIds.h"
+#include "t2util/GlobalCaches.h"
+#include "t2util/Hash32.h"
+#include "t2util/LittleEndian.h"
+#include "t2util/PersistentAttributes.h"
+#include "t2util/TalvoException.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using namespace DataModelIds;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kPublic = 220;
+constexpr std::uint16_t kCoreLength = 200;
+
+AttributeBytesIndexedList JobSettings(std::int32_t copies)
+{
+    AttributeBytesIndexedList media;
+    media.SetOptionValue(AttributeBytesFeatureId(168u), static_cast<tagValueEnum>(6436));
+    AttributeBytesIndexedList outputPaper;
+    outputPaper.SetCollection(FEAT_MEDIA, media);
+    AttributeBytesIndexedList list;
+    list.SetIntegerValue(FEAT_COPY_COUNT, copies);
+    list.SetBooleanValue(FEAT_BOOKLET, true);
+    list.SetStringValue(FEAT_JOB_NAME, u"Quarterly report");
+    list.SetCollection(FEAT_OUTPUT_PAPER, outputPaper);
+    return list;
+}
+
+ByteBuffer Attributes(const AttributeBytesIndexedList& docProp)
+{
+    PersistentAttributes document;
+    document.SetAttributeBytesListForNameSpace(PersistentAttributes::GetDataModelDocPropNameSpaceId(), docProp);
+    AttributeBytesIndexedList caps;
+    caps.SetIntegerValue(AttributeBytesFeatureId(2u), 77);
+    document.SetAttributeBytesListForNameSpace(PersistentAttributes::GetMsDeviceCapabilitiesNameSpaceId(), caps);
+    return document.GetPersistentAttributesState();
+}
+
+// A PostScript-core DEVMODE of exact size with an empty private block.
+Bytes EmptyDevmode()
+{
+    Bytes b(kPublic + kCoreLength + OemDevmode::Size, 0);
+    LittleEndian::WriteU16(b.data(), b.size(), DevModeOffset::Size, kPublic);
+    LittleEndian::WriteU16(b.data(), b.size(), DevModeOffset::DriverExtra, kCoreLength + OemDevmode::Size);
+    LittleEndian::WriteU16(b.data(), b.size(), kPublic + OemDevmode::PostScriptCoreLengthOffset, kCoreLength);
+    XDevmode::ClearOemDevmode(b.data() + kPublic + kCoreLength, OemDevmode::Size);
+    return b;
+}
+
+DEVMODEW* AsDevmode(Bytes& b)
+{
+    return reinterpret_cast<DEVMODEW*>(b.data());
+}
+
+// A DEVMODE whose block holds the job's settings, written as the user interface would.
+Bytes DevmodeWithSettings(std::int32_t copies)
+{
+    Bytes b = EmptyDevmode();
+    XDevmode writer(AsDevmode(b), b.size(), false);
+    EXPECT_TRUE(writer.SetPropertyAndWrite(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES, Attributes(JobSettings(copies))));
+    return b;
+}
+
+class XDevmodeTest : public ::testing::Test {
+protected:
+    void SetUp() override { GlobalCaches::Clear(); }
+    void TearDown() override { GlobalCaches::Clear(); }
+};
+
+TEST_F(XDevmodeTest, ReadsSettingsByFeatureNumber)
+{
+    Bytes devmode = DevmodeWithSettings(3);
+    XDevmode reader(AsDevmode(devmode), devmode.size(), true);
+    bool found = false;
+    EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT, &found), 3);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(reader.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET, &found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(reader.GetStringValueFromAttributeBytes(FEAT_JOB_NAME), CXString(u"Quarterly report"));
+    AttributeBytesIndexedList outputPaper;
+    ASSERT_TRUE(reader.GetCollectionFromAttributeBytes(FEAT_OUTPUT_PAPER, outputPaper));
+    AttributeBytesIndexedList media;
+    ASSERT_TRUE(outputPaper.GetCollection(FEAT_MEDIA, media));
+    EXPECT_EQ(media.GetOptionValue(AttributeBytesFeatureId(168u)), static_cast<tagValueEnum>(6436));
+    EXPECT_EQ(reader.GetOptionValueFromAttributeBytes(FEAT_BOOKLET, &found), VAL_UNSPECIFIED) << "not an option";
+    reader.GetIntegerValueFromAttributeBytes(FEAT_JOB_NAME_OVERRIDE, &found);
+    EXPECT_FALSE(found);
+
+    // The device-capabilities name space is a list of its own.
+    AttributeBytesIndexedList& caps = reader.GetNameSpaceAttributeBytesIndexedList(
+        PersistentAttributes::GetMsDeviceCapabilitiesNameSpaceId().GetNameSpaceId());
+    EXPECT_EQ(caps.GetIntegerValue(AttributeBytesFeatureId(2u)), 77);
+    EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 3) << "the DocProp list is kept apart";
+}
+
+TEST_F(XDevmodeTest, WithoutUsableSettingsEveryAnswerIsNotFound)
+{
+    struct Case {
+        const char* name;
+        Bytes devmode;
+    };
+    Bytes noBlock = EmptyDevmode();
+    LittleEndian::WriteU16(noBlock.data(), noBlock.size(), kPublic + OemDevmode::PostScriptCoreLengthOffset, 0);
+    Bytes badChecksum = DevmodeWithSettings(3);
+    badChecksum[kPublic + kCoreLength + 3000] ^= 0x80;
+    Bytes undecodable = EmptyDevmode();
+    {
+        XDevmode writer(AsDevmode(undecodable), undecodable.size(), false);
+        EXPECT_TRUE(writer.SetPropertyAndWrite(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES, ByteBuffer("\xFF\xFF\xFF", 3)));
+    }
+    Bytes sizesLie = DevmodeWithSettings(3);
+    sizesLie.resize(sizesLie.size() - 1);
+    const Case cases[] = {
+        {"no private block", noBlock},
+        {"empty block", EmptyDevmode()},
+        {"checksum mismatch", badChecksum},
+        {"entry 1 does not decode", undecodable},
+        {"dmDriverExtra runs past the buffer", sizesLie},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes devmode = c.devmode;
+        for (const bool caches : {false, true}) {
+            XDevmode reader(AsDevmode(devmode), devmode.size(), caches);
+            bool found = true;
+            EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT, &found), 0);
+            EXPECT_FALSE(found);
+            EXPECT_TRUE(reader.IsAttributeBytesListEmpty());
+            // The same list object on each request, so a reference held by a caller stays good.
+            EXPECT_EQ(&reader.GetDocPropAttributeBytesIndexedList(), &reader.GetAttributeBytesIndexedList());
+        }
+    }
+    XDevmode reader(AsDevmode(noBlock), noBlock.size(), false);
+    EXPECT_EQ(reader.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES), nullptr);
+    EXPECT_FALSE(reader.SetPropertyAndWrite(OemDevmode::DMBAG_USER_NAME, ByteBuffer::createFromStringValue(u"ann")))
+        << "nothing could be written, and the caller hears so";
+}
+
+TEST_F(XDevmodeTest, ReadersOfTheSameBlockParseOnce)
+{
+    Bytes devmode = DevmodeWithSettings(4);
+    {
+        XDevmode first(AsDevmode(devmode), devmode.size(), true);
+        EXPECT_EQ(first.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 4);
+    }
+    XDevmode second(AsDevmode(devmode), devmode.size(), true);
+    EXPECT_EQ(second.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 4);
+    EXPECT_TRUE(second.HasProperty(OemDevmode::DMBAG_DOCPROP_HASH));
+    const GlobalCaches::Statistics bags = GlobalCaches::GetPropertyBagCacheStatistics();
+    EXPECT_EQ(bags.additions, 1u);
+    EXPECT_EQ(bags.hits, 1u);
+    const GlobalCaches::Statistics lists =
+        GlobalCaches::GetIndexedListCacheStatistics(CXString(GlobalCaches::DocPropIndexedListCacheName));
+    EXPECT_EQ(lists.additions, 1u);
+    EXPECT_EQ(lists.hits, 1u);
+
+    // Without caches nothing is asked or added.
+    GlobalCaches::Clear();
+    XDevmode plain(AsDevmode(devmode), devmode.size(), false);
+    EXPECT_EQ(plain.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 4);
+    EXPECT_EQ(GlobalCaches::GetPropertyBagCacheStatistics().additions, 0u);
+}
+
+TEST_F(XDevmodeTest, NewSettingsWrittenBackAreReadFromTheNewBytes)
+{
+    Bytes devmode = DevmodeWithSettings(2);
+    XDevmode reader(AsDevmode(devmode), devmode.size(), true);
+    EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 2);
+
+    const AttributeBytesIndexedList changed = JobSettings(9);
+    ASSERT_TRUE(reader.SetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES, Attributes(changed)));
+    EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 9) << "read from the bag before write-back";
+    ASSERT_TRUE(reader.WriteBack(true));
+
+    std::int32_t hash = 0;
+    ASSERT_TRUE(reader.GetPropertyLong(OemDevmode::DMBAG_DOCPROP_HASH, hash));
+    EXPECT_EQ(static_cast<std::uint32_t>(hash),
+              Hash32::GetHash32(changed.ExportToRawList().GetAttributeBytesListState()));
+
+    XDevmode again(AsDevmode(devmode), devmode.size(), true);
+    EXPECT_EQ(again.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 9);
+    std::int32_t storedHash = 0;
+    ASSERT_TRUE(again.GetPropertyLong(OemDevmode::DMBAG_DOCPROP_HASH, storedHash));
+    EXPECT_EQ(storedHash, hash);
+}
+
+TEST_F(XDevmodeTest, ACopyTakesTheListOverAndTheSourceBuildsItAgain)
+{
+    Bytes devmode = DevmodeWithSettings(5);
+    XDevmode source(AsDevmode(devmode), devmode.size(), false);
+    AttributeBytesIndexedList* built = &source.GetDocPropAttributeBytesIndexedList();
+    XDevmode copy(source);
+    EXPECT_EQ(&copy.GetDocPropAttributeBytesIndexedList(), built);
+    EXPECT_EQ(copy.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 5);
+    EXPECT_NE(&source.GetDocPropAttributeBytesIndexedList(), built);
+    EXPECT_EQ(source.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 5);
+    EXPECT_EQ(copy.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES),
+              source.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES))
+        << "the bag's buffers are shared";
+}
+
+TEST_F(XDevmodeTest, AttachBindsAnotherDevmode)
+{
+    Bytes first = DevmodeWithSettings(1);
+    Bytes second = DevmodeWithSettings(6);
+    XDevmode reader;
+    EXPECT_FALSE(reader.IsAttached());
+    EXPECT_FALSE(reader.Attach(nullptr, 0, true));
+    EXPECT_TRUE(reader.Attach(AsDevmode(first), first.size(), true));
+    EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 1);
+    EXPECT_TRUE(reader.Attach(AsDevmode(second), second.size(), false)) << "attached already: no change";
+    EXPECT_EQ(reader.GetDevmode(), AsDevmode(first));
+    EXPECT_TRUE(reader.Attach(AsDevmode(second), second.size(), true));
+    EXPECT_EQ(reader.GetDevmode(), AsDevmode(second));
+    EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 6);
+
+    EXPECT_THROW(XDevmode(nullptr, 0, true), ExceptionInvalidArgumentNullPointer);
+}
+
+class XDevmodePdevTest : public XDevmodeTest {
+protected:
+    void SetUp() override
+    {
+        XDevmodeTest::SetUp();
+        pdevobj_.pPublicDM = AsDevmode(devmode_);
+        store_.SetProperty(PDEVPROP_PUBLIC_DEVMODE, ByteBuffer(devmode_.data(), devmode_.size()));
+    }
+
+    std::int32_t Copies()
+    {
+        XDevmode reader;
+        XDevmode::XDevmodeWithCachingInPdev(reader, &pdevobj_, &store_);
+        EXPECT_TRUE(reader.UsesCaches());
+        return reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT);
+    }
+
+    Bytes devmode_ = DevmodeWithSettings(7);
+    DEVOBJ pdevobj_{};
+    XOemPdev store_;
+};
+
+TEST_F(XDevmodePdevTest, KeepsTheListInPropertyTwentyTwo)
+{
+    EXPECT_EQ(Copies(), 7);
+    ByteBuffer state;
+    ASSERT_TRUE(store_.GetProperty(PDEVPROP_DEVMODE_LIST_CACHE, state));
+    EXPECT_EQ(AttributeBytesIndexedList(state), JobSettings(7));
+
+    // The second reader takes the list from the property, not from the DEVMODE.
+    store_.SetProperty(PDEVPROP_DEVMODE_LIST_CACHE, JobSettings(11).GetAttributeBytesIndexedListState());
+    EXPECT_EQ(Copies(), 11);
+
+    // A new public DEVMODE empties the property, and the list is built again.
+    store_.SetProperty(PDEVPROP_PUBLIC_DEVMODE, ByteBuffer(devmode_.data(), devmode_.size()));
+    EXPECT_EQ(Copies(), 7);
+    ASSERT_TRUE(store_.GetProperty(PDEVPROP_DEVMODE_LIST_CACHE, state));
+    EXPECT_EQ(AttributeBytesIndexedList(state), JobSettings(7));
+}
+
+TEST_F(XDevmodePdevTest, AListThatDoesNotDecodeIsBuiltAgain)
+{
+    const std::uint8_t junk[] = {0xFF, 0x01, 0x02, 0x03, 0x04, 0x05};
+    store_.SetProperty(PDEVPROP_DEVMODE_LIST_CACHE, ByteBuffer(junk, sizeof junk));
+    EXPECT_EQ(Copies(), 7);
+    ByteBuffer state;
+    ASSERT_TRUE(store_.GetProperty(PDEVPROP_DEVMODE_LIST_CACHE, state));
+    EXPECT_EQ(AttributeBytesIndexedList(state), JobSettings(7));
+}
+
+TEST_F(XDevmodePdevTest, NullArgumentsThrow)
+{
+    XDevmode reader;
+    EXPECT_THROW(XDevmode::XDevmodeWithCachingInPdev(reader, nullptr, &store_), ExceptionInvalidArgumentNullPointer);
+    EXPECT_THROW(XDevmode::XDevmodeWithCachingInPdev(reader, &pdevobj_, nullptr), ExceptionInvalidArgumentNullPointer);
+}
+
+}  // namespace

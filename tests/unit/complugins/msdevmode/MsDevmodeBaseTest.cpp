@@ -1,0 +1,543 @@
+// The MS feature table and the access base: row selection by the driver's capability words,
+// thinning, value mapping, defaults, the public DEVMODE fields, and DEVMODEs whose sizes lie.
+#include "DevmodeTestSupport.h"
+
+#include "msdevmode/MsDevmodeBase.h"
+
+#include "t2util/DataModelIds.h"
+#include "t2util/TalvoException.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace DataModelIds;
+
+namespace {
+
+// The base with the private features left to the public fields, and a chosen set of features that
+// the "core" does not offer.
+class TableAccess : public MsDevmodeBase {
+public:
+    TableAccess(HANDLE printer, DEVMODEW* devmode, std::size_t length, std::set<int> notOffered = {})
+        : MsDevmodeBase(printer, devmode, length), notOffered_(std::move(notOffered))
+    {
+        PruneFeatureTable();
+    }
+    int GetMsFeatureValue(int type, int mode) override
+    {
+        bool found = false;
+        return GetPublicDmFeatureValue_Helper(type, mode, found);
+    }
+    void SetMsFeatureValue(int type, int value, int mode) override
+    {
+        SetPublicDmFeatureValue_Helper(type, value, mode);
+    }
+    bool IsMsFeatureSupported(int type) override
+    {
+        asked.push_back(type);
+        return notOffered_.count(type) == 0;
+    }
+
+    std::vector<int> asked;
+
+private:
+    std::set<int> notOffered_;
+};
+
+// The static-table numbers of the rows an access kept.
+std::vector<int> RowNumbers(const MsDevmodeBase& access)
+{
+    const auto table = MsDevmodeTables::FeatureTable();
+    std::vector<int> numbers;
+    for (const MsFeatureTableEntry& row : access.GetFeatureTable()) {
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (table[i].type == row.type && table[i].capabilityMask == row.capabilityMask)
+                numbers.push_back(static_cast<int>(i));
+        }
+    }
+    return numbers;
+}
+
+enum class Tables { PostScript, Unidrv, None };
+
+class MsDevmodeBaseTest : public ::testing::Test {
+protected:
+    TableAccess Access(std::uint64_t word, std::set<int> notOffered = {})
+    {
+        return TableAccess(printers_.Printer(word), devmode_.Get(), devmode_.Size(), std::move(notOffered));
+    }
+
+    DevmodeTestPrinters printers_;
+    DevmodeBuffer devmode_{200};
+};
+
+TEST_F(MsDevmodeBaseTest, RowsFollowKindCoreAndColourBits)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t kind, core, colour;
+        std::vector<int> rows;
+        Tables orientationAndDuplex;  // by the PostScript-core flag
+        Tables resolution;
+    };
+    using enum Tables;
+    // clang-format off
+    const Case cases[] = {
+        {"PostScript, colour 0x800", 0x200, 0x2, 0x800,
+         {0, 1, 2, 3, 4, 6, 9, 10, 12, 13, 14, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26, 27, 28, 29},
+         PostScript, PostScript},
+        {"PostScript, colour 0x1000: negative image, no ICM", 0x200, 0x2, 0x1000,
+         {0, 1, 2, 3, 4, 6, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 22, 25, 26, 27, 28, 29}, PostScript, PostScript},
+        {"PostScript, both colour bits: no colour mode", 0x200, 0x2, 0x1800,
+         {0, 1, 2, 3, 4, 6, 9, 10, 12, 13, 14, 16, 17, 18, 19, 20, 25, 26, 27, 28, 29}, PostScript, PostScript},
+        {"PostScript, no colour bits", 0x200, 0x2, 0,
+         {0, 1, 2, 3, 4, 6, 9, 10, 12, 13, 14, 16, 17, 18, 19, 20, 25, 26, 27, 28, 29}, PostScript, PostScript},
+        {"PCL5 colour", 0x80, 0x8, 0x800,
+         {0, 1, 2, 3, 4, 5, 15, 16, 17, 18, 19, 21, 23, 24, 25, 26, 27, 28, 29, 32, 33, 34, 35, 36}, Unidrv, Unidrv},
+        {"PCL6 mono", 0x40, 0x8, 0,
+         {0, 1, 2, 3, 4, 5, 15, 16, 17, 18, 19, 25, 26, 27, 28, 29, 33, 34, 35}, Unidrv, Unidrv},
+        {"kind 0x400, PostScript core", 0x400, 0x2, 0x800,
+         {1, 7, 17, 18, 19, 21, 23, 24, 25, 26, 27, 28, 29}, PostScript, None},
+        {"kind 0x400, core bit 0x4 picks the PostScript resolutions", 0x400, 0x4, 0,
+         {1, 7, 17, 18, 19, 25, 26, 27, 28, 29}, PostScript, PostScript},
+        {"kind 0x400, core bit 0x8 picks the Unidrv resolutions", 0x400, 0x8, 0,
+         {1, 7, 17, 18, 19, 25, 26, 27, 28, 29}, Unidrv, Unidrv},
+        {"kind 0x80000, colour 0x1000", 0x80000, 0x8, 0x1000,
+         {1, 8, 17, 18, 19, 22, 25, 26, 27, 28, 29}, Unidrv, Unidrv},
+        {"kind 0x100", 0x100, 0x2, 0x800,
+         {1, 17, 18, 19, 21, 23, 24, 25, 26, 27, 28, 29}, PostScript, None},
+        {"no kind bits: nothing applies", 0, 0x2, 0x800, {}, PostScript, None},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableAccess access = Access(c.kind | c.core | c.colour);
+        EXPECT_EQ(RowNumbers(access), c.rows);
+        EXPECT_EQ(access.IsPostScriptCore(), c.orientationAndDuplex == Tables::PostScript);
+        if (access.IsMsFeatureInTable(FEAT_MS_ORIENTATION)) {
+            EXPECT_EQ(access.GetDmValueTable_Helper(FEAT_MS_ORIENTATION).data(),
+                      c.orientationAndDuplex == Tables::PostScript ? MsDevmodeTables::OrientationPostScript().data()
+                                                                   : MsDevmodeTables::OrientationUnidrv().data());
+        }
+        EXPECT_EQ(access.GetDmValueTable_Helper(FEAT_MS_INTERNAL_SIDES_IMAGED).data(),
+                  c.rows.empty()                                 ? nullptr
+                  : c.orientationAndDuplex == Tables::PostScript ? MsDevmodeTables::DuplexPostScript().data()
+                                                                 : MsDevmodeTables::DuplexUnidrv().data());
+        const MsDmValueRow* resolution = c.resolution == Tables::PostScript
+                                             ? MsDevmodeTables::ResolutionPostScript().data()
+                                         : c.resolution == Tables::Unidrv ? MsDevmodeTables::ResolutionUnidrv().data()
+                                                                          : nullptr;
+        EXPECT_EQ(access.GetDmValueTable_Helper(FEAT_MS_RESOLUTION).data(), resolution);
+        EXPECT_EQ(access.IsMsFeatureInTable(FEAT_MS_COLOR_MODE),
+                  std::count(c.rows.begin(), c.rows.end(), 21) + std::count(c.rows.begin(), c.rows.end(), 22) == 1);
+        // Integer features never get a table.
+        EXPECT_TRUE(access.GetDmValueTable_Helper(FEAT_MS_COPIES).empty());
+    }
+}
+
+TEST_F(MsDevmodeBaseTest, StaticTableIsTranscribedWhole)
+{
+    const auto table = MsDevmodeTables::FeatureTable();
+    ASSERT_EQ(table.size(), 37u);
+    // Spot rows whose every column matters to a caller.
+    EXPECT_EQ(table[0].capabilityMask, 0x2C0u);
+    EXPECT_STREQ(table[0].coreKeyword, "%MetafileSpooling");
+    EXPECT_EQ(table[1].generic, 0);
+    EXPECT_EQ(table[1].isPublic, 1);
+    EXPECT_EQ(std::u16string(table[11].name), u"FEAT_MS_PS_NEGATIVE_IMAGE");
+    EXPECT_EQ(table[11].capabilityMask, 0x1200u);
+    EXPECT_EQ(table[22].capabilityMask, 0x817C0u);
+    EXPECT_EQ(table[30].capabilityMask, 0u);
+    EXPECT_EQ(table[31].capabilityMask, 0u);
+    EXPECT_STREQ(table[33].coreKeyword, "TlvTrueTypeFontDlOption");
+    EXPECT_EQ(table[36].type, FEAT_MS_INTERNAL_UNI_COLOR_PRINTING_MODE);
+    for (const MsFeatureTableEntry& row : table) {
+        EXPECT_EQ(row.reserved, 0);
+        EXPECT_TRUE(row.valueTable.empty());
+        EXPECT_EQ(MsDevmodeTables::ForType(row.type).empty(),
+                  MsDevmodeTables::IsIntegerType(row.type) || row.type == FEAT_MS_ORIENTATION ||
+                      row.type == FEAT_MS_RESOLUTION || row.type == FEAT_MS_INTERNAL_SIDES_IMAGED)
+            << "type " << row.type;
+    }
+    EXPECT_EQ(std::u16string(MsDevmodeTables::ForType(FEAT_MS_ICM_INTENT)[0].name), u"Constrast (Pictures)");
+    EXPECT_EQ(std::u16string(MsDevmodeTables::OrientationUnidrv()[1].name), u"Landscape CC90");
+}
+
+TEST_F(MsDevmodeBaseTest, ThinningAsksTheCoreForAdvancedPrintingAndNegativeImage)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t word;
+        std::set<int> notOffered;
+        std::vector<int> removedTypes;
+        std::vector<int> asked;
+    };
+    const Case cases[] = {
+        {"everything offered",
+         capability::kPsColor,
+         {},
+         {},
+         {FEAT_MS_ADV_PRINTING_FEATURES, FEAT_MS_PS_NEGATIVE_IMAGE}},
+        {"PostScript without advanced printing loses page order",
+         capability::kPsColor,
+         {FEAT_MS_ADV_PRINTING_FEATURES},
+         {FEAT_MS_PAGE_ORDER, FEAT_MS_ADV_PRINTING_FEATURES},
+         {FEAT_MS_ADV_PRINTING_FEATURES, FEAT_MS_PS_NEGATIVE_IMAGE}},
+        {"PCL without advanced printing loses N-up and booklet as well",
+         capability::kPcl5Color,
+         {FEAT_MS_ADV_PRINTING_FEATURES},
+         {FEAT_MS_PAGE_ORDER, FEAT_MS_ADV_PRINTING_FEATURES, FEAT_MS_INTERNAL_NUP, FEAT_MS_INTERNAL_BOOKLET},
+         {FEAT_MS_ADV_PRINTING_FEATURES}},
+        {"kind 0x400 keeps its rows",
+         0x400 | 0x2 | 0x800,
+         {FEAT_MS_ADV_PRINTING_FEATURES},
+         {},
+         {FEAT_MS_ADV_PRINTING_FEATURES, FEAT_MS_PS_NEGATIVE_IMAGE}},
+        {"PostScript without negative image",
+         capability::kPsNegative,
+         {FEAT_MS_PS_NEGATIVE_IMAGE},
+         {FEAT_MS_PS_NEGATIVE_IMAGE},
+         {FEAT_MS_ADV_PRINTING_FEATURES, FEAT_MS_PS_NEGATIVE_IMAGE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::set<int> before;
+        const TableAccess everything = Access(c.word);
+        for (const MsFeatureTableEntry& row : everything.GetFeatureTable())
+            before.insert(row.type);
+        TableAccess access = Access(c.word, c.notOffered);
+        std::set<int> after;
+        for (const MsFeatureTableEntry& row : access.GetFeatureTable())
+            after.insert(row.type);
+        std::vector<int> removed;
+        for (int type : before) {
+            if (after.count(type) == 0)
+                removed.push_back(type);
+        }
+        std::vector<int> expected = c.removedTypes;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(removed, expected);
+        EXPECT_EQ(access.asked, c.asked);
+    }
+}
+
+TEST_F(MsDevmodeBaseTest, ValuesMapBetweenDevmodeValuesValueEnumsAndKeywords)
+{
+    TableAccess ps = Access(capability::kPsColor);
+    TableAccess pcl = Access(capability::kPcl5Color);
+    constexpr int k600 = 600 << 16 | 600;
+    constexpr int k1800 = 1800 << 16 | 1800;
+
+    struct ToValueEnum {
+        const char* name;
+        const MsDevmodeBase* access;
+        int type, dmValue, valueEnum;
+    };
+    const ToValueEnum toValueEnum[] = {
+        {"colour 1 is monochrome, not custom mono", &ps, FEAT_MS_COLOR_MODE, 1, VAL_COLOR_MODE_MONOCHROME},
+        {"colour 2", &ps, FEAT_MS_COLOR_MODE, 2, VAL_COLOR_MODE_COLOR},
+        {"an unknown colour is the default", &ps, FEAT_MS_COLOR_MODE, 7, VAL_COLOR_MODE_COLOR},
+        {"N-up 0 is 1-up", &ps, FEAT_MS_INTERNAL_NUP, 0, VAL_NUP_1},
+        {"booklet 0 is off", &ps, FEAT_MS_INTERNAL_BOOKLET, 0, VAL_MS_BOOKLET_OFF},
+        {"600 dpi, PostScript table", &ps, FEAT_MS_RESOLUTION, k600, 5023},
+        {"600 dpi, Unidrv table", &pcl, FEAT_MS_RESOLUTION, k600, 5023},
+        {"an integer feature passes unchanged", &ps, FEAT_MS_COPIES, 3, 3},
+        {"a type without row passes unchanged", &ps, FEAT_MS_UNI_HALFTONE, 2, 2},
+    };
+    for (const ToValueEnum& c : toValueEnum) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.access->GetValueEnumFromMsDmValue_Helper(c.type, c.dmValue), c.valueEnum);
+    }
+
+    struct ToDmValue {
+        const char* name;
+        const MsDevmodeBase* access;
+        int type, valueEnum, dmValue;
+        bool throws;
+    };
+    const ToDmValue toDmValue[] = {
+        {"custom mono is colour 1", &ps, FEAT_MS_COLOR_MODE, VAL_COLOR_MODE_CUSTOM_MONO, 1, false},
+        {"long-edge duplex", &ps, FEAT_MS_INTERNAL_SIDES_IMAGED, VAL_DUPLEX_LONG_EDGE, 2, false},
+        {"1800 dpi in the PostScript table", &ps, FEAT_MS_RESOLUTION, 5027, k1800, false},
+        {"1800 dpi is not in the Unidrv table", &pcl, FEAT_MS_RESOLUTION, 5027, 0, true},
+        {"an integer feature passes unchanged", &ps, FEAT_MS_SCALE, 75, 75, false},
+        {"an unknown ValueEnum", &ps, FEAT_MS_COLOR_MODE, 5999, 0, true},
+    };
+    for (const ToDmValue& c : toDmValue) {
+        SCOPED_TRACE(c.name);
+        if (c.throws)
+            EXPECT_THROW(c.access->GetMsDmValueFromValueEnum_Helper(c.type, c.valueEnum),
+                         ExceptionMicrosoftDevmodeValueMappingFailed);
+        else
+            EXPECT_EQ(c.access->GetMsDmValueFromValueEnum_Helper(c.type, c.valueEnum), c.dmValue);
+    }
+
+    struct FromKeyword {
+        const char* name;
+        const MsDevmodeBase* access;
+        int type;
+        const char* keyword;
+        int valueEnum, dmValue;
+        bool throws;
+    };
+    const FromKeyword fromKeyword[] = {
+        {"case does not matter", &ps, FEAT_MS_INTERNAL_SIDES_IMAGED, "duplexnotumble", VAL_DUPLEX_LONG_EDGE, 2, false},
+        {"Unidrv duplex", &pcl, FEAT_MS_INTERNAL_SIDES_IMAGED, "VERTICAL", VAL_DUPLEX_LONG_EDGE, 2, false},
+        {"the booklet option of N-up", &ps, FEAT_MS_INTERNAL_NUP, "Booklet", VAL_NUP_1, 0, false},
+        {"the booklet option of booklet", &ps, FEAT_MS_INTERNAL_BOOKLET, "Booklet", 5111, 1, false},
+        {"1800 dpi from a Unidrv core", &pcl, FEAT_MS_RESOLUTION, "1800x1800dpi", 0, 0, true},
+        {"a PostScript keyword on a Unidrv core", &pcl, FEAT_MS_INTERNAL_SIDES_IMAGED, "DuplexTumble", 0, 0, true},
+        {"rows without keywords", &ps, FEAT_MS_COLLATION, "1", 0, 0, true},
+        {"no table", &ps, FEAT_MS_COPIES, "1", 0, 0, true},
+    };
+    for (const FromKeyword& c : fromKeyword) {
+        SCOPED_TRACE(c.name);
+        if (c.throws) {
+            EXPECT_THROW(c.access->GetFeatureValueFromIPrintCoreHelperValue_Helper(c.type, c.keyword, 1),
+                         ExceptionMicrosoftDevmodeValueMappingFailed);
+        } else {
+            EXPECT_EQ(c.access->GetFeatureValueFromIPrintCoreHelperValue_Helper(c.type, c.keyword, 1), c.valueEnum);
+            EXPECT_EQ(c.access->GetFeatureValueFromIPrintCoreHelperValue_Helper(c.type, c.keyword, 0), c.dmValue);
+        }
+    }
+    EXPECT_THROW(ps.GetFeatureValueFromIPrintCoreHelperValue_Helper(FEAT_MS_INTERNAL_SIDES_IMAGED, nullptr, 1),
+                 ExceptionInvalidArgumentNullPointer);
+
+    struct ToKeyword {
+        const char* name;
+        const MsDevmodeBase* access;
+        int type, value, mode;
+        const char* keyword;  // null: throws
+    };
+    const ToKeyword toKeyword[] = {
+        {"long-edge duplex, PostScript", &ps, FEAT_MS_INTERNAL_SIDES_IMAGED, VAL_DUPLEX_LONG_EDGE, 1, "DuplexNoTumble"},
+        {"long-edge duplex, Unidrv", &pcl, FEAT_MS_INTERNAL_SIDES_IMAGED, VAL_DUPLEX_LONG_EDGE, 1, "VERTICAL"},
+        {"by DEVMODE value", &ps, FEAT_MS_INTERNAL_SIDES_IMAGED, 3, 0, "DuplexTumble"},
+        {"N-up 0 is the first row's", &ps, FEAT_MS_INTERNAL_NUP, 0, 0, "1"},
+        {"error handler on", &ps, FEAT_MS_PS_SEND_ERROR_HANDLER, 5181, 1, "True"},
+        {"text as graphics is the inverse", &pcl, FEAT_MS_UNI_PRINT_OPTIMIZATION, 5221, 1, "False"},
+        {"colour rows have no keyword", &ps, FEAT_MS_COLOR_MODE, VAL_COLOR_MODE_COLOR, 1, nullptr},
+        {"no row of the value", &ps, FEAT_MS_PS_OUTPUT_FORMAT, 9, 0, nullptr},
+    };
+    for (const ToKeyword& c : toKeyword) {
+        SCOPED_TRACE(c.name);
+        if (c.keyword == nullptr)
+            EXPECT_THROW(c.access->GetIPrintCoreHelperValueFromFeatureValue_Helper(c.type, c.value, c.mode),
+                         ExceptionMicrosoftDevmodeValueMappingFailed);
+        else
+            EXPECT_STREQ(c.access->GetIPrintCoreHelperValueFromFeatureValue_Helper(c.type, c.value, c.mode), c.keyword);
+    }
+}
+
+TEST_F(MsDevmodeBaseTest, DefaultsAreTheFirstRowOfTheFeaturesTable)
+{
+    TableAccess ps = Access(capability::kPsColor);
+    TableAccess pcl = Access(capability::kPcl5Color);
+    struct Case {
+        const char* name;
+        MsDevmodeBase* access;
+        int type, valueEnum, dmValue;
+        bool found;
+    };
+    const Case cases[] = {
+        {"error handler defaults to on", &ps, FEAT_MS_PS_SEND_ERROR_HANDLER, 5181, 1, true},
+        {"language level defaults to 3", &ps, FEAT_MS_PS_LANGUAGE_LEVEL, 5172, 3, true},
+        {"orientation", &ps, FEAT_MS_ORIENTATION, VAL_ORIENTATION_PORTRAIT, 1, true},
+        {"resolution", &ps, FEAT_MS_RESOLUTION, 5023, 600 << 16 | 600, true},
+        {"print optimisation on a PCL driver", &pcl, FEAT_MS_UNI_PRINT_OPTIMIZATION, 5221, 1, true},
+        {"a type without row", &ps, FEAT_MS_UNI_GRAPHICS_MODE, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool found = !c.found;
+        EXPECT_EQ(c.access->GetMsOptionFeatureDefaultValueEnum(c.type, found), c.valueEnum);
+        EXPECT_EQ(found, c.found);
+        found = !c.found;
+        EXPECT_EQ(c.access->GetMsOptionFeatureDefaultDmValue(c.type, found), c.dmValue);
+        EXPECT_EQ(found, c.found);
+    }
+    bool found = true;
+    EXPECT_THROW(ps.GetMsOptionFeatureDefaultValue(FEAT_MS_COPIES, 1, found), ExceptionMicrosoftFeatureNotFound);
+    EXPECT_FALSE(found);
+}
+
+TEST_F(MsDevmodeBaseTest, PublicFieldsAreWrittenWithTheirFieldBits)
+{
+    TableAccess access = Access(capability::kPsColor);
+    struct Case {
+        const char* name;
+        int type, dmValue;
+        std::size_t offset;
+        std::size_t width;
+        DWORD bit;
+    };
+    const Case cases[] = {
+        {"orientation", FEAT_MS_ORIENTATION, 2, DevModeOffset::Orientation, 2, DM_ORIENTATION},
+        {"scale", FEAT_MS_SCALE, 75, DevModeOffset::Scale, 2, DM_SCALE},
+        {"copies", FEAT_MS_COPIES, 12, DevModeOffset::Copies, 2, DM_COPIES},
+        {"collation", FEAT_MS_COLLATION, 1, DevModeOffset::Collate, 2, DM_COLLATE},
+        {"default source", FEAT_MS_INTERNAL_INPUT_TRAY_DEFSOURCE, 260, DevModeOffset::DefaultSource, 2,
+         DM_DEFAULTSOURCE},
+        {"colour", FEAT_MS_COLOR_MODE, 2, DevModeOffset::Color, 2, DM_COLOR},
+        {"duplex", FEAT_MS_INTERNAL_SIDES_IMAGED, 3, DevModeOffset::Duplex, 2, DM_DUPLEX},
+        {"TrueType option", FEAT_MS_TRUE_TYPE_OPTION, 2, DevModeOffset::TTOption, 2, DM_TTOPTION},
+        {"ICM method", FEAT_MS_ICM_METHOD, 4, DevModeOffset::ICMMethod, 4, DM_ICMMETHOD},
+        {"ICM intent", FEAT_MS_ICM_INTENT, 3, DevModeOffset::ICMIntent, 4, DM_ICMINTENT},
+        {"media type", FEAT_MS_INTERNAL_MEDIA_TYPE, 0x10002, DevModeOffset::MediaType, 4, DM_MEDIATYPE},
+        {"dither type", FEAT_MS_INTERNAL_DITHER_TYPE, 5, DevModeOffset::DitherType, 4, DM_DITHERTYPE},
+        {"a negative 16-bit value", FEAT_MS_INTERNAL_SIDES_IMAGED, -1, DevModeOffset::Duplex, 2, DM_DUPLEX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DevmodeBuffer fresh(0);
+        ASSERT_TRUE(access.SetDevmode(fresh.Get(), fresh.Size()));
+        EXPECT_EQ(access.SetPublicDmFeatureValue_Helper(c.type, c.dmValue, 0), c.dmValue);
+        EXPECT_EQ(fresh.U32(DevModeOffset::Fields), c.bit);
+        if (c.width == 2)
+            EXPECT_EQ(fresh.U16(c.offset), static_cast<std::uint16_t>(c.dmValue));
+        else
+            EXPECT_EQ(fresh.U32(c.offset), static_cast<std::uint32_t>(c.dmValue));
+        bool found = false;
+        EXPECT_EQ(access.GetPublicDmFeatureValue_Helper(c.type, 0, found), c.dmValue);
+        EXPECT_TRUE(found);
+    }
+
+    // Resolution packs two fields, each taken unsigned.
+    DevmodeBuffer dm(0);
+    access.SetDevmode(dm.Get(), dm.Size());
+    access.SetPublicDmFeatureValue_Helper(FEAT_MS_RESOLUTION, 1200 << 16 | 600, 0);
+    EXPECT_EQ(dm.U16(DevModeOffset::PrintQuality), 1200);
+    EXPECT_EQ(dm.U16(DevModeOffset::YResolution), 600);
+    EXPECT_EQ(dm.U32(DevModeOffset::Fields), DM_PRINTQUALITY | DM_YRESOLUTION);
+    dm.SetU16(DevModeOffset::PrintQuality, 0xFFFA);  // DMRES_DRAFT and its kin are negative
+    dm.SetU16(DevModeOffset::YResolution, 0x8001);
+    bool found = false;
+    EXPECT_EQ(static_cast<std::uint32_t>(access.GetPublicDmFeatureValue_Helper(FEAT_MS_RESOLUTION, 0, found)),
+              0xFFFA8001u);
+
+    // Writing a ValueEnum maps it first; the shared DEVMODE value reads back as the first row's.
+    access.SetPublicDmFeatureValue_Helper(FEAT_MS_COLOR_MODE, VAL_COLOR_MODE_CUSTOM_MONO, 1);
+    EXPECT_EQ(dm.U16(DevModeOffset::Color), 1);
+    EXPECT_NE(dm.U32(DevModeOffset::Fields) & DM_COLOR, 0u);
+    EXPECT_EQ(access.GetPublicDmFeatureValue_Helper(FEAT_MS_COLOR_MODE, 1, found), VAL_COLOR_MODE_MONOCHROME);
+}
+
+TEST_F(MsDevmodeBaseTest, PaperFieldsAreReadOnlyAndOtherTypesHaveNoField)
+{
+    TableAccess access = Access(capability::kPsColor);
+    DevmodeBuffer dm(0);
+    access.SetDevmode(dm.Get(), dm.Size());
+    dm.SetU16(DevModeOffset::PaperSize, 9);
+    dm.SetU16(DevModeOffset::PaperWidth, 2100);
+    dm.SetU16(DevModeOffset::PaperLength, 2970);
+    const std::vector<std::uint8_t> before = dm.Bytes();
+    struct Case {
+        const char* name;
+        int type;
+        int value;
+        bool found;
+    };
+    const Case cases[] = {
+        {"paper size", FEAT_MS_INTERNAL_PAPER_SIZE, 9, true},
+        {"paper width", FEAT_MS_INTERNAL_PAPER_WIDTH, 2100, true},
+        {"paper length", FEAT_MS_INTERNAL_PAPER_LENGTH, 2970, true},
+        {"N-up lives in the core's part", FEAT_MS_INTERNAL_NUP, 0, false},
+        {"not an MS feature", 999, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool found = !c.found;
+        // The value is not mapped for a type without field, not even in mode 1.
+        EXPECT_EQ(access.GetPublicDmFeatureValue_Helper(c.type, 1, found), c.value);
+        EXPECT_EQ(found, c.found);
+        EXPECT_THROW(access.SetPublicDmFeatureValue_Helper(c.type, 1, 0), ExceptionMicrosoftFeatureNotFound);
+        EXPECT_EQ(dm.Bytes(), before);
+    }
+}
+
+TEST_F(MsDevmodeBaseTest, PclDriversKeepTheirScale)
+{
+    TableAccess access = Access(capability::kPcl5Color);
+    DevmodeBuffer dm(0);
+    access.SetDevmode(dm.Get(), dm.Size());
+    dm.SetU16(DevModeOffset::Scale, 100);
+    const std::vector<std::uint8_t> before = dm.Bytes();
+    EXPECT_EQ(access.SetPublicDmFeatureValue_Helper(FEAT_MS_SCALE, 50, 0), 50);
+    EXPECT_EQ(dm.Bytes(), before);
+    bool found = false;
+    EXPECT_EQ(access.GetPublicDmFeatureValue_Helper(FEAT_MS_SCALE, 0, found), 100);
+    EXPECT_TRUE(found);
+}
+
+TEST_F(MsDevmodeBaseTest, DevmodesWhoseSizesLieAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::size_t bufferSize;
+        std::uint16_t dmSize;
+        std::uint16_t dmDriverExtra;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"sizes that fit exactly", 220 + 40, 220, 40, true},
+        {"a buffer longer than the sizes", 220 + 40, 220, 10, true},
+        {"dmDriverExtra one byte past the buffer", 220 + 39, 220, 40, false},
+        {"dmDriverExtra far past the buffer", 220 + 40, 220, 0xFFFF, false},
+        {"dmSize past the buffer", 300, 400, 0, false},
+        {"dmSize below a DEVMODEW", 220 + 40, 156, 40, false},
+        {"a buffer shorter than a DEVMODEW", 100, 100, 0, false},
+        {"a buffer too short to hold dmSize", 40, 220, 0, false},
+    };
+    HANDLE printer = printers_.Printer(capability::kPsColor);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bytes(c.bufferSize, 0);
+        if (c.bufferSize >= 72) {
+            bytes[68] = static_cast<std::uint8_t>(c.dmSize);
+            bytes[69] = static_cast<std::uint8_t>(c.dmSize >> 8);
+            bytes[70] = static_cast<std::uint8_t>(c.dmDriverExtra);
+            bytes[71] = static_cast<std::uint8_t>(c.dmDriverExtra >> 8);
+        }
+        DevmodeBuffer dm(std::move(bytes));
+        if (c.accepted) {
+            EXPECT_NO_THROW(TableAccess(printer, dm.Get(), dm.Size()));
+            continue;
+        }
+        EXPECT_THROW(TableAccess(printer, dm.Get(), dm.Size()), ExceptionInvalidData);
+        // A refused re-target keeps the DEVMODE the object had.
+        DevmodeBuffer good(0);
+        good.SetU16(DevModeOffset::Copies, 4);
+        TableAccess access(printer, good.Get(), good.Size());
+        EXPECT_THROW(access.SetDevmode(dm.Get(), dm.Size()), ExceptionInvalidData);
+        EXPECT_EQ(access.GetDevmode(), good.Get());
+        EXPECT_EQ(access.GetMsFeatureValue(FEAT_MS_COPIES, 0), 4);
+    }
+}
+
+TEST_F(MsDevmodeBaseTest, SetDevmodeTerminatesTheNamesAndANullDevmodeHasNoFields)
+{
+    DevmodeBuffer dm(0);
+    for (std::size_t i = 0; i < 32; ++i) {
+        dm.SetU16(DevModeOffset::DeviceName + 2 * i, u'D');
+        dm.SetU16(DevModeOffset::FormName + 2 * i, u'F');
+    }
+    TableAccess access(printers_.Printer(capability::kPsColor), nullptr, 0);
+    EXPECT_TRUE(access.SetDevmode(dm.Get(), dm.Size()));
+    EXPECT_EQ(dm.U16(DevModeOffset::DeviceName + 62), 0);
+    EXPECT_EQ(dm.U16(DevModeOffset::DeviceName + 60), u'D');
+    EXPECT_EQ(dm.U16(DevModeOffset::FormName + 62), 0);
+    EXPECT_EQ(dm.U16(DevModeOffset::FormName + 60), u'F');
+    // The rows stay as they were built.
+    EXPECT_EQ(RowNumbers(access), RowNumbers(Access(capability::kPsColor)));
+
+    EXPECT_FALSE(access.SetDevmode(nullptr, 0));
+    bool found = false;
+    EXPECT_THROW(access.GetPublicDmFeatureValue_Helper(FEAT_MS_COPIES, 0, found), ExceptionInvalidArgumentNullPointer);
+    EXPECT_THROW(access.SetPublicDmFeatureValue_Helper(FEAT_MS_COPIES, 2, 0), ExceptionInvalidArgumentNullPointer);
+}
+
+}  // namespace
