@@ -73,6 +73,7 @@ XDevmode::XDevmode(const XDevmode& other)
       unwrittenChange_(other.unwrittenChange_),
       attached_(other.attached_),
       parsePending_(other.parsePending_),
+      blockPassed_(other.blockPassed_),
       useCaches_(other.useCaches_)
 {
     other.cachedLists_.clear();
@@ -118,8 +119,10 @@ bool XDevmode::Attach(DEVMODEW* devmode, std::size_t length, bool force)
     unwrittenChange_ = false;
     attached_ = true;
     DropCachedLists();
-    parsePending_ = block_ != nullptr && OemDevmode::HasValidHeader(block_, OemDevmode::Size) &&
-                    !OemDevmode::IsEmptyBag(block_, OemDevmode::Size);
+    const bool stamped = block_ != nullptr && OemDevmode::HasValidHeader(block_, OemDevmode::Size);
+    const bool empty = stamped && OemDevmode::IsEmptyBag(block_, OemDevmode::Size);
+    parsePending_ = stamped && !empty;
+    blockPassed_ = empty;
     return parsePending_;
 }
 
@@ -149,10 +152,13 @@ AttributeBytesIndexedList& XDevmode::GetAttributeBytesIndexedListForNameSpace(
     if (block_ == nullptr)
         return KeepList(nameSpace, std::move(list));
 
-    // The stored checksum describes the block, not a bag changed since: no cache then.
-    const bool cacheable = useCaches_ && !unwrittenChange_;
+    // The stored checksum describes the block, not a bag changed since: no cache then. Nor for a
+    // block that failed its checks, whose stored checksum may be any earlier block's.
+    ParseIfPending();
+    const bool cacheable = useCaches_ && !unwrittenChange_ && blockPassed_;
     const std::uint32_t checksum = OemDevmode::GetStoredChecksum(block_, OemDevmode::Size);
-    if (cacheable && GlobalCaches::CheckXDevmodeAttributeBytesIndexedListCache(nameSpace, checksum, *list))
+    const GlobalCaches::Source source{block_, OemDevmode::Size};
+    if (cacheable && GlobalCaches::CheckXDevmodeAttributeBytesIndexedListCache(nameSpace, checksum, source, *list))
         return KeepList(nameSpace, std::move(list));
 
     const ByteBuffer* attributes = GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES);
@@ -170,7 +176,7 @@ AttributeBytesIndexedList& XDevmode::GetAttributeBytesIndexedListForNameSpace(
         const bool deviceCaps = nameSpace == PersistentAttributes::GetMsDeviceCapabilitiesNameSpaceId();
         const CXString cacheName(deviceCaps ? GlobalCaches::DeviceCapsIndexedListCacheName
                                             : GlobalCaches::DocPropIndexedListCacheName);
-        GlobalCaches::AddXDevmodeAttributeBytesIndexedListCacheEntry(cacheName, nameSpace, checksum, *list);
+        GlobalCaches::AddXDevmodeAttributeBytesIndexedListCacheEntry(cacheName, nameSpace, checksum, source, *list);
     }
     return KeepList(nameSpace, std::move(list));
 }
@@ -317,16 +323,20 @@ bool XDevmode::ParsePropertyBag() const
     constexpr std::size_t length = OemDevmode::Size;
     const std::uint32_t stored = LittleEndian::ReadU32(bytes, length, OemDevmode::ChecksumOffset);
     const std::size_t count = LittleEndian::ReadU16(bytes, length, OemDevmode::CountOffset);
-    if (stored == 0 && count == 0)
+    if (stored == 0 && count == 0) {
+        blockPassed_ = true;
         return true;
+    }
     if (OemDevmode::ComputeChecksum(bytes, length) != stored)
         return false;
 
+    const GlobalCaches::Source source{bytes, length};
     if (useCaches_) {
         GlobalCaches::PropertyBag cached;
-        if (GlobalCaches::CheckXDevmodePropertyBagCache(stored, cached)) {
+        if (GlobalCaches::CheckXDevmodePropertyBagCache(stored, source, cached)) {
             for (const auto& [id, value] : cached)
                 bag_.emplace(id, value);
+            blockPassed_ = true;
             return true;
         }
     }
@@ -350,8 +360,9 @@ bool XDevmode::ParsePropertyBag() const
             inOrder.emplace_back(id, value);
     }
     bag_ = std::move(parsed);
+    blockPassed_ = true;
     if (useCaches_)
-        GlobalCaches::AddXDevmodePropertyBagCacheEntry(stored, inOrder);
+        GlobalCaches::AddXDevmodePropertyBagCacheEntry(stored, source, inOrder);
     return true;
 }
 

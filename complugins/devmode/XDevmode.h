@@ -156,5 +156,8 @@ private:
     bool unwrittenChange_ = false;
     bool attached_ = false;
     mutable bool parsePending_ = false;
+    // The block's checksum and entries were found sound (or it is a stamped empty block): only then
+    // may the process-wide caches answer for it.
+    mutable bool blockPassed_ = false;
     bool useCaches_ = false;
 };

@@ -4,13 +4,35 @@
 #include "t2util/AttributeBytesIndexedList.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
-using BagCache = GlobalCachesLru<std::uint32_t, std::shared_ptr<const GlobalCaches::PropertyBag>>;
-using ListCache = GlobalCachesLru<std::uint64_t, std::shared_ptr<const AttributeBytesIndexedList>>;
+// A cached value with the bytes it was made from.
+template <typename Value>
+struct Made {
+    std::shared_ptr<const std::vector<std::uint8_t>> source;
+    std::shared_ptr<const Value> value;
+
+    bool From(GlobalCaches::Source bytes) const
+    {
+        return source->size() == bytes.size &&
+               (bytes.size == 0 || std::memcmp(source->data(), bytes.data, bytes.size) == 0);
+    }
+};
+
+template <typename Value>
+Made<Value> MakeEntry(GlobalCaches::Source bytes, const Value& value)
+{
+    return {std::make_shared<const std::vector<std::uint8_t>>(bytes.data, bytes.data + bytes.size),
+            std::make_shared<const Value>(value)};
+}
+
+using BagCache = GlobalCachesLru<std::uint32_t, Made<GlobalCaches::PropertyBag>>;
+using ListCache = GlobalCachesLru<std::uint64_t, Made<AttributeBytesIndexedList>>;
 
 // All caches under one lock: their work under it is a few pointer moves, the copies are made
 // outside it.
@@ -34,39 +56,41 @@ std::uint64_t ListKey(const AttributeBytesNameSpacesId& nameSpace, std::uint32_t
 
 }  // namespace
 
-bool GlobalCaches::CheckXDevmodePropertyBagCache(std::uint32_t checksum, PropertyBag& bag)
+bool GlobalCaches::CheckXDevmodePropertyBagCache(std::uint32_t checksum, Source source, PropertyBag& bag)
 {
-    std::shared_ptr<const PropertyBag> cached;
+    Made<PropertyBag> cached;
     {
         Caches& caches = TheCaches();
         const std::lock_guard<std::mutex> hold(caches.lock);
-        if (!caches.bags.Find(checksum, cached)) {
+        if (!caches.bags.Find(checksum, cached, [&](const Made<PropertyBag>& made) { return made.From(source); })) {
             caches.bags.CountMiss();
             return false;
         }
     }
-    bag = *cached;
+    bag = *cached.value;
     return true;
 }
 
-void GlobalCaches::AddXDevmodePropertyBagCacheEntry(std::uint32_t checksum, const PropertyBag& bag)
+void GlobalCaches::AddXDevmodePropertyBagCacheEntry(std::uint32_t checksum, Source source, const PropertyBag& bag)
 {
-    auto entry = std::make_shared<const PropertyBag>(bag);
+    auto entry = MakeEntry(source, bag);
     Caches& caches = TheCaches();
     const std::lock_guard<std::mutex> hold(caches.lock);
     caches.bags.Put(checksum, std::move(entry));
 }
 
 bool GlobalCaches::CheckXDevmodeAttributeBytesIndexedListCache(const AttributeBytesNameSpacesId& nameSpace,
-                                                               std::uint32_t checksum, AttributeBytesIndexedList& list)
+                                                               std::uint32_t checksum, Source source,
+                                                               AttributeBytesIndexedList& list)
 {
-    std::shared_ptr<const AttributeBytesIndexedList> cached;
+    Made<AttributeBytesIndexedList> cached;
     {
         Caches& caches = TheCaches();
         const std::lock_guard<std::mutex> hold(caches.lock);
         const std::uint64_t key = ListKey(nameSpace, checksum);
+        const auto sameSource = [&](const Made<AttributeBytesIndexedList>& made) { return made.From(source); };
         const auto holder = std::find_if(caches.lists.begin(), caches.lists.end(),
-                                         [&](auto& named) { return named.second.Find(key, cached); });
+                                         [&](auto& named) { return named.second.Find(key, cached, sameSource); });
         if (holder == caches.lists.end()) {
             for (auto& named : caches.lists) {
                 named.second.CountMiss();
@@ -74,16 +98,16 @@ bool GlobalCaches::CheckXDevmodeAttributeBytesIndexedListCache(const AttributeBy
             return false;
         }
     }
-    list = *cached;
+    list = *cached.value;
     return true;
 }
 
 void GlobalCaches::AddXDevmodeAttributeBytesIndexedListCacheEntry(const CXString& cacheName,
                                                                   const AttributeBytesNameSpacesId& nameSpace,
-                                                                  std::uint32_t checksum,
+                                                                  std::uint32_t checksum, Source source,
                                                                   const AttributeBytesIndexedList& list)
 {
-    auto entry = std::make_shared<const AttributeBytesIndexedList>(list);
+    auto entry = MakeEntry(source, list);
     Caches& caches = TheCaches();
     const std::lock_guard<std::mutex> hold(caches.lock);
     auto named = caches.lists.try_emplace(cacheName, caches.capacity).first;

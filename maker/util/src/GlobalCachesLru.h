@@ -14,11 +14,13 @@ class GlobalCachesLru {
 public:
     explicit GlobalCachesLru(std::size_t capacity) : capacity_(capacity) {}
 
-    // True and the value when key is cached; the entry becomes the most recently used.
-    bool Find(const Key& key, Value& value)
+    // True and the value when key is cached and the value passes the test; the entry becomes the
+    // most recently used.
+    template <typename Test>
+    bool Find(const Key& key, Value& value, Test&& accept)
     {
         const auto at = index_.find(key);
-        if (at == index_.end()) {
+        if (at == index_.end() || !accept(at->second->second)) {
             return false;
         }
         order_.splice(order_.begin(), order_, at->second);

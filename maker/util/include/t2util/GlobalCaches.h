@@ -1,5 +1,8 @@
 // GlobalCaches: the process-wide caches that spare settings readers repeated parsing. Keys are the
 // stored checksum of a private DEVMODE part (and a name space), so a changed part simply misses.
+// An entry also keeps the bytes it was made from, and a look-up hits only when its bytes are the
+// same: a checksum is no proof of sameness, and another job's part with an equal checksum must not
+// read this one's settings.
 // Every cache is thread-safe and bounded: past its capacity the least recently used entry goes.
 // Cached values are shared immutable objects; lists are copied out and in.
 #pragma once
@@ -29,21 +32,29 @@ public:
     // Entries per cache unless SetCapacity says otherwise.
     static constexpr std::size_t DefaultCapacity = 128;
 
-    // True and the cached bag (its buffers shared) when the checksum is cached; bag is left as it
-    // was otherwise.
-    static bool CheckXDevmodePropertyBagCache(std::uint32_t checksum, PropertyBag& bag);
-    // Caches bag under the checksum (replacing an entry of the same checksum).
-    static void AddXDevmodePropertyBagCacheEntry(std::uint32_t checksum, const PropertyBag& bag);
+    // The bytes an entry was made from (size bytes at data), compared on every hit.
+    struct Source {
+        const std::uint8_t* data = nullptr;
+        std::size_t size = 0;
+    };
 
-    // True and a copy of the cached list when any indexed-list cache holds (name space, checksum);
-    // list is left as it was otherwise.
+    // True and the cached bag (its buffers shared) when the checksum is cached from the same
+    // source bytes; bag is left as it was otherwise.
+    static bool CheckXDevmodePropertyBagCache(std::uint32_t checksum, Source source, PropertyBag& bag);
+    // Caches bag under the checksum with a copy of its source bytes (replacing an entry of the
+    // same checksum).
+    static void AddXDevmodePropertyBagCacheEntry(std::uint32_t checksum, Source source, const PropertyBag& bag);
+
+    // True and a copy of the cached list when any indexed-list cache holds (name space, checksum)
+    // made from the same source bytes; list is left as it was otherwise.
     static bool CheckXDevmodeAttributeBytesIndexedListCache(const AttributeBytesNameSpacesId& nameSpace,
-                                                            std::uint32_t checksum, AttributeBytesIndexedList& list);
-    // Caches a copy of list under (name space, checksum) in the cache called cacheName (replacing
-    // an entry of the same key).
+                                                            std::uint32_t checksum, Source source,
+                                                            AttributeBytesIndexedList& list);
+    // Caches a copy of list under (name space, checksum) with a copy of its source bytes, in the
+    // cache called cacheName (replacing an entry of the same key).
     static void AddXDevmodeAttributeBytesIndexedListCacheEntry(const CXString& cacheName,
                                                                const AttributeBytesNameSpacesId& nameSpace,
-                                                               std::uint32_t checksum,
+                                                               std::uint32_t checksum, Source source,
                                                                const AttributeBytesIndexedList& list);
 
     // What a cache has done since the last Clear.
@@ -56,7 +67,8 @@ public:
     };
     static Statistics GetPropertyBagCacheStatistics();
     // A look-up that finds its list counts a hit on the cache that held it; one that finds
-    // nothing counts a miss on every indexed-list cache. Unknown names answer zeros.
+    // nothing, or an entry of other source bytes, counts a miss on every indexed-list cache.
+    // Unknown names answer zeros.
     static Statistics GetIndexedListCacheStatistics(const CXString& cacheName);
 
     // Entries per cache from now on (at least 1); caches above it drop their oldest entries.

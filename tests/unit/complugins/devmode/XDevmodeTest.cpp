@@ -6,6 +6,7 @@
 #include "pdev/XOemPdev.h"
 
 #include "t2util/AttributeBytesIndexedList.h"
+#include "t2util/Crc32.h"
 #include "t2util/DataModelIds.h"
 #include "t2util/GlobalCaches.h"
 #include "t2util/Hash32.h"
@@ -73,6 +74,45 @@ Bytes DevmodeWithSettings(std::int32_t copies)
     XDevmode writer(AsDevmode(b), b.size(), false);
     EXPECT_TRUE(writer.SetPropertyAndWrite(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES, Attributes(JobSettings(copies))));
     return b;
+}
+
+// Rewrites the last four bytes of the private block (past its entries, so the settings stay) so
+// that the block's CRC-32 becomes target, and stores target as its checksum: a crafted block that
+// passes its own check with another block's checksum. CRC-32 is linear, so four free bytes reach
+// any value: the table rows are found backwards from the target state by their top bytes, then the
+// bytes forwards from the state before them.
+void ForgeChecksum(Bytes& devmode, std::uint32_t target)
+{
+    std::uint32_t table[256];
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    std::uint8_t* block = devmode.data() + kPublic + kCoreLength;
+    const std::size_t tail = OemDevmode::Size - 4;
+    std::uint32_t state = ~Crc32::Calculate(block + OemDevmode::ChecksumStart, tail - OemDevmode::ChecksumStart);
+    std::uint32_t wanted = ~target;
+    std::uint8_t rows[4];
+    for (int k = 3; k >= 0; --k) {
+        int row = 0;
+        while ((table[row] >> 24) != (wanted >> 24))
+            ++row;
+        rows[k] = static_cast<std::uint8_t>(row);
+        wanted = (wanted ^ table[row]) << 8;
+    }
+    for (int k = 0; k < 4; ++k) {
+        block[tail + k] = static_cast<std::uint8_t>((state ^ rows[k]) & 0xFF);
+        state = (state >> 8) ^ table[rows[k]];
+    }
+    LittleEndian::WriteU32(block, OemDevmode::Size, OemDevmode::ChecksumOffset, target);
+    ASSERT_EQ(OemDevmode::ComputeChecksum(block, OemDevmode::Size), target);
+}
+
+std::uint32_t StoredChecksum(const Bytes& devmode)
+{
+    return OemDevmode::GetStoredChecksum(devmode.data() + kPublic + kCoreLength, OemDevmode::Size);
 }
 
 class XDevmodeTest : public ::testing::Test {
@@ -148,6 +188,47 @@ TEST_F(XDevmodeTest, WithoutUsableSettingsEveryAnswerIsNotFound)
     EXPECT_EQ(reader.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES), nullptr);
     EXPECT_FALSE(reader.SetPropertyAndWrite(OemDevmode::DMBAG_USER_NAME, ByteBuffer::createFromStringValue(u"ann")))
         << "nothing could be written, and the caller hears so";
+}
+
+// The caches are keyed by the stored checksum; what they answer must still be the block's own.
+TEST_F(XDevmodeTest, TheCachesAnswerOnlyForTheBytesTheyWereMadeFrom)
+{
+    Bytes earlier = DevmodeWithSettings(3);
+    {
+        XDevmode reader(AsDevmode(earlier), earlier.size(), true);
+        ASSERT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 3);
+    }
+
+    // Damaged after it was written: its stored checksum is the earlier block's, its bytes are not.
+    Bytes damaged = earlier;
+    damaged[kPublic + kCoreLength + OemDevmode::EntriesOffset + 40] ^= 0x5A;
+    // Another job's block, crafted to pass its own check under the earlier block's checksum.
+    Bytes crafted = DevmodeWithSettings(5);
+    ForgeChecksum(crafted, StoredChecksum(earlier));
+
+    struct Case {
+        const char* name;
+        Bytes& devmode;
+        std::int32_t copies;
+        bool found;
+    };
+    const Case cases[] = {
+        {"damaged block", damaged, 0, false},
+        {"another block with the same checksum", crafted, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Twice: the bag first, then the list alone (the bag of a sound block is cached by then).
+        for (int pass = 0; pass < 2; ++pass) {
+            XDevmode reader(AsDevmode(c.devmode), c.devmode.size(), true);
+            bool found = !c.found;
+            EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT, &found), c.copies);
+            EXPECT_EQ(found, c.found);
+        }
+    }
+    // The earlier block still reads its own settings.
+    XDevmode reader(AsDevmode(earlier), earlier.size(), true);
+    EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 3);
 }
 
 TEST_F(XDevmodeTest, ReadersOfTheSameBlockParseOnce)
