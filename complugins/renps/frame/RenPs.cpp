@@ -15,6 +15,7 @@
 #include "t2util/TalvoException.h"
 #include "t2util/TextResourceLoader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -209,16 +210,43 @@ ApplicationFeatureServices* RenPs::GetApplicationFeatureServices(HANDLE printer,
     const DWORD thread = GetCurrentThreadId();
     if (!services_) {
         // Prepared for this thread, whichever thread made the plug-in object.
-        services_ = std::make_unique<ApplicationFeatureServices>(productData, stringLoader, devmode, printer, nullptr);
+        services_ = std::make_unique<ApplicationFeatureServices>(productData, stringLoader,
+                                                                 KeepServicesDevmode(devmode), printer, nullptr);
         servicesThreadId_ = thread;
         return services_.get();
     }
 
-    if (thread == servicesThreadId_ && services_->GetDevmode() == devmode && services_->GetPrinterHandle() == printer)
+    if (thread == servicesThreadId_ && services_->GetPrinterHandle() == printer && IsServicesDevmode(devmode))
         return services_.get();
     servicesThreadId_ = thread;
-    services_->Retarget(printer, productData, stringLoader, devmode);
+    // The old copy stays alive until the services read the new one.
+    std::unique_ptr<DEVMODEW, FreeDevmode> previous = std::move(servicesDevmode_);
+    services_->Retarget(printer, productData, stringLoader, KeepServicesDevmode(devmode));
     return services_.get();
+}
+
+bool RenPs::IsServicesDevmode(const DEVMODEW* devmode) const
+{
+    if (devmode == nullptr || !servicesDevmode_)
+        return devmode == nullptr && !servicesDevmode_;
+    const std::size_t size = GetDeclaredDevmodeSize(devmode);
+    return size == servicesDevmodeSize_ && std::memcmp(devmode, servicesDevmode_.get(), size) == 0;
+}
+
+const DEVMODEW* RenPs::KeepServicesDevmode(const DEVMODEW* devmode)
+{
+    servicesDevmode_.reset();
+    servicesDevmodeSize_ = 0;
+    if (devmode == nullptr)
+        return nullptr;
+    const std::size_t size = GetDeclaredDevmodeSize(devmode);
+    // Never less than a whole DEVMODEW, so the copy's own fields are all there to read.
+    const std::size_t capacity = std::max(size, sizeof(DEVMODEW));
+    servicesDevmode_.reset(static_cast<DEVMODEW*>(::operator new(capacity)));
+    std::memset(servicesDevmode_.get(), 0, capacity);
+    std::memcpy(servicesDevmode_.get(), devmode, size);
+    servicesDevmodeSize_ = size;
+    return servicesDevmode_.get();
 }
 
 void ReleaseRenPs::operator()(RenPs* object) const

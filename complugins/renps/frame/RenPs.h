@@ -10,6 +10,7 @@
 
 #include "platform/PrintOem.h"
 
+#include <cstddef>
 #include <memory>
 
 class ApplicationFeatureServices;
@@ -56,7 +57,21 @@ private:
     // The last reference leaves the registry before the object goes.
     void FinalRelease() override;
 
+    // True when devmode holds what the services were last handed (both none counts as the same).
+    bool IsServicesDevmode(const DEVMODEW* devmode) const;
+    // Keeps a copy of devmode (its declared size) for the services and answers it; null for none.
+    const DEVMODEW* KeepServicesDevmode(const DEVMODEW* devmode);
+
+    struct FreeDevmode {
+        void operator()(DEVMODEW* devmode) const { ::operator delete(devmode); }
+    };
+
     IPrintOemDriverPS* driver_ = nullptr;  // one reference held
     PostScriptPdlFilter filter_;
+    // The services read RenPs's own copy of the caller's DEVMODE: a caller's DEVMODE may be gone by
+    // the next call, or another job's may come at the same address, so the content, not the
+    // address, decides whether they are re-targeted. Declared first, so it outlives the services.
+    std::unique_ptr<DEVMODEW, FreeDevmode> servicesDevmode_;
+    std::size_t servicesDevmodeSize_ = 0;
     std::unique_ptr<ApplicationFeatureServices> services_;
 };

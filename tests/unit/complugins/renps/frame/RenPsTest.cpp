@@ -220,45 +220,56 @@ public:
 
 TEST_F(RenPsTest, ApplicationFeatureServicesFollowTheThreadPrinterAndDevmode)
 {
-    DEVMODEW first = {};
-    DEVMODEW second = {};
-    first.dmSize = second.dmSize = sizeof(DEVMODEW);
+    DEVMODEW letter = {};
+    letter.dmSize = sizeof(DEVMODEW);
+    letter.dmPaperSize = 1;
+    DEVMODEW a4 = letter;
+    a4.dmPaperSize = 9;
     const HANDLE printer = reinterpret_cast<HANDLE>(0x10);
     const HANDLE otherPrinter = reinterpret_cast<HANDLE>(0x20);
     MarkerProvider marker;
 
-    ApplicationFeatureServices* services = plugin_->GetApplicationFeatureServices(printer, &first);
+    // What the services read: their settings reader's DEVMODE, as a caller of the services sees it.
+    DEVMODEW caller = letter;
+    ApplicationFeatureServices* services = plugin_->GetApplicationFeatureServices(printer, &caller);
     ASSERT_NE(services, nullptr);
-    EXPECT_FALSE(services->GetRebuildFlag()) << "its reader was built with it";
-    XDevmode* reader = services->GetXDevmode(false);
-    ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->GetDevmode(), &first);
+    auto paperRead = [&] {
+        XDevmode* reader = services->GetXDevmode(false);
+        return reader != nullptr && reader->GetDevmode() != nullptr ? reader->GetDevmode()->dmPaperSize : -1;
+    };
+    EXPECT_EQ(paperRead(), 1);
 
-    auto retargetedBy = [&](HANDLE handle, DEVMODEW* devmode) {
+    auto retargetedBy = [&](HANDLE handle, const DEVMODEW* devmode) {
         services->SetDataModelInterfaces(nullptr, nullptr, nullptr, &marker);
         EXPECT_EQ(plugin_->GetApplicationFeatureServices(handle, devmode), services);
         return services->GetServicesProvider() == nullptr;
     };
-    EXPECT_FALSE(retargetedBy(printer, &first)) << "same thread, printer and DEVMODE";
-    EXPECT_EQ(services->GetXDevmode(false), reader);
+    EXPECT_FALSE(retargetedBy(printer, &caller)) << "same thread, printer and DEVMODE";
+    DEVMODEW elsewhere = letter;
+    EXPECT_FALSE(retargetedBy(printer, &elsewhere)) << "the same DEVMODE at another address";
 
-    EXPECT_TRUE(retargetedBy(printer, &second));
-    reader = services->GetXDevmode(false);
-    ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->GetDevmode(), &second) << "the owned reader follows the DEVMODE";
-    EXPECT_EQ(services->GetOwnedXDevmode(), reader);
-    EXPECT_EQ(services->GetDevmode(), &second);
+    // Another job's DEVMODE at the address of the last one (a per-call copy often lands there).
+    caller = a4;
+    EXPECT_TRUE(retargetedBy(printer, &caller));
+    EXPECT_EQ(paperRead(), 9) << "the services read the new job's DEVMODE";
 
-    EXPECT_TRUE(retargetedBy(otherPrinter, &second));
+    // The caller's DEVMODE may be gone after the call: the services never read it again.
+    {
+        DEVMODEW transient = letter;
+        EXPECT_TRUE(retargetedBy(printer, &transient));
+        transient.dmPaperSize = 5;
+    }
+    EXPECT_EQ(paperRead(), 1);
+
+    EXPECT_TRUE(retargetedBy(otherPrinter, &letter));
     EXPECT_EQ(services->GetPrinterHandle(), otherPrinter);
-    EXPECT_EQ(services->GetXDevmode(false), reader) << "same DEVMODE, same reader";
 
     bool fromThread = false;
-    std::thread other([&] { fromThread = retargetedBy(otherPrinter, &second); });
+    std::thread other([&] { fromThread = retargetedBy(otherPrinter, &letter); });
     other.join();
     EXPECT_TRUE(fromThread) << "another thread re-targets even with the same arguments";
-    EXPECT_TRUE(retargetedBy(otherPrinter, &second)) << "and so does coming back";
-    EXPECT_FALSE(retargetedBy(otherPrinter, &second));
+    EXPECT_TRUE(retargetedBy(otherPrinter, &letter)) << "and so does coming back";
+    EXPECT_FALSE(retargetedBy(otherPrinter, &letter));
 }
 
 TEST_F(RenPsTest, ApplicationFeatureServicesAreMadeForTheThreadThatFirstAsks)
