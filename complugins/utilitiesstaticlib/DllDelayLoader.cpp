@@ -120,8 +120,12 @@ HMODULE DllDelayLoader::FindBesidePlugin(const char* libraryName) const
 {
     char path[kPathBufferSize] = {};
     if (pluginModule_ != nullptr) {
-        // A path longer than the buffer comes back cut short; the name then no longer fits after it.
-        if (GetModuleFileNameA(pluginModule_, path, kPathBufferSize) == 0)
+        // A path longer than the buffer comes back cut short, and its last backslash may then name
+        // a parent folder: no attempt beside the plug-in at all.
+        const DWORD written = GetModuleFileNameA(pluginModule_, path, kPathBufferSize);
+        if (written >= kPathBufferSize)
+            return nullptr;
+        if (written == 0)
             path[0] = '\0';
         path[kPathBufferSize - 1] = '\0';
         char* slash = std::strrchr(path, '\\');

@@ -164,6 +164,23 @@ TEST_F(DelayLoadTest, FolderTooLongForTheNameFallsThroughToTheDriverFolder)
     EXPECT_EQ(LoadedFrom("t2comsQK.dll"), fs::canonical(three));
 }
 
+TEST_F(DelayLoadTest, PluginPathCutAtTheBufferIsNotSearchedBeside)
+{
+    // The plug-in's own path passes the 261-character buffer inside a folder name, so the path
+    // comes back cut there and its last backslash names the folder above the plug-in's.
+    fs::path parent = plugin_.Path();
+    while (parent.string().size() < 230)
+        parent /= std::string(std::min<std::size_t>(60, 230 - parent.string().size()), 'p');
+    const fs::path own = parent / std::string(60, 'x');
+    testfiles::CopyInto(Built("t2comsQK.dll"), parent);
+    const fs::path three = DriverFolder() / "3";
+    testfiles::CopyInto(Built("t2comsQK.dll"), three);
+    auto module = LoadProbe(own);
+
+    EXPECT_EQ(Call("coms"), 1) << report_;
+    EXPECT_EQ(LoadedFrom("t2comsQK.dll"), fs::canonical(three)) << "never from a folder the cut path names";
+}
+
 TEST_F(DelayLoadTest, EachLibraryIsRecordedOnceInTheOrderFirstUsed)
 {
     for (const char* file : {"t2coreQK.dll", "t2comsQK.dll", "t2rnutQK.dll"})
