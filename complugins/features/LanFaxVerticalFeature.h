@@ -1,10 +1,19 @@
 // LanFaxVerticalFeature: the LAN-fax client data and the fax attributes in the job. One object per
 // PDEV. The client data, the data file and the attributes come with the feature itself; until
-// then the object holds no buffers and writes nothing.
+// then the object holds no buffers, sets no capability and writes nothing.
 #pragma once
 
 #include "platform/Ddi.h"
+#include "platform/PrintOem.h"
 #include "platform/WinTypes.h"
+#include "t2util/CXString.h"
+
+#include <cstdint>
+
+class InsertionQueue;
+class ProductData;
+class XDevmode;
+class XOemPdev;
 
 class LanFaxVerticalFeature {
 public:
@@ -13,8 +22,26 @@ public:
     LanFaxVerticalFeature(const LanFaxVerticalFeature&) = delete;
     LanFaxVerticalFeature& operator=(const LanFaxVerticalFeature&) = delete;
 
+    // At EnablePDEV: keeps the driver interface, the kind words and the controller family; a fax
+    // job makes the job raw (GCAPS_DONTJOURNAL in the DEVINFO).
+    HRESULT HandleEnablePDEV(PDEVOBJ pdevobj, XDevmode& settings, DEVINFO* devInfo, IPrintOemDriverPS* driver,
+                             std::uint32_t kindLow, std::uint32_t kindHigh, std::int32_t controllerFamily);
     // Frees the fax data a client handed over, when the PDEV is disabled.
     void ReleaseBuffers(PDEVOBJ pdevobj);
     // Takes over the buffers of the object of the PDEV being replaced.
     HRESULT CopyFrom(LanFaxVerticalFeature& other);
+
+    // The fax job attributes as insertions, at a generation; true.
+    bool EmitFaxHeader(HANDLE printer, XOemPdev& pdev, XDevmode& settings, InsertionQueue& queue,
+                       ProductData* productData);
+    // The preparation at the start of the stream: the printer's product, the fax data file and
+    // which client data persists.
+    void SetProductData(HANDLE printer, ProductData* productData, bool first, bool second);
+    void MakeFaxDataFilePath(const CXString& printerName);
+    bool GetPreferenceFlag(std::int32_t featureId, bool& value, bool defaultValue, bool perPrinter);
+    void SetPersistRecipients(bool persist);
+    void SetPersistCoversheetNotes(bool persist);
+    void SetPersistConfirmationEmail(bool persist);
+    // The client's prolog at PSINJECT_BEGINPROLOG; S_OK when there is none.
+    HRESULT Handle_PSINJECT_BEGINPROLOG(PDEVOBJ pdevobj, XOemPdev& pdev);
 };

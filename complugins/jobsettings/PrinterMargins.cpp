@@ -10,3 +10,9 @@ HRESULT GetPrinterMarginsForDevmode(ProductData*, XDevmode*, PDEVOBJ, DWORD, voi
         *found = false;
     return S_OK;
 }
+
+void GetPaperMargins(ProductData*, HANDLE, short, const long*, double margins[4], int)
+{
+    for (int i = 0; i < 4; ++i)
+        margins[i] = 0;
+}

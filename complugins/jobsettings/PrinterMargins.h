@@ -16,3 +16,9 @@ class XDevmode;
 HRESULT GetPrinterMarginsForDevmode(ProductData* productData, XDevmode* reader, PDEVOBJ pdevobj, DWORD type,
                                     void* buffer, DWORD bufferSize, bool recompute, bool applyAlways, bool* done,
                                     bool* found);
+
+// The printer's margins {left, top, right, bottom} for the paper (a rectangle whose third and fourth
+// values are its width and length in micrometres), in the given Dimension unit. The margin tables
+// are not read yet: every margin is 0.
+void GetPaperMargins(ProductData* productData, HANDLE printer, short paperSize, const long paper[4],
+                     double margins[4], int unit);

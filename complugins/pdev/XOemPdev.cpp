@@ -6,6 +6,11 @@
 
 XOemPdev::XOemPdev() = default;
 
+XOemPdev* XOemPdev::FromPdevobj(PDEVOBJ pdevobj)
+{
+    return pdevobj == nullptr ? nullptr : static_cast<XOemPdev*>(pdevobj->pdevOEM);
+}
+
 XOemPdev::~XOemPdev()
 {
     // The encryption object goes before the store, as the PDEV's teardown has always run.

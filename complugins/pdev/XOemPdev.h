@@ -7,6 +7,7 @@
 #include "pdev/PageSequenceState.h"
 #include "pdev/PdevProperties.h"
 
+#include "platform/Ddi.h"
 #include "t2util/ByteBuffer.h"
 #include "t2util/CXString.h"
 #include "t2util/DataModelIds.h"
@@ -15,6 +16,9 @@
 #include <map>
 #include <memory>
 
+class InsertionQueue;
+class IPrintCoreHelper;
+class IPrintOemDriverPS;
 class PDLEncryption;
 class ProductData;
 
@@ -113,6 +117,24 @@ public:
     ProductData* GetProductData() const { return productData_; }
     void SetProductData(ProductData* productData) { productData_ = productData; }
 
+    // The product's controller family; 5001 until the PDEV is enabled.
+    std::int32_t GetControllerFamily() const { return controllerFamily_; }
+    void SetControllerFamily(std::int32_t family) { controllerFamily_ = family; }
+
+    // The core interfaces the plug-in object holds; not owned, null until enabled. Everything the
+    // plug-in adds to the stream goes out through the driver interface's DrvWriteSpoolBuf.
+    IPrintCoreHelper* GetCoreHelper() const { return coreHelper_; }
+    void SetCoreHelper(IPrintCoreHelper* helper) { coreHelper_ = helper; }
+    IPrintOemDriverPS* GetDriverInterface() const { return driver_; }
+    void SetDriverInterface(IPrintOemDriverPS* driver) { driver_ = driver; }
+
+    // The queue of the job's insertions, kept by the PDEV kind that generates code; null for none.
+    InsertionQueue* FindInsertionQueue() const { return queue_; }
+
+    // The PDEV state of a PDEVOBJ, null for a null PDEVOBJ or one not yet enabled: the PDEVOBJ's
+    // pdevOEM always holds the PDEV as an XOemPdev, whatever its kind.
+    static XOemPdev* FromPdevobj(PDEVOBJ pdevobj);
+
     // The paper the last generation used, and the page-rotation record; both carried over by a
     // ResetPDEV.
     LastPagePaper& GetLastPagePaper() { return lastPagePaper_; }
@@ -138,6 +160,7 @@ public:
 protected:
     // Set by the PDEV class of each plug-in kind.
     void SetDriverKind(std::uint64_t kind) { driverKind_ = kind; }
+    void SetInsertionQueue(InsertionQueue* queue) { queue_ = queue; }
 
 private:
     // The stored buffer, or null when absent.
@@ -149,6 +172,10 @@ private:
     std::int32_t pageCount_ = 0;
     std::uint64_t driverKind_ = 0;
     ProductData* productData_ = nullptr;
+    std::int32_t controllerFamily_ = DataModelIds::VAL_UNSPECIFIED;
+    IPrintCoreHelper* coreHelper_ = nullptr;
+    IPrintOemDriverPS* driver_ = nullptr;
+    InsertionQueue* queue_ = nullptr;
     LastPagePaper lastPagePaper_;
     PageRotationState pageRotationState_;
     bool pdlEncryptionOn_ = false;

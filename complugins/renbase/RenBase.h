@@ -1,5 +1,7 @@
-// RenBase: the base of the plug-in object that owns the job's identity and write path. Here are
-// the members the driver-level methods use; the write path, the ticket and encryption build on it.
+// RenBase: the base of the plug-in object that owns the job's identity and write path: the
+// workflow object of the printer, the job's temporary spool file, the first-write decision, the
+// job ticket. Every block of a job reaches WriteJobData, which appends it to the temporary spool
+// file of a diverted job or hands it to the PDEV's PDL encryption on its way to the printer.
 #pragma once
 
 #include "appservices/DataSourceProvider.h"
@@ -8,9 +10,16 @@
 #include "platform/DevMode.h"
 #include "platform/Ddi.h"
 #include "platform/PrintOem.h"
+#include "t2util/ByteBuffer.h"
+#include "t2util/CXString.h"
+
+#include <cstdint>
 
 class ApplicationFeatureServices;
-class CXString;
+class LanFaxVerticalFeature;
+class ProductData;
+class XDevmode;
+class XOemPdev;
 
 class RenBase : public DataSourceProvider {
 public:
@@ -24,11 +33,25 @@ public:
     // The application feature services for a printer and DEVMODE; none by default.
     virtual ApplicationFeatureServices* GetApplicationFeatureServices(HANDLE printer, const DEVMODEW* devmode);
 
+    // One block of the job: appended to the temporary spool file of a diverted job, or written to
+    // the printer through the PDEV's PDL encryption. ctrlDSent marks the job's last blocks (the
+    // closing Ctrl-D was sent); withhold keeps that Ctrl-D out of the spool file. Never throws.
+    HRESULT WriteJobData(PDEVOBJ pdevobj, const void* data, DWORD size, DWORD* written, bool ctrlDSent,
+                         bool withhold);
+
+    // The job ticket of the job, into ticket: true when the job takes one and it was made.
+    bool GenerateTpif(HANDLE printer, const DEVMODEW* devmode, XOemPdev& pdev, XDevmode& settings, ByteBuffer& ticket,
+                      std::uint32_t kindLow, std::uint32_t kindHigh, std::uint32_t driverCapability,
+                      ProductData* productData, ApplicationFeatureServices* services, LanFaxVerticalFeature* lanFax);
+
     WorkflowObject& GetWorkflowObject() { return workflowObject_; }
     IPrintCoreHelper* GetCoreHelper() const { return coreHelper_; }
+    bool IsFirstWriteDone() const { return firstWriteDone_; }
 
 protected:
     WorkflowObject workflowObject_;
+    HANDLE spoolFile_ = nullptr;      // the open temporary spool file of the current job; null when none
+    CXString rememberedSpoolFile_;    // the temporary file name the write path made for this job
     bool firstWriteDone_ = false;
     IPrintCoreHelper* coreHelper_ = nullptr;  // one reference held
     DWORD servicesThreadId_;                   // the thread that last used the services

@@ -4,9 +4,10 @@
 #include "features/LanFaxVerticalFeature.h"
 #include "features/WatermarkVerticalFeature.h"
 
-XOemPdevPs::XOemPdevPs() : controllerFamily_(DataModelIds::VAL_UNSPECIFIED)
+XOemPdevPs::XOemPdevPs()
 {
     SetDriverKind(kDriverKind);
+    SetInsertionQueue(&queue_);
     finishing_ = std::make_unique<FinishingVerticalFeature>();
     watermark_ = std::make_unique<WatermarkVerticalFeature>();
     lanFax_ = std::make_unique<LanFaxVerticalFeature>();
@@ -22,5 +23,10 @@ void XOemPdevPs::SetCopiesAndCollate(std::int32_t copies, std::int32_t collateVa
 
 XOemPdevPs* GetOemPdev(PDEVOBJ pdevobj)
 {
-    return pdevobj == nullptr ? nullptr : static_cast<XOemPdevPs*>(pdevobj->pdevOEM);
+    return static_cast<XOemPdevPs*>(XOemPdev::FromPdevobj(pdevobj));
+}
+
+PDEVOEM AsPdevOem(XOemPdevPs* pdev)
+{
+    return static_cast<XOemPdev*>(pdev);
 }

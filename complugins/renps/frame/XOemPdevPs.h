@@ -6,7 +6,7 @@
 
 #include "pdev/XOemPdev.h"
 #include "renps/frame/HookTable.h"
-#include "renps/frame/InsertionQueue.h"
+#include "renps/queue/InsertionQueue.h"
 #include "renps/jpeg/PSJpeg.h"
 
 #include "platform/Ddi.h"
@@ -26,7 +26,7 @@ public:
     static constexpr std::uint64_t kDriverKind = 0x200;
 
     // Flags clear, controller family 5001, no core interfaces or entries; makes the finishing,
-    // watermark and LAN-fax objects.
+    // watermark and LAN-fax objects; the base finds the queue.
     XOemPdevPs();
     ~XOemPdevPs() override;
 
@@ -44,20 +44,11 @@ public:
 
     // The queue of the job's insertions.
     InsertionQueue& GetInsertionQueue() { return queue_; }
+    const InsertionQueue& GetInsertionQueue() const { return queue_; }
 
     // GCAPS_DONTJOURNAL was chosen for this PDEV.
     bool IsRaw() const { return raw_; }
     void SetRaw(bool raw) { raw_ = raw; }
-
-    // The product's controller family; 5001 until the PDEV is enabled.
-    std::int32_t GetControllerFamily() const { return controllerFamily_; }
-    void SetControllerFamily(std::int32_t family) { controllerFamily_ = family; }
-
-    // The core interfaces the plug-in object holds; not owned, null until enabled.
-    IPrintCoreHelper* GetCoreHelper() const { return coreHelper_; }
-    void SetCoreHelper(IPrintCoreHelper* helper) { coreHelper_ = helper; }
-    IPrintOemDriverPS* GetDriverInterface() const { return driver_; }
-    void SetDriverInterface(IPrintOemDriverPS* driver) { driver_ = driver; }
 
     // The document started without a spooler job id (the start after a ResetDC).
     bool IsResetDc() const { return resetDc_; }
@@ -83,9 +74,6 @@ private:
     std::array<PFN, kHookCount> coreEntries_{};
     InsertionQueue queue_;
     bool raw_ = false;
-    std::int32_t controllerFamily_;
-    IPrintCoreHelper* coreHelper_ = nullptr;
-    IPrintOemDriverPS* driver_ = nullptr;
     bool resetDc_ = false;
     std::unique_ptr<WatermarkVerticalFeature> watermark_;
     std::unique_ptr<LanFaxVerticalFeature> lanFax_;
@@ -96,3 +84,6 @@ private:
 
 // The PDEV object of a PDEVOBJ (its pdevOEM); null for a null PDEVOBJ or one not yet enabled.
 XOemPdevPs* GetOemPdev(PDEVOBJ pdevobj);
+// What EnablePDEV hands the core driver as the PDEVOBJ's pdevOEM: the PDEV as its XOemPdev, so that
+// the modules beneath the frame find the PDEV state of a PDEVOBJ too.
+PDEVOEM AsPdevOem(XOemPdevPs* pdev);

@@ -6,7 +6,7 @@ namespace {
 constexpr int VAL_UNSPECIFIED = 5001;
 }
 
-HRESULT ProductWorkflowObject::OnEnablePdev(PDEVOBJ, XDevmode*, XOemPdevPs*, PWSTR, ULONG, HSURF*, ULONG, GDIINFO*,
+HRESULT ProductWorkflowObject::OnEnablePdev(PDEVOBJ, XDevmode*, XOemPdev*, PWSTR, ULONG, HSURF*, ULONG, GDIINFO*,
                                             ULONG devInfoSize, DEVINFO* devInfo, DRVENABLEDATA*)
 {
     if (devInfo == nullptr || devInfoSize < offsetof(DEVINFO, flGraphicsCaps) + sizeof(devInfo->flGraphicsCaps))
@@ -16,7 +16,7 @@ HRESULT ProductWorkflowObject::OnEnablePdev(PDEVOBJ, XDevmode*, XOemPdevPs*, PWS
     return S_OK;
 }
 
-HRESULT ProductWorkflowObject::OnCommand(PDEVOBJ, DWORD, PVOID, DWORD, XOemPdevPs*, IPrintOemDriverPS*, DWORD* result)
+HRESULT ProductWorkflowObject::OnCommand(PDEVOBJ, DWORD, PVOID, DWORD, XOemPdev*, IPrintOemDriverPS*, DWORD* result)
 {
     if (settings_.onCommand != E_NOTIMPL && result != nullptr)
         *result = ERROR_SUCCESS;
@@ -86,7 +86,7 @@ HRESULT ProductWorkflowObject::UpdatePublicAndPrivateDevmodeWithDataModelData()
     return settings_.updateDevmode;
 }
 
-HRESULT ProductWorkflowObject::HandleSpoolFile(HANDLE, XOemPdevPs*, ProductData*, const CXString&)
+HRESULT ProductWorkflowObject::HandleSpoolFile(HANDLE, XOemPdev*, ProductData*, const CXString&)
 {
     return settings_.handleSpoolFile;
 }
@@ -96,7 +96,7 @@ HRESULT ProductWorkflowObject::UpdateRegistryWithDataModelData()
     return settings_.updateRegistry;
 }
 
-HRESULT ProductWorkflowObject::GetCommandData(XOemPdevPs*, ByteBuffer& devmode)
+HRESULT ProductWorkflowObject::GetCommandData(XOemPdev*, ByteBuffer& devmode)
 {
     if (!settings_.commandData)
         return E_FAIL;

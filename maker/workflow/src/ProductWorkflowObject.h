@@ -19,11 +19,11 @@ public:
     ProductWorkflowObject& operator=(const ProductWorkflowObject&) = delete;
 
     // Applies the settings' graphics-capability bits to the DEVINFO when it is large enough to hold them.
-    HRESULT OnEnablePdev(PDEVOBJ pdevobj, XDevmode* settings, XOemPdevPs* pdev, PWSTR printerName, ULONG patternCount,
+    HRESULT OnEnablePdev(PDEVOBJ pdevobj, XDevmode* settings, XOemPdev* pdev, PWSTR printerName, ULONG patternCount,
                          HSURF* patterns, ULONG gdiInfoSize, GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo,
                          DRVENABLEDATA* driverData) override;
     // The configured answer; with any answer but E_NOTIMPL the return word is ERROR_SUCCESS.
-    HRESULT OnCommand(PDEVOBJ pdevobj, DWORD index, PVOID data, DWORD size, XOemPdevPs* pdev, IPrintOemDriverPS* driver,
+    HRESULT OnCommand(PDEVOBJ pdevobj, DWORD index, PVOID data, DWORD size, XOemPdev* pdev, IPrintOemDriverPS* driver,
                       DWORD* result) override;
     // Reads the printer's settings and product data file; throws what they throw, keeping the object
     // as it was.
@@ -39,11 +39,11 @@ public:
     int GetConfiguredValue(HANDLE printer, int kind, CXString& text, bool& found) override;
     HRESULT UpdatePublicAndPrivateDevmodeWithDataModelData() override;
     // The configured answer; the file is left where it is either way.
-    HRESULT HandleSpoolFile(HANDLE printer, XOemPdevPs* pdev, ProductData* productData,
+    HRESULT HandleSpoolFile(HANDLE printer, XOemPdev* pdev, ProductData* productData,
                             const CXString& spoolFilePath) override;
     HRESULT UpdateRegistryWithDataModelData() override;
     // S_OK with the configured DEVMODE bytes; E_FAIL, devmode untouched, when none is configured.
-    HRESULT GetCommandData(XOemPdevPs* pdev, ByteBuffer& devmode) override;
+    HRESULT GetCommandData(XOemPdev* pdev, ByteBuffer& devmode) override;
 
     // Whether ReleaseWorkflowObject is to fail for this object.
     bool FailsRelease() const { return settings_.failRelease; }

@@ -20,7 +20,7 @@ class DataSourceProvider;
 class ProductData;
 class ProductStringLoader;
 class XDevmode;
-class XOemPdevPs;
+class XOemPdev;
 
 class LoadedWorkflowObject {
 public:
@@ -31,12 +31,12 @@ public:
 
     // Slot 7. Sees every argument of EnablePDEV with the settings and the new PDEV object; may change
     // the DEVINFO (its graphics capabilities). The caller ignores the answer.
-    virtual HRESULT OnEnablePdev(PDEVOBJ pdevobj, XDevmode* settings, XOemPdevPs* pdev, PWSTR printerName,
+    virtual HRESULT OnEnablePdev(PDEVOBJ pdevobj, XDevmode* settings, XOemPdev* pdev, PWSTR printerName,
                                  ULONG patternCount, HSURF* patterns, ULONG gdiInfoSize, GDIINFO* gdiInfo,
                                  ULONG devInfoSize, DEVINFO* devInfo, DRVENABLEDATA* driverData) = 0;
     // Slot 10. Offered every injection point first: any answer other than E_NOTIMPL takes the call over,
     // with result as the return word.
-    virtual HRESULT OnCommand(PDEVOBJ pdevobj, DWORD index, PVOID data, DWORD size, XOemPdevPs* pdev,
+    virtual HRESULT OnCommand(PDEVOBJ pdevobj, DWORD index, PVOID data, DWORD size, XOemPdev* pdev,
                               IPrintOemDriverPS* driver, DWORD* result) = 0;
     // Slot 28. Binds the new object to its printer, once, right after it is made. The caller ignores
     // the answer; a failure to read the printer's product data throws.
@@ -58,13 +58,13 @@ public:
     virtual HRESULT UpdatePublicAndPrivateDevmodeWithDataModelData() = 0;
     // Slot 67. Offered the finished temporary spool file of a diverted job: E_NOTIMPL leaves it to the
     // caller to delete, any other answer means the library has taken it.
-    virtual HRESULT HandleSpoolFile(HANDLE printer, XOemPdevPs* pdev, ProductData* productData,
+    virtual HRESULT HandleSpoolFile(HANDLE printer, XOemPdev* pdev, ProductData* productData,
                                     const CXString& spoolFilePath) = 0;
     // Slot 69. Brings the printer's registry in line with the data model.
     virtual HRESULT UpdateRegistryWithDataModelData() = 0;
     // Slot 71. S_OK with a DEVMODE in devmode that replaces the PDEV's for the rest of the calling
     // injection; any other answer leaves devmode as it was.
-    virtual HRESULT GetCommandData(XOemPdevPs* pdev, ByteBuffer& devmode) = 0;
+    virtual HRESULT GetCommandData(XOemPdev* pdev, ByteBuffer& devmode) = 0;
 
     // Written by the plug-in, read by the library when it calls back: the plug-in object that keeps
     // the cached data-model state, and the application feature services of the current job.

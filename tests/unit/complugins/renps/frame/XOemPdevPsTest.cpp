@@ -89,7 +89,7 @@ TEST(XOemPdevPsTest, PdevObjectIsFoundFromItsPdevobj)
     DEVOBJ devobj{};
     EXPECT_EQ(GetOemPdev(&devobj), nullptr);
     XOemPdevPs pdev;
-    devobj.pdevOEM = &pdev;
+    devobj.pdevOEM = AsPdevOem(&pdev);
     EXPECT_EQ(GetOemPdev(&devobj), &pdev);
 }
 

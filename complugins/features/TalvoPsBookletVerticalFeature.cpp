@@ -1,0 +1,10 @@
+#include "features/TalvoPsBookletVerticalFeature.h"
+
+TalvoPsBookletVerticalFeature::TalvoPsBookletVerticalFeature() = default;
+
+TalvoPsBookletVerticalFeature::~TalvoPsBookletVerticalFeature() = default;
+
+bool TalvoPsBookletVerticalFeature::IsBookletJob(const XOemPdev&) const
+{
+    return false;
+}
