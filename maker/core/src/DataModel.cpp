@@ -16,6 +16,7 @@
 #include "t2util/TalvoException.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 namespace {
@@ -75,9 +76,23 @@ DataModel::DataModel(std::unique_ptr<DataModelDefinition> definition, int scope,
 
 DataModel::~DataModel()
 {
-    // The call-back object outlives the model; it must not keep pointers into it.
-    if (services_ != nullptr && services_->GetFeatureServices() == static_cast<DataModelFeatureServices*>(this)) {
-        services_->SetDataModelInterfaces(nullptr, nullptr, nullptr, nullptr);
+    // The call-back object outlives the model; it must not keep pointers into it. Reinitialize
+    // detaches and also drops what the object took from the model (forms marked synced because the
+    // model held them, resolutions, tray mappings), so that it loads the spooler's forms again.
+    if (services_ == nullptr) {
+        return;
+    }
+    try {
+        if (services_->GetFeatureServices() == static_cast<DataModelFeatureServices*>(this)) {
+            services_->Reinitialize();
+        }
+    } catch (const std::exception& caught) {
+        TalvoException::DisplayExceptionMessage(caught, __FILE__, __LINE__, u"DataModel::~DataModel", false);
+        // Whatever failed, the pointers into this model must go.
+        try {
+            services_->SetDataModelInterfaces(nullptr, nullptr, nullptr, nullptr);
+        } catch (...) {
+        }
     }
 }
 

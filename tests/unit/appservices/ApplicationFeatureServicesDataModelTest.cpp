@@ -68,6 +68,21 @@ bool Holds(const std::vector<PageSize>& sizes, int value)
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
+// The services, counting the loads of the spooler's paper records.
+class ExampleServices final : public ApplicationFeatureServices {
+public:
+    using ApplicationFeatureServices::ApplicationFeatureServices;
+
+    int paperRecordLoads = 0;
+
+protected:
+    void LoadPaperRecords(XDevmode& settings, std::vector<PaperDatabaseRecord>& records) override
+    {
+        ++paperRecordLoads;
+        ApplicationFeatureServices::LoadPaperRecords(settings, records);
+    }
+};
+
 // One installed example printer with the services and a model that calls back into them.
 class ExampleModel {
 public:
@@ -77,7 +92,7 @@ public:
         printer_ = std::make_unique<Printer>(CXString(installed.printerName));
         devmode_.dmSize = sizeof(DEVMODEW);
         services_ =
-            std::make_unique<ApplicationFeatureServices>(nullptr, &strings_, &devmode_, printer_->GetHandle(), nullptr);
+            std::make_unique<ExampleServices>(nullptr, &strings_, &devmode_, printer_->GetHandle(), nullptr);
         const CXString dataFile = PrintDriver::GetTalvoDriverDataFilePathFromHandle(printer_->GetHandle());
         model_ = DelayImports::DataModelLibrary().Models().CreateDataModelManager(
             DataModelCodes::SETTINGS_SCOPE_DOCUMENT, dataFile, &strings_, services_.get(), false, true);
@@ -90,7 +105,10 @@ public:
         services_.reset();
     }
 
-    ApplicationFeatureServices& Services() { return *services_; }
+    // The model goes; the services stay.
+    void DropModel() { model_.reset(); }
+
+    ExampleServices& Services() { return *services_; }
     MediaHandler& Media() { return model_->GetFeatureServices().GetMediaHandler(); }
     DataModelManager& Model() { return *model_; }
 
@@ -98,7 +116,7 @@ private:
     ProductStringLoader strings_;
     DEVMODEW devmode_ = {};
     std::unique_ptr<Printer> printer_;
-    std::unique_ptr<ApplicationFeatureServices> services_;
+    std::unique_ptr<ExampleServices> services_;
     std::unique_ptr<DataModelManager> model_;
 };
 
@@ -192,6 +210,25 @@ TEST_F(ApplicationFeatureServicesDataModelTest, MarginsResolutionsAndUnitsAreThe
         ASSERT_EQ(custom.size(), 1u);
         EXPECT_EQ(custom[0].GetDisplayString(), CXString(u"Custom (5 x 7 in)"));
     }
+}
+
+TEST_F(ApplicationFeatureServicesDataModelTest, AModelThatGoesLeavesTheServicesToLoadTheSpoolersFormsAgain)
+{
+    ExampleModel example(ExamplePrinters().front());
+    ExampleServices& services = example.Services();
+    // Attached, the forms are the model's: the sync loads no paper records of the spooler.
+    services.SyncFormsDatabase(false, false);
+    ASSERT_TRUE(services.IsFormsSynced());
+    const int loadsWhileAttached = services.paperRecordLoads;
+
+    example.DropModel();
+    EXPECT_EQ(services.GetSettingsInterface(), nullptr);
+    EXPECT_EQ(services.GetFeatureServices(), nullptr);
+    EXPECT_EQ(services.GetDeviceSettingsInterface(), nullptr);
+    EXPECT_EQ(services.GetServicesProvider(), nullptr);
+    EXPECT_FALSE(services.IsFormsSynced());
+    services.SyncFormsDatabase(false, false);
+    EXPECT_EQ(services.paperRecordLoads, loadsWhileAttached + 1) << "the spooler's forms are loaded again";
 }
 
 }  // namespace
