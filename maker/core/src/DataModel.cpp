@@ -656,8 +656,19 @@ void DataModel::ResolveConstraints(SettingNode& root)
 bool DataModel::YieldCondition(SettingNode& root, const ConstraintMkIIDefinition& constraint)
 {
     const auto& conditions = constraint.GetConditions();
+    // When the other conditions hold, the last must hold too: the constraint is violated when each
+    // condition but the last holds and the last does not, so the last is tested negated.
+    const auto violating = [&conditions](std::size_t index) {
+        const int comparison = conditions[index].GetComparison();
+        if (index + 1 < conditions.size()) {
+            return comparison;
+        }
+        return comparison == DataModelCodes::COMPARISON_EQUAL ? static_cast<int>(DataModelCodes::COMPARISON_NOT_EQUAL)
+                                                              : static_cast<int>(DataModelCodes::COMPARISON_EQUAL);
+    };
     std::vector<SettingNode*> nodes;
-    for (const ConstraintMkIICondition& condition : conditions) {
+    for (std::size_t index = 0; index < conditions.size(); ++index) {
+        const ConstraintMkIICondition& condition = conditions[index];
         SettingNode* node = &root;
         const FeatureIdWithContext path = ObserverRegistry::Normalize(condition.GetFeature());
         for (const FeatureId& step : path.GetPath()) {
@@ -670,7 +681,7 @@ bool DataModel::YieldCondition(SettingNode& root, const ConstraintMkIIDefinition
             return false;
         }
         const bool same = FeatureDefinition::SameValue(node->value, condition.GetValue());
-        const bool holds = condition.GetComparison() == DataModelCodes::COMPARISON_EQUAL ? same : !same;
+        const bool holds = violating(index) == DataModelCodes::COMPARISON_EQUAL ? same : !same;
         if (!holds) {
             return false;
         }
@@ -688,10 +699,11 @@ bool DataModel::YieldCondition(SettingNode& root, const ConstraintMkIIDefinition
     }
     SettingNode& node = *nodes[yielding];
     const ConstraintMkIICondition& condition = conditions[yielding];
+    const int comparison = violating(yielding);
     const FeatureDefinition& definition = *node.definition;
     const FeatureValue& bad = condition.GetValue();
     std::vector<FeatureValue> candidates;
-    if (condition.GetComparison() == DataModelCodes::COMPARISON_NOT_EQUAL) {
+    if (comparison == DataModelCodes::COMPARISON_NOT_EQUAL) {
         candidates.push_back(bad);
     } else {
         candidates.push_back(GetNodeDefault(node));
@@ -717,8 +729,7 @@ bool DataModel::YieldCondition(SettingNode& root, const ConstraintMkIIDefinition
         }
     }
     for (const FeatureValue& candidate : candidates) {
-        if (FeatureDefinition::SameValue(candidate, bad) ==
-            (condition.GetComparison() == DataModelCodes::COMPARISON_EQUAL)) {
+        if (FeatureDefinition::SameValue(candidate, bad) == (comparison == DataModelCodes::COMPARISON_EQUAL)) {
             continue;
         }
         if (!IsAcceptable(definition, candidate)) {
@@ -732,9 +743,9 @@ bool DataModel::YieldCondition(SettingNode& root, const ConstraintMkIIDefinition
         NoteChange(node);
         return true;
     }
-    T2_THROW(InvalidData, u"DataModel::ResolveConstraints",
-             u"constraint \"%s\": feature %s has no value that breaks its condition (value %s)",
-             constraint.GetOptions().GetName(), Describe(node.GetPath()), ValueText(bad));
+    T2_THROW(InvalidData, u"DataModel::ResolveConstraints", u"constraint \"%s\": feature %s has no value that %s (value %s)",
+             constraint.GetOptions().GetName(), Describe(node.GetPath()),
+             yielding + 1 < conditions.size() ? u"breaks its condition" : u"meets the last condition", ValueText(bad));
 }
 
 // ---- DataModelFeatureServices ----------------------------------------------------------------------

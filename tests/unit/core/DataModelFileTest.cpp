@@ -94,7 +94,7 @@ TEST(DataModelFile, AProductFileChangesAddsAndRemovesFeaturesOfItsBase)
       ],
       "constraints": [{"name": "labels one-sided", "conditions": [
         {"feature": ["FEAT_MEDIA", "FEAT_MEDIA_TYPE"], "equals": "VAL_MEDIA_TYPE_LABELS"},
-        {"feature": "FEAT_SIDES_IMAGED", "notEquals": "VAL_SIMPLEX"}]}]
+        {"feature": "FEAT_SIDES_IMAGED", "equals": "VAL_SIMPLEX"}]}]
     })");
     auto manager = coretest::Populated(product);
     DataModelFeatureServices& services = manager->GetFeatureServices();
