@@ -374,6 +374,9 @@ bool DataModel::IsAcceptable(const FeatureDefinition& definition, const FeatureV
     if (const std::int32_t* number = std::get_if<std::int32_t>(&value)) {
         return !definition.hasRange || (*number >= definition.minimum && *number <= definition.maximum);
     }
+    if (const Resolution* resolution = std::get_if<Resolution>(&value)) {
+        return definition.AllowsResolution(*resolution);
+    }
     return true;
 }
 
@@ -402,6 +405,11 @@ void DataModel::CheckValue(const SettingNode& node, const FeatureValue& value) c
         number != nullptr && definition.hasRange && (*number < definition.minimum || *number > definition.maximum)) {
         T2_THROW(InvalidArgument, kSetValue, u"feature %s: %d is outside its range %d to %d", where,
                  static_cast<int>(*number), static_cast<int>(definition.minimum), static_cast<int>(definition.maximum));
+    }
+    if (const Resolution* resolution = std::get_if<Resolution>(&value);
+        resolution != nullptr && !definition.AllowsResolution(*resolution)) {
+        T2_THROW(InvalidArgument, kSetValue, u"feature %s: resolution %s is not one of its %zu resolutions", where,
+                 ValueText(value), definition.GetAllowedResolutions().size());
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -487,6 +488,9 @@ private:
             case FeatureType::Integer:
                 allowed = with({"range", "default"});
                 break;
+            case FeatureType::Resolution:
+                allowed = with({"values", "default"});
+                break;
             case FeatureType::String:
             case FeatureType::Bytes:
                 allowed = with({"default", "minCharacters", "maxCharacters", "supportedCharacters"});
@@ -516,6 +520,9 @@ private:
                 break;
             case FeatureType::Integer:
                 ReadInteger(definition, entry, at);
+                break;
+            case FeatureType::Resolution:
+                ReadResolution(definition, entry, at);
                 break;
             case FeatureType::String:
             case FeatureType::Bytes:
@@ -599,6 +606,35 @@ private:
             Fail(entry.contains("default") ? Member(at, "default") : at,
                  CXString::Formatted(u"the default %d is outside the range %d to %d", static_cast<int>(value),
                                      static_cast<int>(definition.minimum), static_cast<int>(definition.maximum)));
+        }
+    }
+
+    void ReadResolution(FeatureDefinition& definition, const Json& entry, const std::string& at) const
+    {
+        if (const auto values = entry.find("values"); values != entry.end()) {
+            const std::string pointer = Member(at, "values");
+            if (!values->is_array()) {
+                Fail(pointer, u"the values of a resolution feature are a JSON array of [cross-feed dpi, feed dpi]");
+            }
+            definition.allowedResolutions.clear();
+            for (std::size_t i = 0; i < values->size(); ++i) {
+                const Resolution value = std::get<Resolution>(ReadScalar(definition, (*values)[i], Element(pointer, i)));
+                if (std::find(definition.allowedResolutions.begin(), definition.allowedResolutions.end(), value) !=
+                    definition.allowedResolutions.end()) {
+                    Fail(Element(pointer, i),
+                         CXString::Formatted(u"resolution %d x %d is listed twice", value.GetX(), value.GetY()));
+                }
+                definition.allowedResolutions.push_back(value);
+            }
+        }
+        if (const auto value = entry.find("default"); value != entry.end()) {
+            definition.defaultValue = ReadScalar(definition, *value, Member(at, "default"));
+        }
+        const Resolution value = std::get<Resolution>(definition.defaultValue);
+        if (!definition.AllowsResolution(value)) {
+            Fail(entry.contains("default") ? Member(at, "default") : at,
+                 CXString::Formatted(u"the default %d x %d is not one of the feature's resolutions", value.GetX(),
+                                     value.GetY()));
         }
     }
 
@@ -747,6 +783,11 @@ private:
                 option != nullptr && !child->AllowsOption(*option)) {
                 Fail(at, CXString::Formatted(u"value %d is not one of feature %d's values", option->GetNumber(),
                                              id.GetNumber()));
+            }
+            if (const Resolution* resolution = std::get_if<Resolution>(&read);
+                resolution != nullptr && !child->AllowsResolution(*resolution)) {
+                Fail(at, CXString::Formatted(u"resolution %d x %d is not one of feature %d's resolutions",
+                                             resolution->GetX(), resolution->GetY(), id.GetNumber()));
             }
             if (const std::int32_t* number = std::get_if<std::int32_t>(&read);
                 number != nullptr && child->hasRange && (*number < child->minimum || *number > child->maximum)) {

@@ -191,10 +191,14 @@ TEST_F(ApplicationFeatureServicesDataModelTest, MarginsResolutionsAndUnitsAreThe
         EXPECT_NEAR(right.GetValue(Dimension::Millimeter), 5, 1e-6);
         EXPECT_NEAR(bottom.GetValue(Dimension::Millimeter), 6, 1e-6);
 
-        // The examples keep the base model's printing resolution of 600 by 600.
+        // The resolutions the model lists, as the printer's core offers them: 600 and 1200 dpi,
+        // the basic printer 600 dpi only.
+        const bool only600 = folder.filename() == "family-8432-basic";
         EXPECT_EQ(services.GetDefaultResolution(), Resolution(600, 600));
         EXPECT_TRUE(services.IsResolutionSupported(Resolution(600, 600)));
-        EXPECT_FALSE(services.IsResolutionSupported(Resolution(1200, 1200)));
+        EXPECT_EQ(services.IsResolutionSupported(Resolution(1200, 1200)), !only600);
+        EXPECT_FALSE(services.IsResolutionSupported(Resolution(2400, 2400)));
+        EXPECT_FALSE(services.IsResolutionSupported(Resolution(1200, 600)));
 
         EXPECT_EQ(services.GetDefaultMeasurementUnits(), ValueId(DataModelIds::VAL_DISPLAY_UNITS_METRIC));
     }
