@@ -1,5 +1,7 @@
 #include "DataModelFileReader.h"
 
+#include "StandardPageSizes.h"
+
 #include "t2core/DataModelCodes.h"
 #include "t2util/TalvoException.h"
 
@@ -248,6 +250,22 @@ private:
             return ValueId(number);
         }
         Fail(pointer, u"a value is a VAL_ name or a number");
+    }
+
+    // A page size a file offers must be one of the page-size database (or the custom size, whose
+    // dimensions the settings give): any other reads as no size at all and cannot be written.
+    void CheckPageSize(const FeatureDefinition& definition, const ValueId& value, const std::string& pointer) const
+    {
+        if (definition.id.GetNumber() != DataModelIds::FEAT_PAGE_SIZE || value.IsUnspecified() ||
+            value == ValueId(DataModelIds::VAL_PAGE_SIZE_CUSTOM)) {
+            return;
+        }
+        for (const StandardPageSize& row : StandardPageSizes()) {
+            if (row.value == value.GetNumber()) {
+                return;
+            }
+        }
+        Fail(pointer, CXString::Formatted(u"page size %d is not in the page-size database", value.GetNumber()));
     }
 
     static FeatureType TypeFromName(const std::string& name)
@@ -556,6 +574,7 @@ private:
         definition.allowedValues.clear();
         for (std::size_t i = 0; i < values.size(); ++i) {
             const ValueId value = ReadValueId(values[i], Element(pointer, i));
+            CheckPageSize(definition, value, Element(pointer, i));
             if (value.IsUnspecified()) {
                 Fail(Element(pointer, i), u"VAL_UNSPECIFIED is always allowed; it is not listed");
             }
@@ -574,6 +593,7 @@ private:
         }
         if (const auto value = entry.find("default"); value != entry.end()) {
             definition.defaultValue = ReadValueId(*value, Member(at, "default"));
+            CheckPageSize(definition, std::get<ValueId>(definition.defaultValue), Member(at, "default"));
         }
         const ValueId value = std::get<ValueId>(definition.defaultValue);
         if (!definition.AllowsOption(value)) {
@@ -745,6 +765,7 @@ private:
             const std::string at = Element(pointer, i);
             if (item.type == FeatureType::Option) {
                 definition.defaultOptionItems.push_back(ReadValueId(value[i], at));
+                CheckPageSize(item, definition.defaultOptionItems.back(), at);
                 continue;
             }
             std::vector<FeatureDefinition::ItemValue> values;
@@ -779,6 +800,9 @@ private:
                 Fail(at, u"lists inside a list's items start empty; they have no default here");
             }
             const FeatureValue read = ReadScalar(*child, value, at);
+            if (const ValueId* option = std::get_if<ValueId>(&read)) {
+                CheckPageSize(*child, *option, at);
+            }
             if (const ValueId* option = std::get_if<ValueId>(&read);
                 option != nullptr && !child->AllowsOption(*option)) {
                 Fail(at, CXString::Formatted(u"value %d is not one of feature %d's values", option->GetNumber(),
