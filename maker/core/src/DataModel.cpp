@@ -751,8 +751,9 @@ bool DataModel::YieldCondition(SettingNode& root, const ConstraintMkIIDefinition
         NoteChange(node);
         return true;
     }
-    T2_THROW(InvalidData, u"DataModel::ResolveConstraints", u"constraint \"%s\": feature %s has no value that %s (value %s)",
-             constraint.GetOptions().GetName(), Describe(node.GetPath()),
+    T2_THROW(InvalidData, u"DataModel::ResolveConstraints",
+             u"constraint \"%s\": feature %s has no value that %s (value %s)", constraint.GetOptions().GetName(),
+             Describe(node.GetPath()),
              yielding + 1 < conditions.size() ? u"breaks its condition" : u"meets the last condition", ValueText(bad));
 }
 

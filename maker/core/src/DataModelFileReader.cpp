@@ -638,7 +638,8 @@ private:
             }
             definition.allowedResolutions.clear();
             for (std::size_t i = 0; i < values->size(); ++i) {
-                const Resolution value = std::get<Resolution>(ReadScalar(definition, (*values)[i], Element(pointer, i)));
+                const Resolution value =
+                    std::get<Resolution>(ReadScalar(definition, (*values)[i], Element(pointer, i)));
                 if (std::find(definition.allowedResolutions.begin(), definition.allowedResolutions.end(), value) !=
                     definition.allowedResolutions.end()) {
                     Fail(Element(pointer, i),

@@ -91,8 +91,7 @@ public:
         const host::PrinterInstaller::Installed installed = host::PrinterInstaller::Install(folder.string());
         printer_ = std::make_unique<Printer>(CXString(installed.printerName));
         devmode_.dmSize = sizeof(DEVMODEW);
-        services_ =
-            std::make_unique<ExampleServices>(nullptr, &strings_, &devmode_, printer_->GetHandle(), nullptr);
+        services_ = std::make_unique<ExampleServices>(nullptr, &strings_, &devmode_, printer_->GetHandle(), nullptr);
         const CXString dataFile = PrintDriver::GetTalvoDriverDataFilePathFromHandle(printer_->GetHandle());
         model_ = DelayImports::DataModelLibrary().Models().CreateDataModelManager(
             DataModelCodes::SETTINGS_SCOPE_DOCUMENT, dataFile, &strings_, services_.get(), false, true);

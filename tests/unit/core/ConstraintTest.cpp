@@ -1,7 +1,7 @@
 #include "DataModelTestSupport.h"
 
-#include "t2core/ConstraintMkIIDefinition.h"
 #include "t2core/BooleanFeatureRef.h"
+#include "t2core/ConstraintMkIIDefinition.h"
 #include "t2core/ListOfFeaturesRef.h"
 #include "t2core/OptionFeatureRef.h"
 #include "t2util/TalvoException.h"

@@ -130,7 +130,8 @@ TEST(DataModelFile, EveryPageSizeTheBaseOffersIsOneOfThePageSizeDatabase)
     DataModelFeatureServices& services = manager->GetFeatureServices();
     MediaHandler& media = services.GetMediaHandler();  // no call-back object: the library's own sizes
     for (const FeatureIdWithContext& feature :
-         {FeatureIdWithContext{FEAT_MEDIA, FEAT_PAGE_SIZE}, FeatureIdWithContext{FEAT_OUTPUT_PAPER, FEAT_MEDIA, FEAT_PAGE_SIZE},
+         {FeatureIdWithContext{FEAT_MEDIA, FEAT_PAGE_SIZE},
+          FeatureIdWithContext{FEAT_OUTPUT_PAPER, FEAT_MEDIA, FEAT_PAGE_SIZE},
           FeatureIdWithContext{FEAT_DOCUMENT_PAPER, FEAT_MEDIA, FEAT_PAGE_SIZE}}) {
         const std::vector<ValueId> values =
             services.GetRootListOfFeatures().GetOptionFeature(feature).GetAllowedValues().GetValues();

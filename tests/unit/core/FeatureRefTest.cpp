@@ -88,7 +88,8 @@ TEST(FeatureRefs, AResolutionFeatureListsItsResolutionsAndTakesNoOther)
     auto manager = coretest::Populated(coretest::WriteFile(folder.Path(), "m.json", R"({"dataModel": 1, "features": [
         {"feature": 94, "type": "resolution", "default": [300, 300]}, {"feature": 43, "type": "integer"}]})"));
     ListOfFeaturesRef root = manager->GetFeatureServices().GetRootListOfFeatures();
-    EXPECT_EQ(root.GetResolutionFeature(FeatureId(94)).GetAllowedValues(), std::vector<Resolution>{Resolution(300, 300)});
+    EXPECT_EQ(root.GetResolutionFeature(FeatureId(94)).GetAllowedValues(),
+              std::vector<Resolution>{Resolution(300, 300)});
     EXPECT_THROW(root.GetResolutionFeature(FeatureId(94)).SetValue(Resolution(600, 600)), ExceptionInvalidArgument);
     EXPECT_TRUE(root.GetResolutionFeature(FeatureId(95)).GetAllowedValues().empty()) << "a feature the model lacks";
 }
