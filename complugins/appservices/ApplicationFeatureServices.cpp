@@ -471,17 +471,12 @@ std::vector<Resolution> ApplicationFeatureServices::ListResolutionValues() const
         return values;
     }
     values.reserve(9);
-    // The data model holds a resolution feature as one setting: its values are its default and
-    // the one it holds now.
     const ListOfFeaturesRef root = deviceSettings_->GetRootListOfFeatures();
     const ResolutionFeatureRef feature = root.GetResolutionFeature(FeatureId(kFeatureResolution));
     if (!feature.IsSupported()) {
         return values;
     }
-    values.push_back(feature.GetDefaultValue());
-    const Resolution current = feature.GetValue();
-    if (current != values.front()) {
-        values.push_back(current);
-    }
+    const std::vector<Resolution> allowed = feature.GetAllowedValues();
+    values.insert(values.end(), allowed.begin(), allowed.end());
     return values;
 }

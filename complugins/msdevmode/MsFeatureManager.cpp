@@ -316,11 +316,10 @@ void MsFeatureManager::AddMsConstraintsToDataModel(SourceDataIntegratorInterface
     const FeatureIdWithContext negative{FEAT_MS_PS_NEGATIVE_IMAGE};
     if (!integrator.GetCapabilityInterface().IsFeatureAvailable(negative, true, true))
         return;
-    // Booklets are not printed as negative images: the constraint holds when both are on. The data
-    // model's constraints name what must not occur together, so negative image is "not off".
+    // Booklets are not printed as negative images: with a booklet, negative image is off.
     std::vector<ConstraintMkIICondition> conditions;
     conditions.emplace_back(FeatureIdWithContext{FEAT_BOOKLET}, COMPARISON_EQUAL, FeatureValue(true));
-    conditions.emplace_back(negative, DataModelCodes::COMPARISON_NOT_EQUAL, FeatureValue(ValueId(kValueNegativeOff)));
+    conditions.emplace_back(negative, COMPARISON_EQUAL, FeatureValue(ValueId(kValueNegativeOff)));
     integrator.GetConstraintInterface().AddConstraint(
         std::make_shared<const ConstraintMkIIDefinition>(std::move(conditions), ConstraintMkIIOptions()));
 }

@@ -75,7 +75,8 @@ public:
         return {};
     }
     void RemoveUninstalledTrayMappings() override {}
-    void Reinitialize() override {}
+    // Detaches the data model, as the slot does.
+    void Reinitialize() override { SetDataModelInterfaces(nullptr, nullptr, nullptr, nullptr); }
     void Refresh() override {}
     void SyncFormsDatabase(bool, bool) override {}
     void LoadResolutionRecords() override {}

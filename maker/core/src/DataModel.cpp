@@ -16,6 +16,7 @@
 #include "t2util/TalvoException.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 namespace {
@@ -75,9 +76,23 @@ DataModel::DataModel(std::unique_ptr<DataModelDefinition> definition, int scope,
 
 DataModel::~DataModel()
 {
-    // The call-back object outlives the model; it must not keep pointers into it.
-    if (services_ != nullptr && services_->GetFeatureServices() == static_cast<DataModelFeatureServices*>(this)) {
-        services_->SetDataModelInterfaces(nullptr, nullptr, nullptr, nullptr);
+    // The call-back object outlives the model; it must not keep pointers into it. Reinitialize
+    // detaches and also drops what the object took from the model (forms marked synced because the
+    // model held them, resolutions, tray mappings), so that it loads the spooler's forms again.
+    if (services_ == nullptr) {
+        return;
+    }
+    try {
+        if (services_->GetFeatureServices() == static_cast<DataModelFeatureServices*>(this)) {
+            services_->Reinitialize();
+        }
+    } catch (const std::exception& caught) {
+        TalvoException::DisplayExceptionMessage(caught, __FILE__, __LINE__, u"DataModel::~DataModel", false);
+        // Whatever failed, the pointers into this model must go.
+        try {
+            services_->SetDataModelInterfaces(nullptr, nullptr, nullptr, nullptr);
+        } catch (...) {
+        }
     }
 }
 
@@ -359,6 +374,9 @@ bool DataModel::IsAcceptable(const FeatureDefinition& definition, const FeatureV
     if (const std::int32_t* number = std::get_if<std::int32_t>(&value)) {
         return !definition.hasRange || (*number >= definition.minimum && *number <= definition.maximum);
     }
+    if (const Resolution* resolution = std::get_if<Resolution>(&value)) {
+        return definition.AllowsResolution(*resolution);
+    }
     return true;
 }
 
@@ -387,6 +405,11 @@ void DataModel::CheckValue(const SettingNode& node, const FeatureValue& value) c
         number != nullptr && definition.hasRange && (*number < definition.minimum || *number > definition.maximum)) {
         T2_THROW(InvalidArgument, kSetValue, u"feature %s: %d is outside its range %d to %d", where,
                  static_cast<int>(*number), static_cast<int>(definition.minimum), static_cast<int>(definition.maximum));
+    }
+    if (const Resolution* resolution = std::get_if<Resolution>(&value);
+        resolution != nullptr && !definition.AllowsResolution(*resolution)) {
+        T2_THROW(InvalidArgument, kSetValue, u"feature %s: resolution %s is not one of its %zu resolutions", where,
+                 ValueText(value), definition.GetAllowedResolutions().size());
     }
 }
 
@@ -641,8 +664,19 @@ void DataModel::ResolveConstraints(SettingNode& root)
 bool DataModel::YieldCondition(SettingNode& root, const ConstraintMkIIDefinition& constraint)
 {
     const auto& conditions = constraint.GetConditions();
+    // When the other conditions hold, the last must hold too: the constraint is violated when each
+    // condition but the last holds and the last does not, so the last is tested negated.
+    const auto violating = [&conditions](std::size_t index) {
+        const int comparison = conditions[index].GetComparison();
+        if (index + 1 < conditions.size()) {
+            return comparison;
+        }
+        return comparison == DataModelCodes::COMPARISON_EQUAL ? static_cast<int>(DataModelCodes::COMPARISON_NOT_EQUAL)
+                                                              : static_cast<int>(DataModelCodes::COMPARISON_EQUAL);
+    };
     std::vector<SettingNode*> nodes;
-    for (const ConstraintMkIICondition& condition : conditions) {
+    for (std::size_t index = 0; index < conditions.size(); ++index) {
+        const ConstraintMkIICondition& condition = conditions[index];
         SettingNode* node = &root;
         const FeatureIdWithContext path = ObserverRegistry::Normalize(condition.GetFeature());
         for (const FeatureId& step : path.GetPath()) {
@@ -655,7 +689,7 @@ bool DataModel::YieldCondition(SettingNode& root, const ConstraintMkIIDefinition
             return false;
         }
         const bool same = FeatureDefinition::SameValue(node->value, condition.GetValue());
-        const bool holds = condition.GetComparison() == DataModelCodes::COMPARISON_EQUAL ? same : !same;
+        const bool holds = violating(index) == DataModelCodes::COMPARISON_EQUAL ? same : !same;
         if (!holds) {
             return false;
         }
@@ -673,10 +707,11 @@ bool DataModel::YieldCondition(SettingNode& root, const ConstraintMkIIDefinition
     }
     SettingNode& node = *nodes[yielding];
     const ConstraintMkIICondition& condition = conditions[yielding];
+    const int comparison = violating(yielding);
     const FeatureDefinition& definition = *node.definition;
     const FeatureValue& bad = condition.GetValue();
     std::vector<FeatureValue> candidates;
-    if (condition.GetComparison() == DataModelCodes::COMPARISON_NOT_EQUAL) {
+    if (comparison == DataModelCodes::COMPARISON_NOT_EQUAL) {
         candidates.push_back(bad);
     } else {
         candidates.push_back(GetNodeDefault(node));
@@ -702,8 +737,7 @@ bool DataModel::YieldCondition(SettingNode& root, const ConstraintMkIIDefinition
         }
     }
     for (const FeatureValue& candidate : candidates) {
-        if (FeatureDefinition::SameValue(candidate, bad) ==
-            (condition.GetComparison() == DataModelCodes::COMPARISON_EQUAL)) {
+        if (FeatureDefinition::SameValue(candidate, bad) == (comparison == DataModelCodes::COMPARISON_EQUAL)) {
             continue;
         }
         if (!IsAcceptable(definition, candidate)) {
@@ -718,8 +752,9 @@ bool DataModel::YieldCondition(SettingNode& root, const ConstraintMkIIDefinition
         return true;
     }
     T2_THROW(InvalidData, u"DataModel::ResolveConstraints",
-             u"constraint \"%s\": feature %s has no value that breaks its condition (value %s)",
-             constraint.GetOptions().GetName(), Describe(node.GetPath()), ValueText(bad));
+             u"constraint \"%s\": feature %s has no value that %s (value %s)", constraint.GetOptions().GetName(),
+             Describe(node.GetPath()),
+             yielding + 1 < conditions.size() ? u"breaks its condition" : u"meets the last condition", ValueText(bad));
 }
 
 // ---- DataModelFeatureServices ----------------------------------------------------------------------

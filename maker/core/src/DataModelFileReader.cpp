@@ -1,10 +1,13 @@
 #include "DataModelFileReader.h"
 
+#include "StandardPageSizes.h"
+
 #include "t2core/DataModelCodes.h"
 #include "t2util/TalvoException.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -249,6 +252,22 @@ private:
         Fail(pointer, u"a value is a VAL_ name or a number");
     }
 
+    // A page size a file offers must be one of the page-size database (or the custom size, whose
+    // dimensions the settings give): any other reads as no size at all and cannot be written.
+    void CheckPageSize(const FeatureDefinition& definition, const ValueId& value, const std::string& pointer) const
+    {
+        if (definition.id.GetNumber() != DataModelIds::FEAT_PAGE_SIZE || value.IsUnspecified() ||
+            value == ValueId(DataModelIds::VAL_PAGE_SIZE_CUSTOM)) {
+            return;
+        }
+        for (const StandardPageSize& row : StandardPageSizes()) {
+            if (row.value == value.GetNumber()) {
+                return;
+            }
+        }
+        Fail(pointer, CXString::Formatted(u"page size %d is not in the page-size database", value.GetNumber()));
+    }
+
     static FeatureType TypeFromName(const std::string& name)
     {
         static const std::map<std::string, FeatureType> types = {
@@ -487,6 +506,9 @@ private:
             case FeatureType::Integer:
                 allowed = with({"range", "default"});
                 break;
+            case FeatureType::Resolution:
+                allowed = with({"values", "default"});
+                break;
             case FeatureType::String:
             case FeatureType::Bytes:
                 allowed = with({"default", "minCharacters", "maxCharacters", "supportedCharacters"});
@@ -516,6 +538,9 @@ private:
                 break;
             case FeatureType::Integer:
                 ReadInteger(definition, entry, at);
+                break;
+            case FeatureType::Resolution:
+                ReadResolution(definition, entry, at);
                 break;
             case FeatureType::String:
             case FeatureType::Bytes:
@@ -549,6 +574,7 @@ private:
         definition.allowedValues.clear();
         for (std::size_t i = 0; i < values.size(); ++i) {
             const ValueId value = ReadValueId(values[i], Element(pointer, i));
+            CheckPageSize(definition, value, Element(pointer, i));
             if (value.IsUnspecified()) {
                 Fail(Element(pointer, i), u"VAL_UNSPECIFIED is always allowed; it is not listed");
             }
@@ -567,6 +593,7 @@ private:
         }
         if (const auto value = entry.find("default"); value != entry.end()) {
             definition.defaultValue = ReadValueId(*value, Member(at, "default"));
+            CheckPageSize(definition, std::get<ValueId>(definition.defaultValue), Member(at, "default"));
         }
         const ValueId value = std::get<ValueId>(definition.defaultValue);
         if (!definition.AllowsOption(value)) {
@@ -599,6 +626,36 @@ private:
             Fail(entry.contains("default") ? Member(at, "default") : at,
                  CXString::Formatted(u"the default %d is outside the range %d to %d", static_cast<int>(value),
                                      static_cast<int>(definition.minimum), static_cast<int>(definition.maximum)));
+        }
+    }
+
+    void ReadResolution(FeatureDefinition& definition, const Json& entry, const std::string& at) const
+    {
+        if (const auto values = entry.find("values"); values != entry.end()) {
+            const std::string pointer = Member(at, "values");
+            if (!values->is_array()) {
+                Fail(pointer, u"the values of a resolution feature are a JSON array of [cross-feed dpi, feed dpi]");
+            }
+            definition.allowedResolutions.clear();
+            for (std::size_t i = 0; i < values->size(); ++i) {
+                const Resolution value =
+                    std::get<Resolution>(ReadScalar(definition, (*values)[i], Element(pointer, i)));
+                if (std::find(definition.allowedResolutions.begin(), definition.allowedResolutions.end(), value) !=
+                    definition.allowedResolutions.end()) {
+                    Fail(Element(pointer, i),
+                         CXString::Formatted(u"resolution %d x %d is listed twice", value.GetX(), value.GetY()));
+                }
+                definition.allowedResolutions.push_back(value);
+            }
+        }
+        if (const auto value = entry.find("default"); value != entry.end()) {
+            definition.defaultValue = ReadScalar(definition, *value, Member(at, "default"));
+        }
+        const Resolution value = std::get<Resolution>(definition.defaultValue);
+        if (!definition.AllowsResolution(value)) {
+            Fail(entry.contains("default") ? Member(at, "default") : at,
+                 CXString::Formatted(u"the default %d x %d is not one of the feature's resolutions", value.GetX(),
+                                     value.GetY()));
         }
     }
 
@@ -709,6 +766,7 @@ private:
             const std::string at = Element(pointer, i);
             if (item.type == FeatureType::Option) {
                 definition.defaultOptionItems.push_back(ReadValueId(value[i], at));
+                CheckPageSize(item, definition.defaultOptionItems.back(), at);
                 continue;
             }
             std::vector<FeatureDefinition::ItemValue> values;
@@ -743,10 +801,18 @@ private:
                 Fail(at, u"lists inside a list's items start empty; they have no default here");
             }
             const FeatureValue read = ReadScalar(*child, value, at);
+            if (const ValueId* option = std::get_if<ValueId>(&read)) {
+                CheckPageSize(*child, *option, at);
+            }
             if (const ValueId* option = std::get_if<ValueId>(&read);
                 option != nullptr && !child->AllowsOption(*option)) {
                 Fail(at, CXString::Formatted(u"value %d is not one of feature %d's values", option->GetNumber(),
                                              id.GetNumber()));
+            }
+            if (const Resolution* resolution = std::get_if<Resolution>(&read);
+                resolution != nullptr && !child->AllowsResolution(*resolution)) {
+                Fail(at, CXString::Formatted(u"resolution %d x %d is not one of feature %d's resolutions",
+                                             resolution->GetX(), resolution->GetY(), id.GetNumber()));
             }
             if (const std::int32_t* number = std::get_if<std::int32_t>(&read);
                 number != nullptr && child->hasRange && (*number < child->minimum || *number > child->maximum)) {

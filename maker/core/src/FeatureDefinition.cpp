@@ -20,6 +20,7 @@ std::unique_ptr<FeatureDefinition> FeatureDefinition::Clone(FeatureDefinition* n
     copy->defaultValue = defaultValue;
     copy->allowedValues = allowedValues;
     copy->runTimeValues = runTimeValues;
+    copy->allowedResolutions = allowedResolutions;
     copy->hasRange = hasRange;
     copy->minimum = minimum;
     copy->maximum = maximum;
@@ -106,6 +107,23 @@ void FeatureDefinition::AddAllowedValues(const std::vector<ValueId>& values)
             allowedValues.push_back(value);
         }
     }
+}
+
+std::vector<Resolution> FeatureDefinition::GetAllowedResolutions() const
+{
+    if (type != FeatureType::Resolution) {
+        return {};
+    }
+    if (!allowedResolutions.empty()) {
+        return allowedResolutions;
+    }
+    return {std::get<Resolution>(defaultValue)};
+}
+
+bool FeatureDefinition::AllowsResolution(const Resolution& resolution) const
+{
+    const std::vector<Resolution> allowed = GetAllowedResolutions();
+    return std::find(allowed.begin(), allowed.end(), resolution) != allowed.end();
 }
 
 const FeatureDefinition::RunTimeValue* FeatureDefinition::FindRunTimeValue(const CXString& name) const

@@ -61,6 +61,9 @@ public:
     std::vector<ValueId> GetAllowedWithRunTimeValues() const;
     // Appends values not yet allowed (each once).
     void AddAllowedValues(const std::vector<ValueId>& values);
+    // The resolutions a resolution definition allows: those listed, else its default alone.
+    std::vector<Resolution> GetAllowedResolutions() const;
+    bool AllowsResolution(const Resolution& resolution) const;
     // The run-time value of that name (case ignored); null when none.
     const RunTimeValue* FindRunTimeValue(const CXString& name) const;
     const RunTimeValue* FindRunTimeValue(const ValueId& value) const;
@@ -82,6 +85,7 @@ public:
     FeatureValue defaultValue;
     std::vector<ValueId> allowedValues;
     std::vector<RunTimeValue> runTimeValues;
+    std::vector<Resolution> allowedResolutions;  // resolutions: the listed ones; empty: the default only
     bool hasRange = false;
     std::int32_t minimum = 0;
     std::int32_t maximum = 0;

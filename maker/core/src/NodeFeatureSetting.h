@@ -28,6 +28,10 @@ public:
     ListOfValuesSettingsReference GetAllowedValues() const override;
     bool GetIntegerRange(std::int32_t& minimum, std::int32_t& maximum) const override;
     StringCapability GetStringCapabilities() const override { return node_->definition->stringCapability; }
+    std::vector<Resolution> GetAllowedResolutions() const override
+    {
+        return node_->definition->GetAllowedResolutions();
+    }
     std::shared_ptr<FeatureSetting> GetFeature(const FeatureIdWithContext& path, FeatureType expected) override;
     FeatureType GetItemType() const override;
     std::size_t GetNumItems() const override { return node_->items.size(); }

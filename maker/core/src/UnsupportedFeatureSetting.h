@@ -22,6 +22,7 @@ public:
     ListOfValuesSettingsReference GetAllowedValues() const override { return {}; }
     bool GetIntegerRange(std::int32_t&, std::int32_t&) const override { return false; }
     StringCapability GetStringCapabilities() const override { return {}; }
+    std::vector<Resolution> GetAllowedResolutions() const override { return {}; }
     std::shared_ptr<FeatureSetting> GetFeature(const FeatureIdWithContext& path, FeatureType expected) override;
     FeatureType GetItemType() const override { return FeatureType::None; }
     std::size_t GetNumItems() const override { return 0; }

@@ -1,10 +1,14 @@
 #include "DataModelTestSupport.h"
 
+#include "t2core/BooleanFeatureRef.h"
 #include "t2core/ConstraintMkIIDefinition.h"
 #include "t2core/ListOfFeaturesRef.h"
+#include "t2core/OptionFeatureRef.h"
 #include "t2util/TalvoException.h"
 
 #include <gtest/gtest.h>
+
+#include <variant>
 
 using namespace DataModelIds;
 using coretest::RecordingObserver;
@@ -15,15 +19,26 @@ namespace {
 
 const FeatureIdWithContext kMediaType{FEAT_MEDIA, FEAT_MEDIA_TYPE};
 
-// Booklets only one page per sheet; transparencies only one-sided; proofs only a single copy.
+// Equal booleans or equal options.
+bool SameOption(const FeatureValue& a, const FeatureValue& b)
+{
+    if (std::holds_alternative<bool>(a) && std::holds_alternative<bool>(b)) {
+        return std::get<bool>(a) == std::get<bool>(b);
+    }
+    return std::holds_alternative<ValueId>(a) && std::holds_alternative<ValueId>(b) &&
+           std::get<ValueId>(a) == std::get<ValueId>(b);
+}
+
+// Each constraint: when the first condition holds, the last must. Booklets only one page per
+// sheet; transparencies never long-edge duplex; proofs of more than one copy.
 const std::string kConstraints = R"(
   {"name": "booklet versus pages per sheet", "conditions": [
-    {"feature": "FEAT_BOOKLET", "equals": true}, {"feature": "FEAT_PAGES_PER_SHEET", "notEquals": "VAL_NUP_1"}]},
+    {"feature": "FEAT_BOOKLET", "equals": true}, {"feature": "FEAT_PAGES_PER_SHEET", "equals": "VAL_NUP_1"}]},
   {"name": "transparencies one-sided", "conditions": [
     {"feature": ["FEAT_MEDIA", "FEAT_MEDIA_TYPE"], "equals": "VAL_MEDIA_TYPE_TRANSPARENCY"},
-    {"feature": "FEAT_SIDES_IMAGED", "equals": "VAL_DUPLEX_LONG_EDGE"}]},
-  {"name": "proofs of one copy", "conditions": [
-    {"feature": "FEAT_JOB_TYPE", "equals": "VAL_JOB_TYPE_PROOF"}, {"feature": "FEAT_COPY_COUNT", "equals": 1}]})";
+    {"feature": "FEAT_SIDES_IMAGED", "notEquals": "VAL_DUPLEX_LONG_EDGE"}]},
+  {"name": "proofs of several copies", "conditions": [
+    {"feature": "FEAT_JOB_TYPE", "equals": "VAL_JOB_TYPE_PROOF"}, {"feature": "FEAT_COPY_COUNT", "notEquals": 1}]})";
 
 TEST(Constraints, TheSettingChangedLongestAgoGivesWay)
 {
@@ -72,6 +87,100 @@ TEST(Constraints, TheSettingChangedLongestAgoGivesWay)
         EXPECT_EQ(root.GetOptionFeature(FEAT_PAGES_PER_SHEET).GetValue(), c.pagesPerSheet);
         EXPECT_EQ(root.GetOptionFeature(kMediaType).GetValue(), c.mediaType);
         EXPECT_EQ(root.GetOptionFeature(FEAT_SIDES_IMAGED).GetValue(), c.sides);
+    }
+}
+
+TEST(Constraints, WhenTheOtherConditionsHoldTheLastMustHoldToo)
+{
+    // Secure booklets are printed on one sheet side at a time: simplex.
+    const std::string constraint = R"({"name": "secure booklets one-sided", "conditions": [
+        {"feature": "FEAT_JOB_TYPE", "equals": "VAL_JOB_TYPE_SECURE"}, {"feature": "FEAT_BOOKLET", "equals": true},
+        {"feature": "FEAT_SIDES_IMAGED", "equals": "VAL_SIMPLEX"}]})";
+    struct Case {
+        const char* name;
+        std::function<void(ListOfFeaturesRef&)> changes;
+        ValueId jobType;
+        bool booklet;
+        ValueId sides;
+    };
+    const ValueId normal(VAL_JOB_TYPE_NORMAL), secure(VAL_JOB_TYPE_SECURE);
+    const ValueId simplex(VAL_SIMPLEX), duplex(VAL_DUPLEX_LONG_EDGE);
+    const Case cases[] = {
+        {"one condition of two: duplex stays",
+         [](ListOfFeaturesRef& r) {
+             r.GetOptionFeature(FEAT_SIDES_IMAGED).SetValue(VAL_DUPLEX_LONG_EDGE);
+             r.GetOptionFeature(FEAT_JOB_TYPE).SetValue(VAL_JOB_TYPE_SECURE);
+         },
+         secure, false, duplex},
+        {"both conditions after duplex: the sides give way to what the last condition asks",
+         [](ListOfFeaturesRef& r) {
+             r.GetOptionFeature(FEAT_SIDES_IMAGED).SetValue(VAL_DUPLEX_LONG_EDGE);
+             r.GetOptionFeature(FEAT_JOB_TYPE).SetValue(VAL_JOB_TYPE_SECURE);
+             r.GetBooleanFeature(FEAT_BOOKLET).SetValue(true);
+         },
+         secure, true, simplex},
+        {"duplex last: the job type, chosen first, gives way",
+         [](ListOfFeaturesRef& r) {
+             r.GetOptionFeature(FEAT_JOB_TYPE).SetValue(VAL_JOB_TYPE_SECURE);
+             r.GetBooleanFeature(FEAT_BOOKLET).SetValue(true);
+             r.GetOptionFeature(FEAT_SIDES_IMAGED).SetValue(VAL_DUPLEX_LONG_EDGE);
+         },
+         normal, true, duplex},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestModel model(constraint);
+        ListOfFeaturesRef root = model.Root();
+        c.changes(root);
+        EXPECT_EQ(root.GetOptionFeature(FEAT_JOB_TYPE).GetValue(), c.jobType);
+        EXPECT_EQ(root.GetBooleanFeature(FEAT_BOOKLET).GetValue(), c.booklet);
+        EXPECT_EQ(root.GetOptionFeature(FEAT_SIDES_IMAGED).GetValue(), c.sides);
+    }
+}
+
+TEST(Constraints, TheBaseModelsConstraintsHoldBothWays)
+{
+    struct Case {
+        const char* name;
+        FeatureIdWithContext first;
+        FeatureValue firstValue;
+        FeatureIdWithContext second;
+        FeatureValue secondValue;
+        FeatureValue firstAfter;  // the older setting, after the newer one
+    };
+    const FeatureIdWithContext booklet{FEAT_BOOKLET}, pages{FEAT_PAGES_PER_SHEET}, colour{FEAT_COLOR_MODE};
+    const FeatureIdWithContext correction{FEAT_OUTPUT_COLOR_CORRECTION}, sides{FEAT_SIDES_IMAGED};
+    const Case cases[] = {
+        {"n-up, then a booklet", pages, ValueId(VAL_NUP_2), booklet, true, ValueId(VAL_NUP_1)},
+        {"a booklet, then n-up", booklet, true, pages, ValueId(VAL_NUP_2), false},
+        {"panel correction, then monochrome", correction, ValueId(VAL_COLOR_PRINTER_PANEL_SETTING), colour,
+         ValueId(VAL_COLOR_MODE_MONOCHROME), ValueId(VAL_COLOR_AUTOMATIC)},
+        {"monochrome, then panel correction", colour, ValueId(VAL_COLOR_MODE_MONOCHROME), correction,
+         ValueId(VAL_COLOR_PRINTER_PANEL_SETTING), ValueId(VAL_COLOR_MODE_COLOR)},
+        {"duplex, then transparencies", sides, ValueId(VAL_DUPLEX_SHORT_EDGE), kMediaType,
+         ValueId(VAL_MEDIA_TYPE_TRANSPARENCY), ValueId(VAL_SIMPLEX)},
+        {"transparencies, then duplex", kMediaType, ValueId(VAL_MEDIA_TYPE_TRANSPARENCY), sides,
+         ValueId(VAL_DUPLEX_SHORT_EDGE), ValueId()},
+    };
+    const auto set = [](ListOfFeaturesRef& root, const FeatureIdWithContext& feature, const FeatureValue& value) {
+        if (const bool* flag = std::get_if<bool>(&value)) {
+            root.GetBooleanFeature(feature).SetValue(*flag);
+        } else {
+            root.GetOptionFeature(feature).SetValue(std::get<ValueId>(value));
+        }
+    };
+    const auto get = [](ListOfFeaturesRef& root, const FeatureIdWithContext& feature, const FeatureValue& like) {
+        return std::holds_alternative<bool>(like) ? FeatureValue(root.GetBooleanFeature(feature).GetValue())
+                                                  : FeatureValue(root.GetOptionFeature(feature).GetValue());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto manager = coretest::Populated(coretest::BaseDataFile());
+        ListOfFeaturesRef root = manager->GetFeatureServices().GetRootListOfFeatures();
+        set(root, c.first, c.firstValue);
+        set(root, c.second, c.secondValue);
+        EXPECT_TRUE(SameOption(get(root, c.second, c.secondValue), c.secondValue)) << "the newer stays";
+        EXPECT_TRUE(SameOption(get(root, c.first, c.firstValue), c.firstAfter)) << "the older gives way";
     }
 }
 
@@ -127,19 +236,30 @@ TEST(Constraints, ASourcesConstraintJoinsTheDataFilesOnes)
                                       FeatureIdWithContext(FEAT_MS_PS_NEGATIVE_IMAGE), true);
         integrator.GetSettings().GetOptionFeature(FEAT_MS_PS_NEGATIVE_IMAGE).SetValue(ValueId(5200));
         ASSERT_TRUE(capabilities.IsFeatureAvailable(FeatureIdWithContext(FEAT_MS_PS_NEGATIVE_IMAGE), true, true));
+        // With a booklet, negative image is off.
         integrator.GetConstraintInterface().AddConstraint(std::make_shared<ConstraintMkIIDefinition>(
             std::vector<ConstraintMkIICondition>{
                 ConstraintMkIICondition(FEAT_BOOKLET, DataModelCodes::COMPARISON_EQUAL, FeatureValue(true)),
                 ConstraintMkIICondition(FEAT_MS_PS_NEGATIVE_IMAGE, DataModelCodes::COMPARISON_EQUAL,
-                                        FeatureValue(ValueId(VAL_NEGATIVE_ON)))},
+                                        FeatureValue(ValueId(5200)))},
             ConstraintMkIIOptions()));
     };
     TestModel model(kConstraints, {&manager});
     ListOfFeaturesRef root = model.Root();
-    root.GetOptionFeature(FEAT_MS_PS_NEGATIVE_IMAGE).SetValue(VAL_NEGATIVE_ON);
-    root.GetBooleanFeature(FEAT_BOOKLET).SetValue(true);
-    EXPECT_EQ(root.GetOptionFeature(FEAT_MS_PS_NEGATIVE_IMAGE).GetValue(), ValueId(5200));
-    EXPECT_TRUE(root.GetBooleanFeature(FEAT_BOOKLET).GetValue());
+    const OptionFeatureRef negative = root.GetOptionFeature(FEAT_MS_PS_NEGATIVE_IMAGE);
+    const BooleanFeatureRef booklet = root.GetBooleanFeature(FEAT_BOOKLET);
+    booklet.SetValue(true);
+    EXPECT_EQ(negative.GetValue(), ValueId(5200)) << "what the constraint asks for stays";
+    EXPECT_TRUE(booklet.GetValue());
+    negative.SetValue(VAL_NEGATIVE_ON);
+    EXPECT_FALSE(booklet.GetValue()) << "the booklet, set longest ago, gives way";
+    booklet.SetValue(true);
+    EXPECT_EQ(negative.GetValue(), ValueId(5200)) << "the negative image, set longest ago, gives way";
+    EXPECT_TRUE(booklet.GetValue());
+    // Without a booklet, either image.
+    booklet.SetValue(false);
+    negative.SetValue(VAL_NEGATIVE_ON);
+    EXPECT_EQ(negative.GetValue(), ValueId(VAL_NEGATIVE_ON));
 }
 
 TEST(Constraints, AModelMadeNotToResolveLeavesViolationsAsTheyAre)
@@ -156,7 +276,7 @@ TEST(Constraints, DefaultsThatViolateAConstraintAreResolvedBeforeTheJobStarts)
 {
     const std::string constraint = R"({"name": "tray 1 without booklets", "conditions": [
         {"feature": ["FEAT_MEDIA", "FEAT_INPUT_TRAY"], "equals": "VAL_TRAY_AUTO_SELECT"},
-        {"feature": "FEAT_PAGES_PER_SHEET", "equals": "VAL_NUP_1"}]})";
+        {"feature": "FEAT_PAGES_PER_SHEET", "notEquals": "VAL_NUP_1"}]})";
     TestModel model(constraint);
     // Both are at their defaults: the later condition gives way, to its first other value.
     EXPECT_EQ(model.Defaults().GetOptionFeature(FEAT_PAGES_PER_SHEET).GetValue(), ValueId(VAL_NUP_2));
@@ -169,7 +289,7 @@ TEST(Constraints, ConstraintsThatCannotBeMetOrAreMalformedAreErrors)
     // The required tray has a single value: a constraint against it cannot be resolved.
     const std::string impossible = R"({"name": "no tray at all", "conditions": [
         {"feature": ["FEAT_MEDIA", "FEAT_INPUT_TRAY"], "notEquals": "VAL_TRAY_8"},
-        {"feature": "FEAT_BOOKLET", "equals": true}]})";
+        {"feature": "FEAT_BOOKLET", "equals": false}]})";
     TestModel model(impossible);
     try {
         model.Root().GetBooleanFeature(FEAT_BOOKLET).SetValue(true);

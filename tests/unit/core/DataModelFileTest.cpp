@@ -1,10 +1,16 @@
 #include "DataModelTestSupport.h"
 
+#include "t2core/DataModelFeatureServices.h"
 #include "t2core/ListOfFeaturesRef.h"
 #include "t2core/ListOfValuesRef.h"
+#include "t2core/MediaHandler.h"
+#include "t2core/PageSize.h"
 #include "t2util/TalvoException.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace DataModelIds;
 
@@ -94,7 +100,7 @@ TEST(DataModelFile, AProductFileChangesAddsAndRemovesFeaturesOfItsBase)
       ],
       "constraints": [{"name": "labels one-sided", "conditions": [
         {"feature": ["FEAT_MEDIA", "FEAT_MEDIA_TYPE"], "equals": "VAL_MEDIA_TYPE_LABELS"},
-        {"feature": "FEAT_SIDES_IMAGED", "notEquals": "VAL_SIMPLEX"}]}]
+        {"feature": "FEAT_SIDES_IMAGED", "equals": "VAL_SIMPLEX"}]}]
     })");
     auto manager = coretest::Populated(product);
     DataModelFeatureServices& services = manager->GetFeatureServices();
@@ -116,6 +122,31 @@ TEST(DataModelFile, AProductFileChangesAddsAndRemovesFeaturesOfItsBase)
     root.GetOptionFeature(FEAT_SIDES_IMAGED).SetValue(VAL_DUPLEX_LONG_EDGE);
     media.GetOptionFeature(FEAT_MEDIA_TYPE).SetValue(VAL_MEDIA_TYPE_LABELS);
     EXPECT_EQ(root.GetOptionFeature(FEAT_SIDES_IMAGED).GetValue(), ValueId(VAL_SIMPLEX));
+}
+
+TEST(DataModelFile, EveryPageSizeTheBaseOffersIsOneOfThePageSizeDatabase)
+{
+    auto manager = coretest::Populated(coretest::BaseDataFile());
+    DataModelFeatureServices& services = manager->GetFeatureServices();
+    MediaHandler& media = services.GetMediaHandler();  // no call-back object: the library's own sizes
+    for (const FeatureIdWithContext& feature :
+         {FeatureIdWithContext{FEAT_MEDIA, FEAT_PAGE_SIZE},
+          FeatureIdWithContext{FEAT_OUTPUT_PAPER, FEAT_MEDIA, FEAT_PAGE_SIZE},
+          FeatureIdWithContext{FEAT_DOCUMENT_PAPER, FEAT_MEDIA, FEAT_PAGE_SIZE}}) {
+        const std::vector<ValueId> values =
+            services.GetRootListOfFeatures().GetOptionFeature(feature).GetAllowedValues().GetValues();
+        ASSERT_GT(values.size(), 2u) << feature.GetAsString().ToUtf8();
+        for (const ValueId& value : values) {
+            SCOPED_TRACE(feature.GetAsString().ToUtf8() + " value " + std::to_string(value.GetNumber()));
+            if (value == ValueId(VAL_PAGE_SIZE_CUSTOM)) {
+                continue;  // the custom size: its dimensions are the settings'
+            }
+            const PageSize size = media.GetPageSize(value);
+            EXPECT_EQ(size.GetValueId(), value);
+            EXPECT_GT(size.GetWidth().GetValue(Dimension::Millimeter), 0.0);
+            EXPECT_GT(size.GetLength().GetValue(Dimension::Millimeter), 0.0);
+        }
+    }
 }
 
 TEST(DataModelFile, AFileThatCannotBeReadIsAnUnsupportedRequest)
@@ -208,6 +239,20 @@ TEST(DataModelFile, InvalidContentsNameTheFileThePlaceAndTheFault)
          "a date-time value is a UTC time"},
         {"resolution of one number", one(R"({"feature": 94, "type": "resolution", "default": [600]})"),
          "/features/0/default", "a resolution value is [cross-feed dpi, feed dpi]"},
+        {"resolutions not an array", one(R"({"feature": 94, "type": "resolution", "values": {"x": 600}})"),
+         "/features/0/values", "the values of a resolution feature are a JSON array"},
+        {"resolution value of three numbers",
+         one(R"({"feature": 94, "type": "resolution", "values": [[600, 600], [1200, 1200, 3]]})"),
+         "/features/0/values/1", "a resolution value is [cross-feed dpi, feed dpi]"},
+        {"resolution listed twice",
+         one(R"({"feature": 94, "type": "resolution", "values": [[600, 600], [1200, 600], [600, 600]]})"),
+         "/features/0/values/2", "resolution 600 x 600 is listed twice"},
+        {"resolution default not listed",
+         one(R"({"feature": 94, "type": "resolution", "values": [[1200, 1200]], "default": [600, 600]})"),
+         "/features/0/default", "the default 600 x 600 is not one of the feature's resolutions"},
+        {"resolution default not listed, without a default given",
+         one(R"({"feature": 94, "type": "resolution", "values": [[1200, 1200]]})"), "/features/0",
+         "the default 600 x 600 is not one of the feature's resolutions"},
         {"default text too long", one(R"({"feature": 78, "type": "string", "maxCharacters": 3, "default": "abcd"})"),
          "/features/0/default", "the default has 4 characters; the feature takes 0 to 3"},
         {"default with a character not allowed",
@@ -224,6 +269,15 @@ TEST(DataModelFile, InvalidContentsNameTheFileThePlaceAndTheFault)
         {"fault inside a collection", one(R"({"feature": 210, "type": "collection", "features": [
                {"feature": 168, "type": "option", "default": "A4"}]})"),
          "/features/0/features/0/default", "A4 is not a value name"},
+        {"page size the database lacks", one(R"({"feature": 210, "type": "collection", "features": [
+               {"feature": 168, "type": "option", "values": ["VAL_PAGE_SIZE_LETTER", 6433, "VAL_PAGE_SIZE_CUSTOM"]}]})"),
+         "/features/0/features/0/values/1", "page size 6433 is not in the page-size database"},
+        {"page-size default the database lacks", one(R"({"feature": 168, "type": "option", "default": 6439})"),
+         "/features/0/default", "page size 6439 is not in the page-size database"},
+        {"page size the database lacks in a default item",
+         one(R"({"feature": 192, "type": "list", "items": "collection", "features": [
+               {"feature": 168, "type": "option"}], "default": [{"168": "VAL_PAGE_SIZE_A4"}, {"168": 6437}]})"),
+         "/features/0/default/1/168", "page size 6437 is not in the page-size database"},
         {"list without items", one(R"({"feature": 144, "type": "list"})"), "/features/0",
          "a new list needs \"items\": \"option\" or \"collection\""},
         {"list of unknown items", one(R"({"feature": 144, "type": "list", "items": "integer"})"), "/features/0/items",

@@ -260,7 +260,15 @@ TEST(DataSources, ReplacingAllowedValuesAndRangesBringsSettingsBackInside)
 
 TEST(DataSources, TheCallBackObjectGetsTheModelsInterfacesAndLosesThemWithIt)
 {
-    NullApplicationFeatureServices services;
+    // The model detaches through Reinitialize, which also drops what the services hold from it.
+    struct Services : NullApplicationFeatureServices {
+        int reinitialized = 0;
+        void Reinitialize() override
+        {
+            ++reinitialized;
+            NullApplicationFeatureServices::Reinitialize();
+        }
+    } services;
     ScriptedSource source("device");
     DataModelFeatureServices* seenByAttach = nullptr;
     source.attach = [&](DataModelFeatureServices&) { seenByAttach = services.GetFeatureServices(); };
@@ -287,6 +295,7 @@ TEST(DataSources, TheCallBackObjectGetsTheModelsInterfacesAndLosesThemWithIt)
         EXPECT_EQ(&model.GetMediaHandler(), &model.GetMediaHandler());
         EXPECT_EQ(model.GetSettingsScope(), DataModelCodes::SETTINGS_SCOPE_DOCUMENT);
     }
+    EXPECT_EQ(services.reinitialized, 1);
     EXPECT_EQ(services.GetFeatureServices(), nullptr);
     EXPECT_EQ(services.GetSettingsInterface(), nullptr);
     EXPECT_EQ(services.GetServicesProvider(), nullptr);

@@ -62,6 +62,38 @@ TEST(FeatureRefs, EveryTypeReadsItsDefaultAndTakesANewValue)
     EXPECT_EQ(model.Defaults().GetIntegerFeature(FEAT_COPY_COUNT).GetValue(), 1);
 }
 
+TEST(FeatureRefs, AResolutionFeatureListsItsResolutionsAndTakesNoOther)
+{
+    TestModel model;
+    const ResolutionFeatureRef resolution = model.Root().GetResolutionFeature(FeatureId(94));
+    const std::vector<Resolution> listed{Resolution(600, 1200), Resolution(1200, 1200), Resolution(1200, 600)};
+    EXPECT_EQ(resolution.GetAllowedValues(), listed) << "in the file's order";
+    EXPECT_EQ(model.Defaults().GetResolutionFeature(FeatureId(94)).GetAllowedValues(), listed);
+    resolution.SetValue(Resolution(1200, 600));
+    EXPECT_EQ(resolution.GetValue(), Resolution(1200, 600));
+    for (const Resolution& refused : {Resolution(2400, 2400), Resolution(600, 600), Resolution(1200, 600, 2)}) {
+        SCOPED_TRACE(refused.GetX());
+        try {
+            resolution.SetValue(refused);
+            ADD_FAILURE() << "no exception";
+        } catch (const ExceptionInvalidArgument& e) {
+            EXPECT_NE(e.GetMessage().ToUtf8().find("is not one of its 3 resolutions"), std::string::npos)
+                << e.GetMessage().ToUtf8();
+        }
+        EXPECT_EQ(resolution.GetValue(), Resolution(1200, 600));
+    }
+
+    // Without listed resolutions, the default is the one the feature has; other features list none.
+    testfiles::TempFolder folder;
+    auto manager = coretest::Populated(coretest::WriteFile(folder.Path(), "m.json", R"({"dataModel": 1, "features": [
+        {"feature": 94, "type": "resolution", "default": [300, 300]}, {"feature": 43, "type": "integer"}]})"));
+    ListOfFeaturesRef root = manager->GetFeatureServices().GetRootListOfFeatures();
+    EXPECT_EQ(root.GetResolutionFeature(FeatureId(94)).GetAllowedValues(),
+              std::vector<Resolution>{Resolution(300, 300)});
+    EXPECT_THROW(root.GetResolutionFeature(FeatureId(94)).SetValue(Resolution(600, 600)), ExceptionInvalidArgument);
+    EXPECT_TRUE(root.GetResolutionFeature(FeatureId(95)).GetAllowedValues().empty()) << "a feature the model lacks";
+}
+
 TEST(FeatureRefs, WritesOutsideTheCapabilitiesAreRefusedAndChangeNothing)
 {
     TestModel model;

@@ -1,10 +1,13 @@
-// ConstraintMkIIDefinition: a combination of settings that must not occur: the constraint is
-// violated when every one of its conditions holds in the current settings. The data model resolves
-// a violation by changing the setting of one condition so that it no longer holds: of the
-// conditions' settings, the one changed longest ago gives way (on a tie, the later condition's).
-// An option gives way to its default, or else to its first allowed value that breaks the
-// condition; a boolean to the other value; an integer to its default, or else to its minimum or
-// maximum. A constraint over a feature the model lacks never applies.
+// ConstraintMkIIDefinition: a rule over the current settings: when every condition but the last
+// holds, the last must hold too ("with a booklet, negative image is off": booklet equals true, then
+// negative image equals off). It is violated when the others hold and the last does not. The data
+// model resolves a violation by changing the setting of one condition: of the conditions'
+// settings, the one changed longest ago gives way (on a tie, the later condition's). The last
+// condition's setting changes so that its condition holds, any other's so that its condition no
+// longer holds. A setting that is to equal the condition's value takes it; one that is to differ
+// from it takes its default, else the other value (a boolean), its first other allowed value or
+// else "not set" when not required (an option), its minimum or maximum (an integer). A constraint
+// over a feature the model lacks never applies.
 #pragma once
 
 #include "t2core/ConstraintMkIICondition.h"

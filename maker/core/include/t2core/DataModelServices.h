@@ -21,7 +21,8 @@ public:
     // null) are the product's strings; this library names values from the utility library's name
     // table and keeps no pointer to them. services (may be null, not owned) is the plug-in's
     // call-back object for the model's media handler; it must outlive the model, which hands it its
-    // interfaces when populated and takes them back when destroyed. forUserInterface says the model
+    // interfaces when populated and takes them back when destroyed (with Reinitialize, so that it
+    // drops what it took from the model). forUserInterface says the model
     // serves a user interface rather than a job (this library treats both alike);
     // resolveConstraints false leaves violated constraints as they are.
     virtual std::unique_ptr<DataModelManager> CreateDataModelManager(int mode, const CXString& dataFilePath,

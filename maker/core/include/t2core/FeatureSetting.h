@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class FeatureSetting {
 public:
@@ -52,9 +53,10 @@ public:
     virtual void SetValueByName(const CXString& name, bool markSpecified) = 0;
 
     // Capabilities: the allowed values of an option feature or an option list (empty for other
-    // types), the range of an integer feature (false when it has none), the limits of a string or
-    // bytes feature.
+    // types), the resolutions a resolution feature allows (empty for other types), the range of an
+    // integer feature (false when it has none), the limits of a string or bytes feature.
     virtual ListOfValuesSettingsReference GetAllowedValues() const = 0;
+    virtual std::vector<Resolution> GetAllowedResolutions() const = 0;
     virtual bool GetIntegerRange(std::int32_t& minimum, std::int32_t& maximum) const = 0;
     virtual StringCapability GetStringCapabilities() const = 0;
 

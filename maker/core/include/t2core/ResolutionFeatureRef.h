@@ -21,4 +21,7 @@ public:
     {
         Setting().SetValue(FeatureValue(value), markSpecified);
     }
+    // The resolutions the feature allows, in the data model's order; empty for a feature the data
+    // model lacks.
+    std::vector<Resolution> GetAllowedValues() const { return Setting().GetAllowedResolutions(); }
 };

@@ -68,6 +68,21 @@ bool Holds(const std::vector<PageSize>& sizes, int value)
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
+// The services, counting the loads of the spooler's paper records.
+class ExampleServices final : public ApplicationFeatureServices {
+public:
+    using ApplicationFeatureServices::ApplicationFeatureServices;
+
+    int paperRecordLoads = 0;
+
+protected:
+    void LoadPaperRecords(XDevmode& settings, std::vector<PaperDatabaseRecord>& records) override
+    {
+        ++paperRecordLoads;
+        ApplicationFeatureServices::LoadPaperRecords(settings, records);
+    }
+};
+
 // One installed example printer with the services and a model that calls back into them.
 class ExampleModel {
 public:
@@ -76,8 +91,7 @@ public:
         const host::PrinterInstaller::Installed installed = host::PrinterInstaller::Install(folder.string());
         printer_ = std::make_unique<Printer>(CXString(installed.printerName));
         devmode_.dmSize = sizeof(DEVMODEW);
-        services_ =
-            std::make_unique<ApplicationFeatureServices>(nullptr, &strings_, &devmode_, printer_->GetHandle(), nullptr);
+        services_ = std::make_unique<ExampleServices>(nullptr, &strings_, &devmode_, printer_->GetHandle(), nullptr);
         const CXString dataFile = PrintDriver::GetTalvoDriverDataFilePathFromHandle(printer_->GetHandle());
         model_ = DelayImports::DataModelLibrary().Models().CreateDataModelManager(
             DataModelCodes::SETTINGS_SCOPE_DOCUMENT, dataFile, &strings_, services_.get(), false, true);
@@ -90,7 +104,10 @@ public:
         services_.reset();
     }
 
-    ApplicationFeatureServices& Services() { return *services_; }
+    // The model goes; the services stay.
+    void DropModel() { model_.reset(); }
+
+    ExampleServices& Services() { return *services_; }
     MediaHandler& Media() { return model_->GetFeatureServices().GetMediaHandler(); }
     DataModelManager& Model() { return *model_; }
 
@@ -98,7 +115,7 @@ private:
     ProductStringLoader strings_;
     DEVMODEW devmode_ = {};
     std::unique_ptr<Printer> printer_;
-    std::unique_ptr<ApplicationFeatureServices> services_;
+    std::unique_ptr<ExampleServices> services_;
     std::unique_ptr<DataModelManager> model_;
 };
 
@@ -173,10 +190,14 @@ TEST_F(ApplicationFeatureServicesDataModelTest, MarginsResolutionsAndUnitsAreThe
         EXPECT_NEAR(right.GetValue(Dimension::Millimeter), 5, 1e-6);
         EXPECT_NEAR(bottom.GetValue(Dimension::Millimeter), 6, 1e-6);
 
-        // The examples keep the base model's printing resolution of 600 by 600.
+        // The resolutions the model lists, as the printer's core offers them: 600 and 1200 dpi,
+        // the basic printer 600 dpi only.
+        const bool only600 = folder.filename() == "family-8432-basic";
         EXPECT_EQ(services.GetDefaultResolution(), Resolution(600, 600));
         EXPECT_TRUE(services.IsResolutionSupported(Resolution(600, 600)));
-        EXPECT_FALSE(services.IsResolutionSupported(Resolution(1200, 1200)));
+        EXPECT_EQ(services.IsResolutionSupported(Resolution(1200, 1200)), !only600);
+        EXPECT_FALSE(services.IsResolutionSupported(Resolution(2400, 2400)));
+        EXPECT_FALSE(services.IsResolutionSupported(Resolution(1200, 600)));
 
         EXPECT_EQ(services.GetDefaultMeasurementUnits(), ValueId(DataModelIds::VAL_DISPLAY_UNITS_METRIC));
     }
@@ -192,6 +213,25 @@ TEST_F(ApplicationFeatureServicesDataModelTest, MarginsResolutionsAndUnitsAreThe
         ASSERT_EQ(custom.size(), 1u);
         EXPECT_EQ(custom[0].GetDisplayString(), CXString(u"Custom (5 x 7 in)"));
     }
+}
+
+TEST_F(ApplicationFeatureServicesDataModelTest, AModelThatGoesLeavesTheServicesToLoadTheSpoolersFormsAgain)
+{
+    ExampleModel example(ExamplePrinters().front());
+    ExampleServices& services = example.Services();
+    // Attached, the forms are the model's: the sync loads no paper records of the spooler.
+    services.SyncFormsDatabase(false, false);
+    ASSERT_TRUE(services.IsFormsSynced());
+    const int loadsWhileAttached = services.paperRecordLoads;
+
+    example.DropModel();
+    EXPECT_EQ(services.GetSettingsInterface(), nullptr);
+    EXPECT_EQ(services.GetFeatureServices(), nullptr);
+    EXPECT_EQ(services.GetDeviceSettingsInterface(), nullptr);
+    EXPECT_EQ(services.GetServicesProvider(), nullptr);
+    EXPECT_FALSE(services.IsFormsSynced());
+    services.SyncFormsDatabase(false, false);
+    EXPECT_EQ(services.paperRecordLoads, loadsWhileAttached + 1) << "the spooler's forms are loaded again";
 }
 
 }  // namespace

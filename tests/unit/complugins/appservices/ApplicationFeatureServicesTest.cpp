@@ -98,10 +98,12 @@ private:
 
 class FakeDeviceSettings final : public DeviceSettingsInterface {
 public:
-    FakeDeviceSettings(bool supported, Resolution value, Resolution defaultValue)
-        : resolution_(std::make_shared<FakeFeatureSetting>(FeatureIdWithContext(FeatureId(kResolutionFeature)),
-                                                           FeatureType::Resolution, value, defaultValue, supported))
+    FakeDeviceSettings(bool supported, Resolution value, Resolution defaultValue, std::vector<Resolution> allowed = {})
     {
+        auto resolution = std::make_shared<FakeFeatureSetting>(FeatureIdWithContext(FeatureId(kResolutionFeature)),
+                                                               FeatureType::Resolution, value, defaultValue, supported);
+        resolution->SetAllowedResolutions(std::move(allowed));
+        resolution_ = std::move(resolution);
     }
     ListOfFeaturesRef GetRootListOfFeatures() override
     {
@@ -418,7 +420,11 @@ TEST_F(ApplicationFeatureServicesTest, ResolutionRecordsAreLoadedOnceUntilCleare
 
 TEST_F(ApplicationFeatureServicesTest, ASupportedResolutionComesFromTheDataModelWhenThereIsOneElseFromTheRecords)
 {
-    FakeDeviceSettings device(true, Resolution(1200, 1200), Resolution(300, 300));
+    // The model allows 300 by 300 and 2400 by 600; its setting holds 1200 by 1200 (as no model of
+    // the library would).
+    FakeDeviceSettings device(true, Resolution(1200, 1200), Resolution(300, 300),
+                              {Resolution(300, 300), Resolution(2400, 600)});
+    FakeDeviceSettings unsupported(false, Resolution(1200, 1200), Resolution(300, 300), {Resolution(300, 300)});
     UnusedFeatureServices features;
     struct Case {
         const char* name;
@@ -430,9 +436,12 @@ TEST_F(ApplicationFeatureServicesTest, ASupportedResolutionComesFromTheDataModel
     };
     const Case cases[] = {
         {"the model's default", &features, &device, Resolution(300, 300), true, 0},
-        {"the model's current value", &features, &device, Resolution(1200, 1200), true, 0},
+        {"another of the model's resolutions", &features, &device, Resolution(2400, 600), true, 0},
+        {"the current value only", &features, &device, Resolution(1200, 1200), false, 0},
+        {"turned round", &features, &device, Resolution(600, 2400), false, 0},
         {"only in the records", &features, &device, Resolution(600, 600), false, 0},
         {"another unit", &features, &device, Resolution(300, 300, 2), false, 0},
+        {"a model without the feature", &features, &unsupported, Resolution(300, 300), false, 0},
         {"feature services without device settings", &features, nullptr, Resolution(300, 300), false, 0},
         {"a record's", nullptr, &device, Resolution(600, 600), true, 1},
         {"a record's, in any unit", nullptr, nullptr, Resolution(600, 600, 2), true, 1},

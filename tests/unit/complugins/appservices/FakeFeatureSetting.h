@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 class FakeFeatureSetting : public FeatureSetting {
 public:
@@ -19,6 +20,9 @@ public:
           supported_(supported)
     {
     }
+    // The resolutions a resolution setting answers as allowed.
+    void SetAllowedResolutions(std::vector<Resolution> resolutions) { resolutions_ = std::move(resolutions); }
+
     FeatureIdWithContext GetPath() const override { return path_; }
     int GetSettingsInstance() const override { return 0; }
     FeatureType GetFeatureType() const override { return type_; }
@@ -31,6 +35,7 @@ public:
     void SetValue(const FeatureValue&, bool) override {}
     void SetValueByName(const CXString&, bool) override {}
     ListOfValuesSettingsReference GetAllowedValues() const override { return {}; }
+    std::vector<Resolution> GetAllowedResolutions() const override { return resolutions_; }
     bool GetIntegerRange(std::int32_t&, std::int32_t&) const override { return false; }
     StringCapability GetStringCapabilities() const override { return {}; }
     std::shared_ptr<FeatureSetting> GetFeature(const FeatureIdWithContext&, FeatureType) override { return nullptr; }
@@ -47,4 +52,5 @@ private:
     FeatureValue value_;
     FeatureValue default_;
     bool supported_;
+    std::vector<Resolution> resolutions_;
 };

@@ -13,6 +13,7 @@
 
 #include "host/CoreDriver.h"
 #include "t2core/CapabilityInterface.h"
+#include "t2core/ConstraintMkIIDefinition.h"
 #include "t2core/DataModelCodes.h"
 #include "t2core/DataModelFeatureServices.h"
 #include "t2core/DataModelManager.h"
@@ -34,6 +35,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 using namespace DataModelIds;
@@ -160,6 +162,25 @@ public:
     MediaHandler& GetMediaHandler() override { return inner_.GetMediaHandler(); }
 
     ScriptedCapabilities capabilities;
+
+private:
+    SourceDataIntegratorInterfaces& inner_;
+};
+
+// An integrator that keeps the constraints handed to it.
+class RecordingIntegrator : public SourceDataIntegratorInterfaces, public ConstraintInterface {
+public:
+    explicit RecordingIntegrator(SourceDataIntegratorInterfaces& inner) : inner_(inner) {}
+    CapabilityInterface& GetCapabilityInterface() override { return inner_.GetCapabilityInterface(); }
+    ConstraintInterface& GetConstraintInterface() override { return *this; }
+    ListOfFeaturesRef GetSettings() override { return inner_.GetSettings(); }
+    MediaHandler& GetMediaHandler() override { return inner_.GetMediaHandler(); }
+    void AddConstraint(std::shared_ptr<const ConstraintMkIIDefinition> constraint) override
+    {
+        constraints.push_back(std::move(constraint));
+    }
+
+    std::vector<std::shared_ptr<const ConstraintMkIIDefinition>> constraints;
 
 private:
     SourceDataIntegratorInterfaces& inner_;
@@ -441,6 +462,26 @@ TEST_F(ManagerInModelTest, BookletsAreNotPrintedAsNegativeImages)
     negative.SetValue(ValueId(VAL_NEGATIVE_ON));
     EXPECT_EQ(negative.GetValue(), ValueId(VAL_NEGATIVE_ON));
     EXPECT_FALSE(booklet.GetValue());
+    // A booklet after the negative image: the image goes back to positive.
+    booklet.SetValue(true);
+    EXPECT_TRUE(booklet.GetValue());
+    EXPECT_EQ(negative.GetValue(), ValueId(5200));
+
+    // The constraint reads "with a booklet, negative image is off".
+    ASSERT_NE(manager_->GetIntegrator(), nullptr);
+    RecordingIntegrator recording(*manager_->GetIntegrator());
+    manager_->AddMsConstraintsToDataModel(recording);
+    ASSERT_EQ(recording.constraints.size(), 1u);
+    const std::vector<ConstraintMkIICondition>& conditions = recording.constraints[0]->GetConditions();
+    ASSERT_EQ(conditions.size(), 2u);
+    EXPECT_EQ(conditions[0].GetFeature(), FeatureIdWithContext(FeatureId(FEAT_BOOKLET)));
+    EXPECT_EQ(conditions[0].GetComparison(), 27001);
+    ASSERT_TRUE(std::holds_alternative<bool>(conditions[0].GetValue()));
+    EXPECT_TRUE(std::get<bool>(conditions[0].GetValue()));
+    EXPECT_EQ(conditions[1].GetFeature(), FeatureIdWithContext(FeatureId(FEAT_MS_PS_NEGATIVE_IMAGE)));
+    EXPECT_EQ(conditions[1].GetComparison(), 27001);
+    ASSERT_TRUE(std::holds_alternative<ValueId>(conditions[1].GetValue()));
+    EXPECT_EQ(std::get<ValueId>(conditions[1].GetValue()), ValueId(5200));
 }
 
 TEST_F(ManagerInModelTest, CopyCountRangesBecomeTheRangesOfCopiesAndScale)
