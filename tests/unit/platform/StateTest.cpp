@@ -1,7 +1,13 @@
 #include "PlatformTestSupport.h"
+#include "platform/Registry.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -77,6 +83,85 @@ TEST_F(PlatformState, CreatesTheFolderOnFirstUse)
     EXPECT_FALSE(fs::exists(working_ / "a"));  // setting alone makes nothing
     EXPECT_EQ(platform::StateDirectory(), nested.string());
     EXPECT_TRUE(fs::is_directory(nested));
+}
+
+// Writes count values under HKLM\Software\Renps\Kept; false when one fails.
+bool WriteValues(int count)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Renps\\Kept", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    bool written = true;
+    for (int i = 0; i < count && written; ++i) {
+        const std::string number = std::to_string(i);
+        const std::u16string name(number.begin(), number.end());
+        const DWORD value = static_cast<DWORD>(i);
+        written = RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                                 sizeof value) == ERROR_SUCCESS;
+    }
+    RegCloseKey(key);
+    return written;
+}
+
+TEST(StateDatabaseFile, HoldsEveryChangeOnceTheProcessClosesIt)
+{
+    constexpr int kValues = 100;
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& state)> writeAndClose;
+    } cases[] = {
+        {"closed by moving to another state folder",
+         [](const fs::path& state) {
+             platform::SetStateDirectory(state.string());
+             ASSERT_TRUE(WriteValues(kValues));
+             platform::SetStateDirectory("");
+         }},
+        {"closed by the end of the process",
+         [](const fs::path& state) {
+             std::fflush(nullptr);
+             const pid_t child = fork();
+             ASSERT_GE(child, 0);
+             if (child == 0) {
+                 // A plain exit, as a program ends, with the exit handlers.
+                 platform::SetStateDirectory(state.string());
+                 std::exit(WriteValues(kValues) ? 0 : 1);
+             }
+             int status = 0;
+             ASSERT_EQ(waitpid(child, &status, 0), child);
+             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder state;
+        c.writeAndClose(state.Path());
+        if (testing::Test::HasFatalFailure())
+            return;
+        const fs::path wal = state.Path() / "state.db-wal";
+        EXPECT_TRUE(!fs::exists(wal) || fs::file_size(wal) == 0) << fs::file_size(wal) << " bytes left in the log";
+
+        // The database file on its own, as a copy or a backup takes it.
+        TemporaryFolder copy;
+        fs::copy_file(state.Path() / "state.db", copy.Path() / "state.db");
+        platform::SetStateDirectory(copy.Path().string());
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Renps\\Kept", 0, KEY_READ, &key), ERROR_SUCCESS);
+        int found = 0;
+        for (int i = 0; i < kValues; ++i) {
+            const std::string number = std::to_string(i);
+            const std::u16string name(number.begin(), number.end());
+            DWORD value = 0;
+            DWORD size = sizeof value;
+            if (RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) ==
+                    ERROR_SUCCESS &&
+                value == static_cast<DWORD>(i))
+                ++found;
+        }
+        EXPECT_EQ(found, kValues);
+        RegCloseKey(key);
+        platform::SetStateDirectory("");
+    }
 }
 
 }  // namespace
