@@ -6,10 +6,30 @@
 
 #include "platform/WinTypes.h"
 
+#include <memory>
 #include <string>
 
 namespace platform {
 // Takes effect for every later use in the process; an empty path returns to the default rule.
 WINBASEAPI void SetStateDirectory(const std::string& posixPath);
 WINBASEAPI std::string StateDirectory();
+
+// Several calls that change the state (registry, printers, drivers, forms) as one change: while it
+// lives, those calls of the thread that made it join it, other threads wait for it and other
+// processes see none of it. Commit makes all of it the state at once; without Commit all of it is
+// undone. A call of the change that fails undoes only its own part. Throws std::runtime_error when the
+// state database cannot be had; SetStateDirectory while it lives makes the next call of it throw.
+class WINBASEAPI StateChange {
+public:
+    StateChange();
+    ~StateChange();
+    StateChange(const StateChange&) = delete;
+    StateChange& operator=(const StateChange&) = delete;
+    // Throws std::runtime_error when the database refuses; the change is then undone.
+    void Commit();
+
+private:
+    struct Held;
+    std::unique_ptr<Held> held_;
+};
 }  // namespace platform
