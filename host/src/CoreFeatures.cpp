@@ -1,5 +1,6 @@
 #include "host/CoreFeatures.h"
 
+#include "host/OutsideInput.h"
 #include "host/PluginModule.h"
 
 #include "t2util/JsonNode.h"
@@ -12,6 +13,7 @@ namespace host {
 
 CoreFeatureTable CoreFeaturesOfDefinition(const std::string& folder)
 {
+    RequireFolder(folder, "the printer definition folder");
     const std::string file = (std::filesystem::path(folder) / "printer.json").string();
     try {
         CoreFeatureTable table = CoreDevmode::PostScriptCoreFeatures();

@@ -28,9 +28,9 @@ public:
 
     // The definition's files as an install has staged them, before anything is committed.
     struct Staged {
-        std::string folder;               // POSIX path of the folder holding them, beside the driver folder
-        std::vector<std::string> files;   // their installed names, as Installed::filesCopied
-        std::string dataModelFile;        // the installed name of the data-model file; empty when none is supplied
+        std::string folder;              // POSIX path of the folder holding them, beside the driver folder
+        std::vector<std::string> files;  // their installed names, as Installed::filesCopied
+        std::string dataModelFile;       // the installed name of the data-model file; empty when none is supplied
     };
     // Called with the staged files once everything is checked: what it throws undoes the install and
     // passes through as it is.

@@ -1,7 +1,9 @@
 // Where the platform keeps what Windows keeps in the registry and the spooler: one state folder
 // holding one SQLite database ("state.db") and the spooler's folders. The folder is, in order:
 // what SetStateDirectory set, the environment variable RENPS_STATE_DIR, ".renps-state" under the
-// working directory. It is created on first use.
+// working directory. It is created on first use. When the process lets go of the database (on
+// SetStateDirectory, and at its end) the database's write-ahead log is emptied into "state.db", so
+// that the file alone holds the state.
 #pragma once
 
 #include "platform/WinTypes.h"

@@ -528,9 +528,15 @@ TEST_F(AllOrNothing, ARefusedInstallChangesNothing)
         {"a printer name given to the install holding a NUL", "", "", u"Example\0Other"s, "NUL"},
         {"printer data without a key", "printerData", R"([{"key": "", "name": "X", "dword": 1}])", {}, "has no key"},
         {"a missing file", "files/EX8432_datamodel.json", "\"nowhere.json\"", {}, "does not exist"},
-        {"a driver file name holding a control character", "driver/helpFile", "\"PSCRIPT\\u0001.HLP\"", {},
+        {"a driver file name holding a control character",
+         "driver/helpFile",
+         "\"PSCRIPT\\u0001.HLP\"",
+         {},
          "is not a plain file name"},
-        {"a form name holding a NUL", "forms", R"([{"name": "Tab\u0000A4", "width": 1000, "length": 1000}])", {},
+        {"a form name holding a NUL",
+         "forms",
+         R"([{"name": "Tab\u0000A4", "width": 1000, "length": 1000}])",
+         {},
          "NUL"},
     };
     for (const auto& c : cases) {
@@ -565,7 +571,8 @@ TEST_F(AllOrNothing, AnInstallFailingAfterStagingLeavesNoTrace)
         try {
             host::PrinterInstaller::Install(folder.string(), {}, [&](const host::PrinterInstaller::Staged& staged) {
                 seen = staged;
-                EXPECT_EQ(ReadText(fs::path(staged.folder) / "EX8432_datamodel.json"), ReadText(folder / "datamodel.json"));
+                EXPECT_EQ(ReadText(fs::path(staged.folder) / "EX8432_datamodel.json"),
+                          ReadText(folder / "datamodel.json"));
                 EXPECT_TRUE(fs::is_regular_file(fs::path(staged.folder) / "EX8432_product.ini"));
                 throw std::runtime_error("injected");
             });
