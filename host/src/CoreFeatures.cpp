@@ -27,7 +27,7 @@ CoreFeatureTable CoreFeaturesOfDefinition(const std::string& folder)
                     auto found = std::find_if(table.features.begin(), table.features.end(),
                                               [&](const CoreFeature& f) { return f.keyword == name; });
                     if (found == table.features.end())
-                        keyword.Fail("the core has no feature \"" + name + "\" to omit");
+                        keyword.Fail("the core has no feature " + Quoted(name) + " to omit");
                     table.features.erase(found);
                 }
             }

@@ -97,7 +97,7 @@ std::uint64_t NumberOrHex(const JsonNode& node)
     const std::string text = node.AsString();
     if (text.size() < 3 || text.size() > 18 || text.compare(0, 2, "0x") != 0 ||
         text.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos)
-        node.Fail("\"" + text + "\" is not a hexadecimal number such as \"0x807C0\"");
+        node.Fail(Quoted(text) + " is not a hexadecimal number such as \"0x807C0\"");
     return std::stoull(text.substr(2), nullptr, 16);
 }
 
@@ -118,7 +118,7 @@ std::uint64_t DriverVersion(const JsonNode& node)
     for (const std::string& part : parts) {
         if (parts.size() != 4 || part.empty() || part.size() > 5 ||
             part.find_first_not_of("0123456789") != std::string::npos || std::stoul(part) > 0xFFFF)
-            node.Fail("\"" + text + "\" is not a version of four numbers 0 to 65535 such as \"5.1.0.12\"");
+            node.Fail(Quoted(text) + " is not a version of four numbers 0 to 65535 such as \"5.1.0.12\"");
         version = (version << 16) | std::stoul(part);
     }
     return version;
@@ -324,11 +324,11 @@ Definition Read(const fs::path& folder)
         for (const auto& [name, node] : files->Members()) {
             PlainFileName(node, name);
             if (!isDriverFile(name))
-                node.Fail("\"" + name + "\" is not one of the driver's files");
+                node.Fail(Quoted(name) + " is not one of the driver's files");
             definition.files.emplace_back(name, DefinitionFile(node, folder));
             if (EndsWithNoCase(name, "productdata.json")) {
                 if (productDataSource)
-                    node.Fail("a second product data file; the first is \"" + productDataName + "\"");
+                    node.Fail("a second product data file; the first is " + Quoted(productDataName));
                 productDataSource = definition.files.back().second;
                 productDataName = name;
             }
@@ -357,19 +357,18 @@ Definition Read(const fs::path& folder)
         const std::string ini = product->GetPathEntry(ProductDataFile::PATH_TYPE_PRODUCT_INI);
         if (!ini.empty()) {
             if (!IsPlainFileName(ini))
-                throw HostError(productDataSource->string() + " (paths.16): the product ini file \"" + ini +
-                                "\" is not a plain file name");
+                throw HostError(productDataSource->string() + " (paths.16): the product ini file " + Quoted(ini) +
+                                " is not a plain file name");
             bool listed = false;
             for (const std::string& name : dependent)
                 listed = listed || name == ini;
             if (!listed)
-                root.Fail("the product ini file \"" + ini + "\" of " + productDataSource->string() +
+                root.Fail("the product ini file " + Quoted(ini) + " of " + productDataSource->string() +
                           " is not among the driver's dependent files");
             for (const auto& file : definition.files)
                 if (file.first == ini)
-                    root.Fail("the product ini file \"" + ini +
-                              "\" is made from the product data; \"files\" "
-                              "cannot supply it too");
+                    root.Fail("the product ini file " + Quoted(ini) +
+                              " is made from the product data; \"files\" cannot supply it too");
             definition.generated.emplace_back(ini, ProductIni(*product));
         }
     } catch (const ExceptionInvalidData& fault) {
@@ -396,7 +395,7 @@ Definition Read(const fs::path& folder)
             FormDefinition form = ReadForm(node);
             for (const FormDefinition& earlier : definition.forms)
                 if (CXString(earlier.name).CompareNoCase(CXString(form.name)) == 0)
-                    node.Fail("the form \"" + CXString(form.name).ToUtf8() + "\" is given twice");
+                    node.Fail("the form " + Quoted(CXString(form.name).ToUtf8()) + " is given twice");
             definition.forms.push_back(std::move(form));
         }
     }
@@ -432,8 +431,8 @@ std::vector<std::u16string> AddForms(const std::u16string& printerName, const st
         if (error == ERROR_FILE_EXISTS)
             continue;
         ClosePrinter(printer);
-        throw HostError("cannot add the form \"" + CXString(form.name).ToUtf8() + "\" (error " + std::to_string(error) +
-                        ")");
+        throw HostError("cannot add the form " + Quoted(CXString(form.name).ToUtf8()) + " (error " +
+                        std::to_string(error) + ")");
     }
     ClosePrinter(printer);
     return added;
