@@ -1,5 +1,6 @@
 #include "host/CoreDevmode.h"
 
+#include "host/OutsideInput.h"
 #include "host/PluginModule.h"
 
 #include "platform/DevMode.h"
@@ -160,7 +161,7 @@ CoreDevmode::CoreDevmode(CoreFeatureTable table) : table_(std::move(table))
     std::size_t nextIndexWord = kFixedPrivateSize;
     for (std::size_t f = 0; f < table_.features.size(); ++f) {
         const CoreFeature& feature = table_.features[f];
-        const std::string where = "core feature \"" + feature.keyword + "\": ";
+        const std::string where = "core feature " + Quoted(feature.keyword) + ": ";
         if (feature.keyword.empty())
             throw HostError("core feature " + std::to_string(f) + ": the keyword is empty");
         for (std::size_t g = 0; g < f; ++g) {
@@ -173,13 +174,13 @@ CoreDevmode::CoreDevmode(CoreFeatureTable table) : table_(std::move(table))
         for (std::size_t o = 0; o < feature.options.size(); ++o) {
             for (std::size_t p = 0; p < o; ++p) {
                 if (feature.options[p] == feature.options[o])
-                    throw HostError(where + "option \"" + feature.options[o] + "\" listed twice");
+                    throw HostError(where + "option " + Quoted(feature.options[o]) + " listed twice");
             }
             if (!feature.defaultOption.empty() && feature.options[o] == feature.defaultOption)
                 defaultOption = o;
         }
         if (defaultOption == feature.options.size())
-            throw HostError(where + "the default \"" + feature.defaultOption + "\" is not one of its options");
+            throw HostError(where + "the default " + Quoted(feature.defaultOption) + " is not one of its options");
         defaults_.push_back(defaultOption);
 
         Place place;
@@ -189,7 +190,7 @@ CoreDevmode::CoreDevmode(CoreFeatureTable table) : table_(std::move(table))
             for (const std::string& option : feature.options) {
                 std::uint32_t value = 0;
                 if (!ParseResolution(option, value))
-                    throw HostError(where + "option \"" + option + "\" is not a resolution such as 600dpi");
+                    throw HostError(where + "option " + Quoted(option) + " is not a resolution such as 600dpi");
                 place.values.push_back(value);
             }
         } else if (own != nullptr) {
@@ -218,7 +219,7 @@ CoreDevmode::CoreDevmode(CoreFeatureTable table) : table_(std::move(table))
                     }
                 }
                 if (!known)
-                    throw HostError(where + "the core has no value for option \"" + option + "\"");
+                    throw HostError(where + "the core has no value for option " + Quoted(option));
             }
         } else {
             place.storage = Storage::OptionIndex;

@@ -1,5 +1,6 @@
 #include "host/CoreFeatures.h"
 
+#include "host/OutsideInput.h"
 #include "host/PluginModule.h"
 
 #include "t2util/JsonNode.h"
@@ -12,6 +13,7 @@ namespace host {
 
 CoreFeatureTable CoreFeaturesOfDefinition(const std::string& folder)
 {
+    RequireFolder(folder, "the printer definition folder");
     const std::string file = (std::filesystem::path(folder) / "printer.json").string();
     try {
         CoreFeatureTable table = CoreDevmode::PostScriptCoreFeatures();
@@ -25,7 +27,7 @@ CoreFeatureTable CoreFeaturesOfDefinition(const std::string& folder)
                     auto found = std::find_if(table.features.begin(), table.features.end(),
                                               [&](const CoreFeature& f) { return f.keyword == name; });
                     if (found == table.features.end())
-                        keyword.Fail("the core has no feature \"" + name + "\" to omit");
+                        keyword.Fail("the core has no feature " + Quoted(name) + " to omit");
                     table.features.erase(found);
                 }
             }

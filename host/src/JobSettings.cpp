@@ -2,22 +2,37 @@
 
 #include "host/CoreFeatures.h"
 #include "host/JobDevmode.h"
+#include "host/OutsideInput.h"
 #include "host/PluginModule.h"
 #include "host/PrinterInstaller.h"
 
+#include "platform/Kernel.h"
 #include "platform/Spooler.h"
 
 #include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
 
+#include "t2core/DataModelCodes.h"
+#include "t2core/DataModelLibrary.h"
+#include "t2core/DataModelServices.h"
 #include "t2util/FeatureId.h"
+#include "t2util/FeatureIdWithContext.h"
 #include "t2util/PersistentAttributes.h"
+#include "t2util/TalvoException.h"
 #include "t2util/ValueId.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace host {
 
@@ -45,6 +60,29 @@ std::optional<int> Number(std::string_view text)
     return value;
 }
 
+// A whole number of 32 bits, with an optional sign.
+std::optional<std::int32_t> WholeNumber(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (negative)
+        value = -value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
 std::optional<FeatureId> FeatureOf(std::string_view text)
 {
     if (const auto number = Number(text)) {
@@ -63,42 +101,231 @@ std::optional<ValueId> ValueOf(std::string_view text)
     return ValueId::FromEnumName(CXString::FromAscii(text));
 }
 
+std::string NameOf(const FeatureId& feature)
+{
+    const CXString name = feature.GetEnumName();
+    return name.IsEmpty() ? std::to_string(feature.GetNumber()) : name.ToUtf8();
+}
+
+// A text setting: to the end of the line, or in double quotes (to keep blanks at its ends, or to be
+// empty), where \" and \\ stand for themselves.
+std::string TextOf(std::string_view text, const std::string& where)
+{
+    if (text.empty() || text.front() != '"')
+        return std::string(text);
+    if (text.size() < 2 || text.back() != '"')
+        throw HostError(where + "the text's closing '\"' is missing");
+    std::string unquoted;
+    const std::string_view inner = text.substr(1, text.size() - 2);
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        if (inner[i] == '"')
+            throw HostError(where + "a '\"' inside quotes is written \\\"");
+        if (inner[i] != '\\') {
+            unquoted += inner[i];
+            continue;
+        }
+        if (i + 1 == inner.size() || (inner[i + 1] != '"' && inner[i + 1] != '\\'))
+            throw HostError(where + "in quotes only \\\" and \\\\ are escapes");
+        unquoted += inner[++i];
+    }
+    return unquoted;
+}
+
+// Reads the value as the feature's type asks and stores it.
+void SetValue(AttributeBytesIndexedList& settings, const FeatureId& feature, FeatureType type,
+              std::string_view valueText, const std::string& where)
+{
+    const AttributeBytesFeatureId id(feature);
+    const std::string name = NameOf(feature);
+    switch (type) {
+        case FeatureType::None:  // a feature the data model lacks: an option value, as it always was
+        case FeatureType::Option: {
+            const auto value = ValueOf(valueText);
+            if (!value)
+                throw HostError(where + "unknown value " + Quoted(valueText));
+            const FeatureId owner = value->GetFeature();
+            if (owner != FeatureId() && owner != feature)
+                throw HostError(where + "the value " + value->GetEnumName().ToUtf8() + " belongs to " + NameOf(owner) +
+                                ", not to " + name);
+            settings.SetOptionValue(id, value->GetValueEnum());
+            return;
+        }
+        case FeatureType::Integer: {
+            const auto number = WholeNumber(valueText);
+            if (!number)
+                throw HostError(where + name + " takes a whole number from -2147483648 to 2147483647, not " +
+                                Quoted(valueText));
+            settings.SetIntegerValue(id, *number);
+            return;
+        }
+        case FeatureType::Boolean:
+            if (valueText != "true" && valueText != "false")
+                throw HostError(where + name + " takes true or false, not " + Quoted(valueText));
+            settings.SetBooleanValue(id, valueText == "true");
+            return;
+        case FeatureType::String:
+        case FeatureType::Bytes: {
+            const std::string text = TextOf(valueText, where + name + ": ");
+            if (!IsUtf8(text))
+                throw HostError(where + name + ": the text " + Quoted(text) + " is not UTF-8");
+            if (type == FeatureType::String) {
+                settings.SetStringValue(id, CXString::FromMultiByte(text, 65001));
+                return;
+            }
+            for (const char c : text)
+                if (static_cast<unsigned char>(c) > 0x7F)
+                    throw HostError(where + name + " takes ASCII characters only, not " + Quoted(text));
+            settings.SetDataBlobValue(id, ByteBuffer(text.data(), text.size()));
+            return;
+        }
+        default:
+            throw HostError(where + name + " is a " + CXString(GetFeatureTypeName(type)).ToUtf8() +
+                            " feature; a settings file gives option values, whole numbers, true or false, and texts");
+    }
+}
+
+// The data-model library and one model read from a file, kept for the feature types it answers.
+class LoadedDataModel {
+public:
+    explicit LoadedDataModel(const std::string& file)
+    {
+        library_ = LoadLibraryA(kDataModelLibraryFile);
+        if (library_ == nullptr)
+            throw HostError(std::string("cannot load the data-model library ") + kDataModelLibraryFile + ": " +
+                            platform::LastLoaderError());
+        try {
+            const auto entry =
+                reinterpret_cast<PFN_GetDataModelLibrary>(GetProcAddress(library_, kDataModelLibraryEntry));
+            if (entry == nullptr || entry()->GetInterfaceVersion() != kDataModelLibraryVersion)
+                throw HostError(std::string("the data-model library ") + kDataModelLibraryFile +
+                                " does not serve this host");
+            model_ = entry()->Models().CreateDataModelManager(
+                DataModelCodes::SETTINGS_SCOPE_DOCUMENT, CXString::FromMultiByte(platform::WindowsPath(file), 65001),
+                nullptr, nullptr, false, false);
+            model_->PopulateFromSourceData({});
+        } catch (const TalvoException& fault) {
+            Release();
+            throw HostError("the data model " + Quoted(file) + " cannot be read: " + fault.GetMessage().ToUtf8());
+        } catch (...) {
+            Release();
+            throw;
+        }
+    }
+    ~LoadedDataModel() { Release(); }
+    LoadedDataModel(const LoadedDataModel&) = delete;
+    LoadedDataModel& operator=(const LoadedDataModel&) = delete;
+
+    FeatureType TypeOf(const FeatureId& feature) const
+    {
+        return model_->GetFeatureServices().GetCapabilitiesNode(FeatureIdWithContext(feature)).GetFeatureType();
+    }
+
+private:
+    void Release()
+    {
+        model_.reset();  // the model's code lies in the library
+        if (library_ != nullptr)
+            FreeLibrary(library_);
+        library_ = nullptr;
+    }
+
+    HMODULE library_ = nullptr;
+    std::unique_ptr<DataModelManager> model_;
+};
+
 }  // namespace
 
-AttributeBytesIndexedList JobSettings::Parse(const std::string& text, const std::string& sourceName)
+AttributeBytesIndexedList JobSettings::Parse(const std::string& text, const std::string& sourceName,
+                                             const FeatureTypes& types)
 {
     AttributeBytesIndexedList settings;
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        const std::string where = sourceName + ":" + std::to_string(number) + ": ";
+    std::map<int, int> lineOf;  // feature number to the line that gave it
+    std::size_t start = 0;
+    for (int number = 1; start < text.size(); ++number) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const std::string where = Printable(sourceName) + ":" + std::to_string(number) + ": ";
         const std::string_view content = Trim(line);
         if (content.empty() || content.front() == '#')
             continue;
+        for (const char c : content)
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
+                throw HostError(where + "the line holds the control byte " + Printable(std::string_view(&c, 1)));
         const std::size_t equals = content.find('=');
         if (equals == std::string_view::npos)
-            throw HostError(where + "expected \"FEATURE = VALUE\", found \"" + std::string(content) + "\"");
+            throw HostError(where + "expected \"FEATURE = VALUE\", found " + Quoted(content));
         const std::string_view featureText = Trim(content.substr(0, equals));
         const std::string_view valueText = Trim(content.substr(equals + 1));
         const auto feature = FeatureOf(featureText);
         if (!feature)
-            throw HostError(where + "unknown feature \"" + std::string(featureText) + "\"");
-        const auto value = ValueOf(valueText);
-        if (!value)
-            throw HostError(where + "unknown value \"" + std::string(valueText) + "\"");
-        settings.SetOptionValue(AttributeBytesFeatureId(*feature), value->GetValueEnum());
+            throw HostError(where + "unknown feature " + Quoted(featureText));
+        const auto [first, isNew] = lineOf.emplace(feature->GetNumber(), number);
+        if (!isNew)
+            throw HostError(where + NameOf(*feature) + " is given twice; first on line " +
+                            std::to_string(first->second));
+        SetValue(settings, *feature, types ? types(*feature) : FeatureType::None, valueText, where);
     }
     return settings;
 }
 
-AttributeBytesIndexedList JobSettings::ParseFile(const std::string& path)
+std::string JobSettings::ReadFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw HostError("cannot read the settings file \"" + path + "\"");
-    std::ostringstream content;
-    content << file.rdbuf();
-    return Parse(content.str(), path);
+    RefuseNul(path, "the settings file");
+    const std::string named = "the settings file " + Quoted(path);
+    // Not blocking on open: a pipe or a device is found out by its type below instead of waited for.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int error = errno;
+        throw HostError(named + (error == ENOENT ? std::string(" does not exist")
+                                                 : " cannot be opened: " + std::string(std::strerror(error))));
+    }
+    struct Closer {
+        int descriptor;
+        ~Closer() { close(descriptor); }
+    } closer{descriptor};
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        throw HostError(named + " is not a file");
+    const auto tooLarge = [&](std::uintmax_t size) {
+        return HostError(named + " holds " + std::to_string(size) + " bytes, more than the " +
+                         std::to_string(kLargestFile) + " (1 MiB) allowed");
+    };
+    if (static_cast<std::uintmax_t>(status.st_size) > kLargestFile)
+        throw tooLarge(static_cast<std::uintmax_t>(status.st_size));
+    // Read to the end rather than to the size: the file may grow meanwhile, and then the cap holds.
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw HostError("cannot read " + named + ": " + std::strerror(errno));
+        if (got == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.size() > kLargestFile)
+            throw tooLarge(text.size());
+    }
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
+        text.erase(0, kByteOrderMark.size());
+    return text;
+}
+
+AttributeBytesIndexedList JobSettings::ParseFile(const std::string& path, const FeatureTypes& types)
+{
+    return Parse(ReadFile(path), path, types);
+}
+
+JobSettings::FeatureTypes JobSettings::DataModelTypes(const std::string& dataModelFile)
+{
+    RefuseNul(dataModelFile, "the data-model file");
+    const auto model = std::make_shared<const LoadedDataModel>(dataModelFile);
+    return [model](const FeatureId& feature) { return model->TypeOf(feature); };
 }
 
 void JobSettings::Write(DEVMODEW* devmode, std::size_t length, const AttributeBytesIndexedList& settings)
@@ -122,14 +349,29 @@ AttributeBytesIndexedList JobSettings::Read(DEVMODEW* devmode, std::size_t lengt
 std::vector<std::uint8_t> JobSettings::BuildJobDevmode(IPrintOemPS2& plugin, const std::string& definitionFolder,
                                                        const std::string& settingsPath)
 {
-    // The settings first: a bad file leaves nothing installed.
-    const AttributeBytesIndexedList settings = ParseFile(settingsPath);
+    // The file first; its settings are read against the staged data model before the install
+    // commits, so a bad file leaves nothing installed.
+    const std::string text = ReadFile(settingsPath);
     const CoreDevmode core(CoreFeaturesOfDefinition(definitionFolder));
-    const PrinterInstaller::Installed installed = PrinterInstaller::Install(definitionFolder);
+    AttributeBytesIndexedList settings;
+    const auto readSettings = [&](const PrinterInstaller::Staged& staged) {
+        FeatureTypes types;
+        if (!staged.dataModelFile.empty()) {
+            try {
+                types = DataModelTypes((std::filesystem::path(staged.folder) / staged.dataModelFile).string());
+            } catch (const HostError& fault) {
+                throw HostError("printer definition " + definitionFolder + ": its data-model file " +
+                                Quoted(staged.dataModelFile) + ": " + fault.what());
+            }
+        }
+        settings = Parse(text, settingsPath, types);
+    };
+    const PrinterInstaller::Installed installed = PrinterInstaller::Install(definitionFolder, {}, readSettings);
     std::u16string name = installed.printerName;
     HANDLE printer = nullptr;
     if (!OpenPrinterW(name.data(), &printer, nullptr))
-        throw HostError("the installed printer cannot be opened");
+        throw HostError("the installed printer " + Quoted(CXString(installed.printerName).ToUtf8()) +
+                        " cannot be opened (error " + std::to_string(GetLastError()) + ")");
     try {
         JobDevmode job(plugin, printer, core, name);
         Write(job.Devmode(), job.Bytes().size(), settings);
@@ -142,8 +384,9 @@ std::vector<std::uint8_t> JobSettings::BuildJobDevmode(IPrintOemPS2& plugin, con
 }
 
 std::vector<std::uint8_t> JobSettings::RunSession(DriverSession& session, const std::string& definitionFolder,
-                                                 const std::string& settingsPath, const std::string& devmodeOut)
+                                                  const std::string& settingsPath, const std::string& devmodeOut)
 {
+    RefuseNul(devmodeOut, "the DEVMODE file");
     session.Load();
     session.CreatePlugin();
     session.QueryInfo();
@@ -154,7 +397,7 @@ std::vector<std::uint8_t> JobSettings::RunSession(DriverSession& session, const 
         std::ofstream out(devmodeOut, std::ios::binary);
         out.write(reinterpret_cast<const char*>(devmode.data()), static_cast<std::streamsize>(devmode.size()));
         if (!out)
-            throw HostError("cannot write the DEVMODE to \"" + devmodeOut + "\"");
+            throw HostError("cannot write the DEVMODE to " + Quoted(devmodeOut));
     }
     session.DisableDriver();
     session.ReleasePlugin();

@@ -1,21 +1,40 @@
 #include "host/PluginModule.h"
 
-#include <climits>
+#include "host/OutsideInput.h"
+
 #include <unistd.h>
+#include <climits>
+#include <filesystem>
 
 namespace host {
 
-PluginModule::PluginModule(const std::string& path) : path_(path)
+namespace {
+
+// The file the path names: a relative path (a bare file name too) is taken from the working folder,
+// never searched for, so that it is this file that is loaded and not one of the same name elsewhere.
+std::string FileOf(const std::string& path)
 {
-    module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    RefuseNul(path, "the plug-in path");
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(platform::PosixPath(path), error);
+    if (error)
+        throw HostError("the plug-in path " + Quoted(path) + " cannot be made absolute: " + error.message());
+    return absolute.lexically_normal().string();
+}
+
+}  // namespace
+
+PluginModule::PluginModule(const std::string& path) : path_(FileOf(path))
+{
+    module_ = LoadLibraryExA(path_.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module_ == nullptr)
-        throw HostError("cannot load the plug-in " + path + ": " + platform::LastLoaderError());
+        throw HostError("cannot load the plug-in " + Quoted(path_) + ": " + Printable(platform::LastLoaderError()));
     getClassObject_ = reinterpret_cast<PFN_DllGetClassObject>(GetProcAddress(module_, "DllGetClassObject"));
     canUnloadNow_ = reinterpret_cast<PFN_DllCanUnloadNow>(GetProcAddress(module_, "DllCanUnloadNow"));
     if (getClassObject_ == nullptr || canUnloadNow_ == nullptr) {
         FreeLibrary(module_);
         module_ = nullptr;
-        throw HostError("the plug-in " + path + " does not export DllGetClassObject and DllCanUnloadNow");
+        throw HostError("the plug-in " + Quoted(path_) + " does not export DllGetClassObject and DllCanUnloadNow");
     }
 }
 

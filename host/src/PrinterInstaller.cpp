@@ -1,5 +1,6 @@
 #include "host/PrinterInstaller.h"
 
+#include "host/OutsideInput.h"
 #include "host/PluginModule.h"
 
 #include "t2util/AttributeBytesIndexedList.h"
@@ -14,11 +15,15 @@
 #include "platform/Kernel.h"
 #include "platform/Registry.h"
 #include "platform/Spooler.h"
+#include "platform/State.h"
 
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
+
+#include <stdlib.h>
 
 namespace host {
 
@@ -53,16 +58,22 @@ std::string OptionalString(const JsonNode& object, const std::string& name)
     return member ? member->AsString() : std::string();
 }
 
-// A file name as the spooler keeps it: no folder, nothing that leads elsewhere.
+// A file name as the spooler keeps it: no folder, nothing that leads elsewhere, none of the
+// characters Windows refuses in a file name (control characters among them, NUL the first).
 bool IsPlainFileName(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:|*?\"<>") == std::string::npos;
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\:|*?\"<>") != std::string::npos)
+        return false;
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return false;
+    return true;
 }
 
 std::string PlainFileName(const JsonNode& node, const std::string& name)
 {
     if (!IsPlainFileName(name))
-        node.Fail("\"" + name + "\" is not a plain file name");
+        node.Fail(Quoted(name) + " is not a plain file name");
     return name;
 }
 
@@ -70,12 +81,12 @@ std::string PlainFileName(const JsonNode& node, const std::string& name)
 fs::path DefinitionFile(const JsonNode& node, const fs::path& folder)
 {
     const std::string relative = node.AsString();
-    if (relative.empty() || fs::path(relative).is_absolute())
-        node.Fail("\"" + relative + "\" is not a path relative to the definition folder");
+    if (relative.empty() || fs::path(relative).is_absolute() || relative.find('\0') != std::string::npos)
+        node.Fail(Quoted(relative) + " is not a path relative to the definition folder");
     const fs::path file = (folder / relative).lexically_normal();
     std::error_code error;
     if (!fs::is_regular_file(file, error))
-        node.Fail("the file " + file.string() + " does not exist");
+        node.Fail("the file " + Printable(file.string()) + " does not exist");
     return file;
 }
 
@@ -86,7 +97,7 @@ std::uint64_t NumberOrHex(const JsonNode& node)
     const std::string text = node.AsString();
     if (text.size() < 3 || text.size() > 18 || text.compare(0, 2, "0x") != 0 ||
         text.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos)
-        node.Fail("\"" + text + "\" is not a hexadecimal number such as \"0x807C0\"");
+        node.Fail(Quoted(text) + " is not a hexadecimal number such as \"0x807C0\"");
     return std::stoull(text.substr(2), nullptr, 16);
 }
 
@@ -107,7 +118,7 @@ std::uint64_t DriverVersion(const JsonNode& node)
     for (const std::string& part : parts) {
         if (parts.size() != 4 || part.empty() || part.size() > 5 ||
             part.find_first_not_of("0123456789") != std::string::npos || std::stoul(part) > 0xFFFF)
-            node.Fail("\"" + text + "\" is not a version of four numbers 0 to 65535 such as \"5.1.0.12\"");
+            node.Fail(Quoted(text) + " is not a version of four numbers 0 to 65535 such as \"5.1.0.12\"");
         version = (version << 16) | std::stoul(part);
     }
     return version;
@@ -186,13 +197,15 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix)
                .CompareNoCase(CXString::FromMultiByte(suffix, 65001)) == 0;
 }
 
-std::string DriverFilesFolder()
+// The spooler's driver folder (its "3" is where driver files lie), made when missing.
+fs::path DriverDirectory()
 {
     char folder[MAX_PATH * 4] = {};
     DWORD needed = 0;
     if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed))
-        throw HostError("the spooler's driver folder cannot be had (error " + std::to_string(GetLastError()) + ")");
-    return platform::PosixPath(folder) + "/3";
+        throw HostError("the spooler's driver folder " + Quoted(platform::StateDirectory() + "/spool/drivers/x64") +
+                        " cannot be made (error " + std::to_string(GetLastError()) + ")");
+    return platform::PosixPath(folder);
 }
 
 // A form the definition adds to the spooler's forms database; sizes in thousandths of a millimetre.
@@ -212,6 +225,9 @@ FormDefinition ReadForm(const JsonNode& node)
     form.name = name.AsText().str();
     if (form.name.empty())
         name.Fail("a form's name cannot be empty");
+    // The spooler takes names as Windows strings, which a NUL would end early.
+    if (form.name.find(u'\0') != std::u16string::npos)
+        name.Fail("a form's name cannot hold a NUL");
     form.width = static_cast<LONG>(node.Member("width").AsInteger(1, kLargest));
     form.length = static_cast<LONG>(node.Member("length").AsInteger(1, kLargest));
     form.area = {0, 0, form.width, form.length};
@@ -240,6 +256,7 @@ struct Definition {
     std::optional<std::uint64_t> capability;
     std::optional<AttributeBytesIndexedList> deviceSettings;
     std::vector<FormDefinition> forms;
+    std::string dataModelFile;  // installed name; empty when the definition supplies none
 };
 
 Definition Read(const fs::path& folder)
@@ -307,11 +324,11 @@ Definition Read(const fs::path& folder)
         for (const auto& [name, node] : files->Members()) {
             PlainFileName(node, name);
             if (!isDriverFile(name))
-                node.Fail("\"" + name + "\" is not one of the driver's files");
+                node.Fail(Quoted(name) + " is not one of the driver's files");
             definition.files.emplace_back(name, DefinitionFile(node, folder));
             if (EndsWithNoCase(name, "productdata.json")) {
                 if (productDataSource)
-                    node.Fail("a second product data file; the first is \"" + productDataName + "\"");
+                    node.Fail("a second product data file; the first is " + Quoted(productDataName));
                 productDataSource = definition.files.back().second;
                 productDataName = name;
             }
@@ -324,6 +341,15 @@ Definition Read(const fs::path& folder)
         root.Fail(
             "the driver needs a product data file: a dependent file ending with \"productdata.json\", "
             "supplied under \"files\"");
+    // The one the system reads: the first dependent file ending so (PrintDriver's rule).
+    for (const std::string& name : dependent) {
+        if (!EndsWithNoCase(name, "datamodel.json"))
+            continue;
+        for (const auto& file : definition.files)
+            if (file.first == name)
+                definition.dataModelFile = name;
+        break;
+    }
 
     // The product data is read now so that a bad one installs nothing; its ini file is made from it.
     try {
@@ -331,19 +357,18 @@ Definition Read(const fs::path& folder)
         const std::string ini = product->GetPathEntry(ProductDataFile::PATH_TYPE_PRODUCT_INI);
         if (!ini.empty()) {
             if (!IsPlainFileName(ini))
-                throw HostError(productDataSource->string() + " (paths.16): the product ini file \"" + ini +
-                                "\" is not a plain file name");
+                throw HostError(productDataSource->string() + " (paths.16): the product ini file " + Quoted(ini) +
+                                " is not a plain file name");
             bool listed = false;
             for (const std::string& name : dependent)
                 listed = listed || name == ini;
             if (!listed)
-                root.Fail("the product ini file \"" + ini + "\" of " + productDataSource->string() +
+                root.Fail("the product ini file " + Quoted(ini) + " of " + productDataSource->string() +
                           " is not among the driver's dependent files");
             for (const auto& file : definition.files)
                 if (file.first == ini)
-                    root.Fail("the product ini file \"" + ini +
-                              "\" is made from the product data; \"files\" "
-                              "cannot supply it too");
+                    root.Fail("the product ini file " + Quoted(ini) +
+                              " is made from the product data; \"files\" cannot supply it too");
             definition.generated.emplace_back(ini, ProductIni(*product));
         }
     } catch (const ExceptionInvalidData& fault) {
@@ -370,7 +395,7 @@ Definition Read(const fs::path& folder)
             FormDefinition form = ReadForm(node);
             for (const FormDefinition& earlier : definition.forms)
                 if (CXString(earlier.name).CompareNoCase(CXString(form.name)) == 0)
-                    node.Fail("the form \"" + CXString(form.name).ToUtf8() + "\" is given twice");
+                    node.Fail("the form " + Quoted(CXString(form.name).ToUtf8()) + " is given twice");
             definition.forms.push_back(std::move(form));
         }
     }
@@ -406,8 +431,8 @@ std::vector<std::u16string> AddForms(const std::u16string& printerName, const st
         if (error == ERROR_FILE_EXISTS)
             continue;
         ClosePrinter(printer);
-        throw HostError("cannot add the form \"" + CXString(form.name).ToUtf8() + "\" (error " + std::to_string(error) +
-                        ")");
+        throw HostError("cannot add the form " + Quoted(CXString(form.name).ToUtf8()) + " (error " +
+                        std::to_string(error) + ")");
     }
     ClosePrinter(printer);
     return added;
@@ -419,51 +444,210 @@ void WriteFile(const fs::path& path, const std::string& contents)
     out << contents;
     out.close();
     if (!out)
-        throw HostError("cannot write " + path.string());
+        throw HostError("cannot write " + Printable(path.string()));
 }
+
+// The folders an install makes on its way; unless kept, those it made are removed again (when empty).
+class MadeFolders {
+public:
+    MadeFolders() = default;
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+    ~MadeFolders()
+    {
+        std::error_code ignored;
+        for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder)
+            fs::remove(*folder, ignored);
+    }
+
+    // Notes which of the folders, outermost first, are missing, before something makes them.
+    void NoteMissing(const std::vector<fs::path>& folders)
+    {
+        std::error_code ignored;
+        for (const fs::path& folder : folders)
+            if (!fs::exists(folder, ignored))
+                made_.push_back(folder);
+    }
+    // Makes the folder when missing.
+    void Make(const fs::path& folder)
+    {
+        std::error_code error;
+        if (fs::is_directory(folder, error))
+            return;
+        if (!fs::create_directory(folder, error) || error)
+            throw HostError("cannot make the folder " + Quoted(folder.string()) + ": " + error.message());
+        made_.push_back(folder);
+    }
+    void Keep() { made_.clear(); }
+
+private:
+    std::vector<fs::path> made_;
+};
+
+// The definition's files, staged in a folder of their own beside the driver folder (on the same file
+// system, so that each moves into place in one step), then moved in; the files they replace are kept
+// aside until the install is committed, and put back when it is not. Whatever is not kept is undone
+// when this ends: the staged files and the folder go, replaced files come back.
+class StagedFiles {
+public:
+    explicit StagedFiles(const fs::path& beside)
+    {
+        std::string pattern = (beside / "3.install-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw HostError("cannot make a staging folder in " + Quoted(beside.string()) + ": " +
+                            std::error_code(errno, std::generic_category()).message());
+        folder_ = pattern;
+        std::error_code error;
+        fs::create_directory(folder_ / "new", error);
+        if (!error)
+            fs::create_directory(folder_ / "old", error);
+        if (error) {
+            Remove();
+            throw HostError("cannot make a staging folder in " + Quoted(folder_.string()) + ": " + error.message());
+        }
+    }
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+    ~StagedFiles()
+    {
+        if (!kept_)
+            Undo();
+        Remove();
+    }
+
+    fs::path Folder() const { return folder_ / "new"; }
+    const std::vector<std::string>& Names() const { return names_; }
+
+    void Copy(const std::string& name, const fs::path& source)
+    {
+        std::error_code error;
+        fs::copy_file(source, Folder() / name, error);
+        if (error)
+            throw HostError("cannot copy " + Quoted(source.string()) + " to the staging folder " +
+                            Quoted(Folder().string()) + ": " + error.message());
+        names_.push_back(name);
+    }
+    void Write(const std::string& name, const std::string& contents)
+    {
+        WriteFile(Folder() / name, contents);
+        names_.push_back(name);
+    }
+
+    // Moves every staged file into target, a file of the same name going aside first. A folder (or
+    // anything else that is not a file) in a file's place stops it; what was moved is then undone.
+    void Place(const fs::path& target)
+    {
+        for (const std::string& name : names_) {
+            const fs::path placed = target / name;
+            std::error_code error;
+            const fs::file_status status = fs::symlink_status(placed, error);
+            const bool replaces = fs::exists(status);
+            if (replaces && !fs::is_regular_file(status) && !fs::is_symlink(status))
+                throw HostError("cannot install " + Quoted(name) + ": " + Quoted(placed.string()) +
+                                " is in the way and is not a file");
+            if (replaces) {
+                fs::rename(placed, folder_ / "old" / name, error);
+                if (error)
+                    throw HostError("cannot move " + Quoted(placed.string()) + " aside: " + error.message());
+            }
+            fs::rename(Folder() / name, placed, error);
+            if (error) {
+                std::error_code ignored;
+                if (replaces)
+                    fs::rename(folder_ / "old" / name, placed, ignored);
+                throw HostError("cannot move " + Quoted(name) + " into " + Quoted(target.string()) + ": " +
+                                error.message());
+            }
+            placed_.push_back({placed, replaces});
+        }
+    }
+    // The install is committed: the replaced files are dropped with the staging folder.
+    void Keep() { kept_ = true; }
+
+private:
+    struct Placed {
+        fs::path file;
+        bool replaced;
+    };
+
+    void Undo()
+    {
+        std::error_code ignored;
+        for (auto placed = placed_.rbegin(); placed != placed_.rend(); ++placed) {
+            const fs::path name = placed->file.filename();
+            fs::rename(placed->file, Folder() / name, ignored);
+            if (placed->replaced)
+                fs::rename(folder_ / "old" / name, placed->file, ignored);
+        }
+        placed_.clear();
+    }
+    void Remove()
+    {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    fs::path folder_;
+    std::vector<std::string> names_;
+    std::vector<Placed> placed_;
+    bool kept_ = false;
+};
 
 }  // namespace
 
 PrinterInstaller::Installed PrinterInstaller::Install(const std::string& folder,
-                                                      const std::optional<std::u16string>& printerName)
+                                                      const std::optional<std::u16string>& printerName,
+                                                      const Check& beforeCommit)
 {
+    RequireFolder(folder, "the printer definition folder");
     Definition definition;
     try {
         definition = Read(fs::path(folder));
         if (printerName)
             definition.printer.name = *printerName;
+        // The spooler's own checks, made now so that it refuses nothing once the install has begun.
+        platform::CheckPrinterDriverInstallation(definition.driver);
+        platform::CheckPrinterInstallation(definition.printer);
     } catch (const TalvoException& fault) {
         throw HostError("printer definition " + folder + ": " + fault.GetMessage().ToUtf8());
     } catch (const HostError& fault) {
         throw HostError("printer definition " + folder + ": " + fault.what());
+    } catch (const std::invalid_argument& fault) {
+        throw HostError("printer definition " + folder + ": " + Printable(fault.what()));
     }
+
+    // Nothing of the state has been touched so far; from here on, what is not kept is undone.
+    MadeFolders made;
+    const fs::path spool = fs::path(platform::StateDirectory()) / "spool";
+    made.NoteMissing({spool, spool / "drivers", spool / "drivers" / "x64"});
+    const fs::path driverDirectory = DriverDirectory();
+    StagedFiles staged(driverDirectory);
+    for (const auto& [name, source] : definition.files)
+        staged.Copy(name, source);
+    for (const auto& [name, contents] : definition.generated)
+        staged.Write(name, contents);
 
     Installed installed;
     installed.printerName = definition.printer.name;
     installed.driverName = definition.driver.name;
-    installed.driverFolder = DriverFilesFolder();
-    std::error_code error;
-    fs::create_directories(installed.driverFolder, error);
-    if (error)
-        throw HostError("cannot make the driver folder " + installed.driverFolder + ": " + error.message());
-    for (const auto& [name, source] : definition.files) {
-        const fs::path target = fs::path(installed.driverFolder) / name;
-        fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
-        if (error)
-            throw HostError("cannot copy " + source.string() + " to " + target.string() + ": " + error.message());
-        installed.filesCopied.push_back(name);
-    }
-    for (const auto& [name, contents] : definition.generated) {
-        WriteFile(fs::path(installed.driverFolder) / name, contents);
-        installed.filesCopied.push_back(name);
-    }
+    installed.driverFolder = (driverDirectory / "3").string();
+    installed.filesCopied = staged.Names();
+    if (beforeCommit)
+        beforeCommit(Staged{staged.Folder().string(), staged.Names(), definition.dataModelFile});
+
     try {
+        platform::StateChange change;
         platform::InstallPrinterDriver(definition.driver);
         platform::InstallPrinter(definition.printer);
         installed.formsAdded = AddForms(definition.printer.name, definition.forms);
+        made.Make(installed.driverFolder);
+        staged.Place(installed.driverFolder);
+        change.Commit();
     } catch (const std::exception& fault) {
-        throw HostError(std::string("printer definition ") + folder + ": " + fault.what());
+        throw HostError("printer definition " + folder + ": " + fault.what());
     }
+    staged.Keep();
+    made.Keep();
     return installed;
 }
 

@@ -4,6 +4,7 @@
 #include "host/CoreFeatures.h"
 #include "host/DriverSession.h"
 #include "host/JobSettings.h"
+#include "host/OutsideInput.h"
 
 #include "platform/State.h"
 
@@ -19,7 +20,9 @@ int main(int argc, char** argv)
     std::string plugin = host::PluginModule::DefaultPath();
     std::string state;
     bool quiet = false;
-    app.add_option("--plugin", plugin, "the plug-in module to load")->capture_default_str();
+    app.add_option("--plugin", plugin,
+                   "the plug-in module file to load; a relative path is taken from the working folder")
+        ->capture_default_str();
     app.add_option("--state", state, "the state folder (registry and spooler); default $RENPS_STATE_DIR or ./.renps-state");
     app.add_flag("-q,--quiet", quiet, "print only failures");
     std::string settings;
@@ -27,7 +30,9 @@ int main(int argc, char** argv)
     std::string devmodeOut;
     auto* definitionOption = app.add_option("--printer", printerDefinition,
                                             "the printer definition folder to install for the job");
-    app.add_option("--settings", settings, "the job's settings, one \"FEAT_NAME = VAL_NAME\" a line")
+    app.add_option("--settings", settings,
+                   "the job's settings, one \"FEAT_NAME = VALUE\" a line: an option value, a whole number, true or "
+                   "false, or a text, as the printer's data model types the feature")
         ->needs(definitionOption);
     app.add_option("--devmode-out", devmodeOut, "write the job's DEVMODE to this file")->needs("--settings");
     app.footer("Plays the driver-level sequence: load, class factory, GetInfo, PublishDriverInterface, "
@@ -40,13 +45,14 @@ int main(int argc, char** argv)
         return app.exit(e) == 0 ? 0 : 2;
     }
 
-    if (!state.empty())
-        platform::SetStateDirectory(state);
-
     host::Trace trace;
     if (!quiet)
         trace.SetEcho(&std::cout);
     try {
+        if (!state.empty())
+            platform::SetStateDirectory(state);
+        // Made on first use; said here, by its name, when that cannot be.
+        host::RequireFolder(platform::StateDirectory(), "the state folder");
         host::DriverSession session(plugin, trace,
                                     printerDefinition.empty() ? host::CoreDevmode::PostScriptCoreFeatures()
                                                               : host::CoreFeaturesOfDefinition(printerDefinition));

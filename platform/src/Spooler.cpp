@@ -390,10 +390,19 @@ std::vector<std::u16string> DependentFilePaths(const std::string& joined)
     return paths;
 }
 
+// A NUL would end the name early wherever it is passed on as a Windows string.
+void CheckNoNul(const std::u16string& text, const char* what)
+{
+    if (text.find(u'\0') != std::u16string::npos)
+        throw std::invalid_argument(std::string(what) + " \"" + ToUtf8(text.substr(0, text.find(u'\0'))) +
+                                    "\" holds a NUL character");
+}
+
 void CheckName(const std::u16string& name, const char* what, const char16_t* forbidden)
 {
     if (name.empty())
         throw std::invalid_argument(std::string(what) + " is empty");
+    CheckNoNul(name, what);
     for (const char16_t* c = forbidden; *c != u'\0'; ++c)
         if (name.find(*c) != std::u16string::npos)
             throw std::invalid_argument(std::string(what) + " \"" + ToUtf8(name) + "\" holds '" +
@@ -642,18 +651,42 @@ BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE
 
 namespace platform {
 
-void InstallPrinterDriver(const PrinterDriverInstallation& driver)
+void CheckPrinterDriverInstallation(const PrinterDriverInstallation& driver)
 {
     CheckName(driver.name, "driver name", u"\\,");
-    std::string dependent;
-    for (const std::u16string& file : driver.dependentFiles) {
+    for (const std::u16string& file : driver.dependentFiles)
         CheckName(file, "dependent file", u"\\/|");
-        dependent += ToUtf8(file);
-        dependent += kFileSeparator;
-    }
     for (const std::u16string* file : {&driver.driverPath, &driver.dataFile, &driver.configFile, &driver.helpFile})
         if (!file->empty())
             CheckName(*file, "driver file", u"\\/|");
+    for (const std::u16string* text : {&driver.monitorName, &driver.defaultDataType, &driver.manufacturer,
+                                       &driver.provider, &driver.hardwareId, &driver.oemUrl})
+        CheckNoNul(*text, "driver text");
+}
+
+void CheckPrinterInstallation(const PrinterInstallation& printer)
+{
+    CheckName(printer.name, "printer name", u"\\,");
+    for (const std::u16string* text :
+         {&printer.port, &printer.driverName, &printer.separatorFile, &printer.comment, &printer.location})
+        CheckNoNul(*text, "printer text");
+    for (const PrinterDataValue& value : printer.printerData) {
+        if (NormalKey(value.key).empty())
+            throw std::invalid_argument("printer data \"" + ToUtf8(value.name) + "\" of printer \"" +
+                                        ToUtf8(printer.name) + "\" has no key");
+        CheckNoNul(value.key, "printer data key");
+        CheckNoNul(value.name, "printer data name");
+    }
+}
+
+void InstallPrinterDriver(const PrinterDriverInstallation& driver)
+{
+    CheckPrinterDriverInstallation(driver);
+    std::string dependent;
+    for (const std::u16string& file : driver.dependentFiles) {
+        dependent += ToUtf8(file);
+        dependent += kFileSeparator;
+    }
     try {
         auto db = Open();
         auto insert = db.Prepare(
@@ -682,11 +715,7 @@ void InstallPrinterDriver(const PrinterDriverInstallation& driver)
 
 void InstallPrinter(const PrinterInstallation& printer)
 {
-    CheckName(printer.name, "printer name", u"\\,");
-    for (const PrinterDataValue& value : printer.printerData)
-        if (NormalKey(value.key).empty())
-            throw std::invalid_argument("printer data \"" + ToUtf8(value.name) + "\" of printer \"" +
-                                        ToUtf8(printer.name) + "\" has no key");
+    CheckPrinterInstallation(printer);
     try {
         auto db = Open();
         StateDatabase::Transaction transaction(db);

@@ -51,4 +51,19 @@ std::string StateDirectory()
     return text;
 }
 
+struct StateChange::Held {
+    Held() : connection(detail::StateDatabase::Acquire()), transaction(connection) {}
+    detail::StateDatabase::Connection connection;
+    detail::StateDatabase::Transaction transaction;
+};
+
+StateChange::StateChange() : held_(std::make_unique<Held>()) {}
+
+StateChange::~StateChange() = default;
+
+void StateChange::Commit()
+{
+    held_->transaction.Commit();
+}
+
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include "platform/State.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include <sqlite3.h>
@@ -42,10 +44,13 @@ constexpr int kSchemaVersion = kMigrations[std::size(kMigrations) - 1].version;
 
 // Never destroyed: other modules' static destructors may still use the registry at exit.
 struct Shared {
-    std::mutex mutex;
+    std::recursive_mutex mutex;
     sqlite3* db = nullptr;
     std::string file;
     pid_t pid = 0;
+    int users = 0;               // connections handed out and not yet let go (one thread's, nested)
+    bool closeWhenIdle = false;  // a Close came while this thread held the connection
+    bool exiting = false;        // the process is ending: every use closes after itself
 };
 
 Shared& TheShared()
@@ -65,6 +70,31 @@ void Exec(sqlite3* db, const char* sql, const char* what)
 {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         Throw(db, what);
+}
+
+// Moves what the write-ahead log holds into the database file and empties the log, so that the file
+// alone is the state (a copy of it, a backup); then closes. A checkpoint that cannot finish (another
+// process reads for longer than the busy timeout) leaves the log to that process's close; nothing is lost.
+// The caller holds the mutex.
+void CloseShared(Shared& shared)
+{
+    if (shared.db != nullptr && shared.pid == getpid()) {
+        sqlite3_wal_checkpoint_v2(shared.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        sqlite3_close_v2(shared.db);
+    }
+    shared.db = nullptr;
+    shared.file.clear();
+    shared.closeWhenIdle = false;
+}
+
+// The process does not close the connection itself: at its end this does.
+void CloseAtExit()
+{
+    Shared& shared = TheShared();
+    std::lock_guard lock(shared.mutex);
+    shared.exiting = true;
+    if (shared.users == 0)
+        CloseShared(shared);
 }
 
 // Switching a new database to WAL needs a lock that SQLite does not wait for, so a second process
@@ -183,21 +213,31 @@ std::span<const std::uint8_t> StateDatabase::Statement::Blob(int column) const
     return {data, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
 }
 
-StateDatabase::Transaction::Transaction(sqlite3* db) : db_(db)
+StateDatabase::Transaction::Transaction(sqlite3* db) : db_(db), nested_(sqlite3_get_autocommit(db) == 0)
 {
-    Exec(db_, "BEGIN IMMEDIATE", "starting a write");
+    Exec(db_, nested_ ? "SAVEPOINT state_change" : "BEGIN IMMEDIATE", "starting a write");
 }
 
 StateDatabase::Transaction::~Transaction()
 {
     if (open_)
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, nested_ ? "ROLLBACK TO state_change; RELEASE state_change" : "ROLLBACK", nullptr, nullptr,
+                     nullptr);
 }
 
 void StateDatabase::Transaction::Commit()
 {
-    Exec(db_, "COMMIT", "committing a write");
+    Exec(db_, nested_ ? "RELEASE state_change" : "COMMIT", "committing a write");
     open_ = false;
+}
+
+StateDatabase::Connection::~Connection()
+{
+    if (!lock_.owns_lock())
+        return;
+    Shared& shared = TheShared();
+    if (--shared.users == 0 && (shared.closeWhenIdle || shared.exiting))
+        CloseShared(shared);
 }
 
 StateDatabase::Statement StateDatabase::Connection::Prepare(std::string_view sql)
@@ -224,10 +264,12 @@ StateDatabase::Connection StateDatabase::Acquire()
         // Inherited through fork(): SQLite must not use it here, and closing it could disturb the
         // parent's locks, so it is left alone and a connection of our own is opened.
         shared.db = nullptr;
+        shared.users = 0;
     }
     if (shared.db != nullptr && shared.file != file) {
-        sqlite3_close_v2(shared.db);
-        shared.db = nullptr;
+        if (shared.users > 0)
+            throw StateDatabaseError("the state folder changed to " + file + " during a change of " + shared.file);
+        CloseShared(shared);
     }
     if (shared.db == nullptr) {
         sqlite3* db = nullptr;
@@ -248,7 +290,11 @@ StateDatabase::Connection StateDatabase::Acquire()
         shared.db = db;
         shared.file = file;
         shared.pid = getpid();
+        // Once per program; a forked child inherits it and closes its own connection with it.
+        static std::once_flag atExit;
+        std::call_once(atExit, [] { std::atexit(CloseAtExit); });
     }
+    ++shared.users;
     return Connection(std::move(lock), shared.db);
 }
 
@@ -256,10 +302,10 @@ void StateDatabase::Close()
 {
     Shared& shared = TheShared();
     std::lock_guard lock(shared.mutex);
-    if (shared.db != nullptr && shared.pid == getpid())
-        sqlite3_close_v2(shared.db);
-    shared.db = nullptr;
-    shared.file.clear();
+    if (shared.users > 0)
+        shared.closeWhenIdle = true;
+    else
+        CloseShared(shared);
 }
 
 }  // namespace platform::detail

@@ -1,5 +1,8 @@
 // The process's one connection to "<state folder>/state.db". Opened on first use, reopened when
 // the state folder changes, and guarded by one mutex: a caller holds the connection while it uses it.
+// A thread may acquire it again while it holds it, so that one change can span several calls. Closing
+// it, and the end of the process, checkpoint the write-ahead log into the database file, so that the
+// file alone holds the state.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +31,10 @@ public:
     // Holds the process lock for as long as it lives.
     class Connection {
     public:
+        Connection(Connection&& other) noexcept = default;
+        Connection& operator=(Connection&&) = delete;
+        ~Connection();
+
         Statement Prepare(std::string_view sql);
         // Runs SQL that takes no parameters and gives no rows.
         void Execute(const char* sql);
@@ -37,8 +44,8 @@ public:
 
     private:
         friend class StateDatabase;
-        Connection(std::unique_lock<std::mutex> lock, sqlite3* db) : lock_(std::move(lock)), db_(db) {}
-        std::unique_lock<std::mutex> lock_;
+        Connection(std::unique_lock<std::recursive_mutex> lock, sqlite3* db) : lock_(std::move(lock)), db_(db) {}
+        std::unique_lock<std::recursive_mutex> lock_;
         sqlite3* db_;
     };
 
@@ -68,7 +75,8 @@ public:
     };
 
     // BEGIN IMMEDIATE now, so that a writer waits for the write lock up front instead of failing
-    // halfway; rolled back unless committed.
+    // halfway; rolled back unless committed. Inside another transaction of the connection it is a
+    // savepoint of that one: its commit keeps its changes for the outer one to commit.
     class Transaction {
     public:
         explicit Transaction(Connection& connection) : Transaction(connection.Handle()) {}
@@ -80,12 +88,15 @@ public:
 
     private:
         sqlite3* db_;
+        bool nested_ = false;
         bool open_ = true;
     };
 
-    // The connection for the current state folder, locked for the caller; throws StateDatabaseError.
+    // The connection for the current state folder, locked for the caller; throws StateDatabaseError,
+    // also when the state folder changed while this thread holds the connection of another.
     static Connection Acquire();
-    // Closes the connection; the next Acquire opens it again.
+    // Checkpoints and closes the connection (when this thread holds it, as soon as it lets go); the
+    // next Acquire opens it again.
     static void Close();
 };
 

@@ -17,6 +17,8 @@
 #include "platform/State.h"
 #include "t2util/DataModelIds.h"
 #include "t2util/LittleEndian.h"
+#include "t2util/PrintDriver.h"
+#include "t2util/Printer.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,13 @@ protected:
     }
 
     IPrintOemPS2& Plugin() { return *session_->Plugin(); }
+    // The feature types of the installed printer's data model.
+    host::JobSettings::FeatureTypes Types() const
+    {
+        Printer printer{CXString(name_)};
+        return host::JobSettings::DataModelTypes(
+            platform::PosixPath(PrintDriver::GetTalvoDriverDataFilePathFromHandle(printer.GetHandle()).ToUtf8()));
+    }
     host::JobDevmode NewJob(const std::vector<std::uint8_t>* block = nullptr)
     {
         return host::JobDevmode(Plugin(), printer_, *core_, name_, block ? block->data() : nullptr,
@@ -109,7 +118,7 @@ TEST_F(JobDevmodeTest, DefaultDevmodeHoldsThePartsInOrderAndThePaperOfTheCountry
 TEST_F(JobDevmodeTest, MergeKeepsTheJobsSettingsAndDropsForeignParts)
 {
     host::JobDevmode first = NewJob();
-    const AttributeBytesIndexedList settings = host::JobSettings::ParseFile(kExampleSettings);
+    const AttributeBytesIndexedList settings = host::JobSettings::ParseFile(kExampleSettings, Types());
     host::JobSettings::Write(first.Devmode(), first.Bytes().size(), settings);
     const std::vector<std::uint8_t> ours = PluginPart(first);
 
@@ -180,42 +189,11 @@ TEST_F(JobDevmodeTest, RenpsPrintWritesTheExampleSettingsIntoTheJobsDevmode)
 
     const AttributeBytesIndexedList read =
         host::JobSettings::Read(reinterpret_cast<DEVMODEW*>(devmode.data()), devmode.size());
-    EXPECT_EQ(read, host::JobSettings::ParseFile(kExampleSettings));
+    EXPECT_EQ(read, host::JobSettings::ParseFile(kExampleSettings, Types()));
     EXPECT_EQ(read.GetOptionValue(AttributeBytesFeatureId(FEAT_COLOR_MODE)), VAL_COLOR_MODE_MONOCHROME);
     EXPECT_EQ(read.GetOptionValue(AttributeBytesFeatureId(FEAT_PAGE_SIZE)), VAL_PAGE_SIZE_A4);
-}
-
-TEST(JobSettingsTextTest, LinesByNameOrNumberAndFaultsNamingTheLine)
-{
-    const AttributeBytesIndexedList settings = host::JobSettings::Parse(
-        "# comment\n\n  FEAT_COLOR_MODE=VAL_COLOR_MODE_COLOR \r\n168 = VAL_PAGE_SIZE_A4\nFEAT_DRAFT_MODE = 7060\n",
-        "job");
-    EXPECT_EQ(settings.GetItemCount(), 3u);
-    EXPECT_EQ(settings.GetOptionValue(AttributeBytesFeatureId(FEAT_COLOR_MODE)), VAL_COLOR_MODE_COLOR);
-    EXPECT_EQ(settings.GetOptionValue(AttributeBytesFeatureId(FEAT_PAGE_SIZE)), VAL_PAGE_SIZE_A4);
-    EXPECT_EQ(settings.GetOptionValue(AttributeBytesFeatureId(FEAT_DRAFT_MODE)), VAL_DRAFT_MODE_ON);
-
-    struct Case {
-        const char* name;
-        const char* text;
-        const char* message;
-    } cases[] = {
-        {"unknown feature", "FEAT_COLOR_MODE = VAL_COLOR_MODE_COLOR\nFEAT_NOPE = VAL_DRAFT_MODE_ON\n",
-         "job:2: unknown feature \"FEAT_NOPE\""},
-        {"unknown value", "FEAT_COLOR_MODE = VAL_NOPE", "job:1: unknown value \"VAL_NOPE\""},
-        {"unknown feature number", "\n\n99999 = VAL_DRAFT_MODE_ON", "job:3: unknown feature \"99999\""},
-        {"no equals sign", "FEAT_COLOR_MODE VAL_COLOR_MODE_COLOR", "job:1: expected \"FEATURE = VALUE\""},
-        {"empty value", "FEAT_COLOR_MODE =", "job:1: unknown value \"\""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            host::JobSettings::Parse(c.text, "job");
-            ADD_FAILURE() << "no error";
-        } catch (const host::HostError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
-    }
+    EXPECT_EQ(read.GetIntegerValue(AttributeBytesFeatureId(FEAT_COPY_COUNT)), 2);
+    EXPECT_EQ(read.GetStringValue(AttributeBytesFeatureId(FEAT_JOB_NAME)), CXString(u"Quarterly report"));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace host {
 // Reads printer.json of the definition folder (POSIX path). Without a "core" member the printer
 // offers exactly the PostScript core's own features. Faults throw HostError naming the file and the
 // member: an omitted keyword the core lacks, a feature without options, or a table the core cannot
-// keep (see CoreDevmode).
+// keep (see CoreDevmode); a folder that is missing or not a folder throws HostError naming it.
 CoreFeatureTable CoreFeaturesOfDefinition(const std::string& folder);
 
 }  // namespace host

@@ -1,18 +1,21 @@
-// JobSettings: a job's settings as text, one "FEAT_NAME = VAL_NAME" a line (either side may be a
-// number instead; blank lines and lines starting with '#' are skipped), written into and read
-// back from the plug-in's private DEVMODE part through the plug-in's settings writer, as the
-// printer's user interface writes them for an application.
+// JobSettings: a job's settings as text, one "FEAT_NAME = VALUE" a line (docs/job-settings.md):
+// option values, whole numbers, true or false, and texts, each as the printer's data model types the
+// feature. They are written into and read back from the plug-in's private DEVMODE part through the
+// plug-in's settings writer, as the printer's user interface writes them for an application.
 #pragma once
 
 #include "host/DriverSession.h"
 
+#include "t2core/FeatureType.h"
 #include "t2util/AttributeBytesIndexedList.h"
+#include "t2util/FeatureId.h"
 
 #include "platform/DevMode.h"
 #include "platform/PrintOem.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,11 +23,28 @@ namespace host {
 
 class JobSettings {
 public:
-    // The settings of the text; a line that is not "feature = value", or names a feature or value
-    // that does not exist, throws HostError naming the source and the line.
-    static AttributeBytesIndexedList Parse(const std::string& text, const std::string& sourceName);
-    // Parse of a file's content; an unreadable file throws HostError naming it.
-    static AttributeBytesIndexedList ParseFile(const std::string& path);
+    // The type of a feature's values as the printer's data model has it; FeatureType::None for a
+    // feature the model lacks.
+    using FeatureTypes = std::function<FeatureType(const FeatureId& feature)>;
+
+    // The largest settings file read, in bytes (1 MiB).
+    static constexpr std::uintmax_t kLargestFile = 1024 * 1024;
+
+    // The settings of the text, each value read as types says its feature's type is; without types,
+    // and for a feature they answer FeatureType::None for, a value is an option value. A line that is
+    // not "feature = value", names a feature or value that does not exist, a value of another feature
+    // or of the wrong type, or a feature given before, throws HostError naming the source and the line.
+    static AttributeBytesIndexedList Parse(const std::string& text, const std::string& sourceName,
+                                           const FeatureTypes& types = {});
+    // The text of a settings file, less a UTF-8 byte order mark. A path holding a NUL, a file that is
+    // missing, not a regular file, larger than kLargestFile or unreadable throws HostError naming it.
+    static std::string ReadFile(const std::string& path);
+    // Parse of ReadFile(path).
+    static AttributeBytesIndexedList ParseFile(const std::string& path, const FeatureTypes& types = {});
+    // The feature types of the data model in a data-model file (POSIX path), read by the data-model
+    // library (t2coreQK.dll, loaded from beside the platform and kept while the answer lives). A file
+    // the library cannot read throws HostError with the library's message.
+    static FeatureTypes DataModelTypes(const std::string& dataModelFile);
 
     // Stores the settings as the job's document settings in the plug-in's part of the DEVMODE in a
     // buffer of length bytes; throws HostError when the DEVMODE has no such part or they do not fit.
@@ -33,13 +53,15 @@ public:
     static AttributeBytesIndexedList Read(DEVMODEW* devmode, std::size_t length);
 
     // The job's DEVMODE for the printer of a definition folder (installed into the current state
-    // folder), built with the plug-in's DEVMODE requests, with the settings file written into it.
+    // folder), built with the plug-in's DEVMODE requests, with the settings file written into it. The
+    // settings are read against the definition's data model before the install commits, so a bad
+    // settings file leaves nothing installed.
     static std::vector<std::uint8_t> BuildJobDevmode(IPrintOemPS2& plugin, const std::string& definitionFolder,
                                                      const std::string& settingsPath);
 
     // The whole session renps-print plays for a job's settings: the driver set-up, the job's
     // DEVMODE (BuildJobDevmode), written to devmodeOut when that is not empty, and the tear-down.
-    // Answers the DEVMODE; a failed step throws HostError.
+    // Answers the DEVMODE; a failed step throws HostError, and so does a path holding a NUL.
     static std::vector<std::uint8_t> RunSession(DriverSession& session, const std::string& definitionFolder,
                                                 const std::string& settingsPath, const std::string& devmodeOut);
 };

@@ -18,7 +18,9 @@ public:
 
 class PluginModule {
 public:
-    // Loads the module from a path (POSIX or Windows form); throws HostError when it cannot.
+    // Loads the module from a path (POSIX or Windows form); a relative path, a bare file name too,
+    // names that file in the working folder and is not searched for. Throws HostError when it cannot
+    // (and for a path holding a NUL).
     explicit PluginModule(const std::string& path);
     ~PluginModule();
     PluginModule(const PluginModule&) = delete;
@@ -31,6 +33,7 @@ public:
 
     bool IsLoaded() const { return module_ != nullptr; }
     HMODULE Handle() const { return module_; }
+    // The absolute path the module was loaded from.
     const std::string& Path() const { return path_; }
 
     // The plug-in file beside the running program.

@@ -224,12 +224,19 @@ struct PrinterInstallation {
 };
 
 // Installs or replaces a driver (by its name, without regard to case). Platform-only: what the
-// host's installer uses in place of AddPrinterDriver. Throws std::invalid_argument for an empty name
-// and std::runtime_error when the state database fails.
+// host's installer uses in place of AddPrinterDriver. Throws std::invalid_argument for what
+// CheckPrinterDriverInstallation refuses and std::runtime_error when the state database fails.
 WINBASEAPI void InstallPrinterDriver(const PrinterDriverInstallation& driver);
-// Installs a printer, replacing one of the same name together with its printer data. The name must
-// be non-empty and free of '\' and ','; the driver need not be installed yet. Throws as above.
+// Installs a printer, replacing one of the same name together with its printer data. The driver need
+// not be installed yet. Throws as above, for what CheckPrinterInstallation refuses.
 WINBASEAPI void InstallPrinter(const PrinterInstallation& printer);
+// What the two refuse, checked without touching the state; each throws std::invalid_argument. A
+// driver's name must be non-empty and free of '\' and ','; its file names non-empty (when given) and
+// free of '\', '/' and '|'. A printer's name must be non-empty and free of '\' and ','; each of its
+// printer data values needs a key. No text of either (names, files, port, comment ...) may hold a NUL,
+// which would end it early where it is passed on as a Windows string.
+WINBASEAPI void CheckPrinterDriverInstallation(const PrinterDriverInstallation& driver);
+WINBASEAPI void CheckPrinterInstallation(const PrinterInstallation& printer);
 // Removes a printer and its printer data; false when there was none of that name.
 WINBASEAPI bool RemovePrinter(const std::u16string& name);
 // The names of the installed printers, in the order of installation.

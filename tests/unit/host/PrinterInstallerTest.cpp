@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -475,6 +476,147 @@ TEST_F(DefinitionForms, AreCheckedBeforeAnythingIsInstalled)
         }
         EXPECT_TRUE(platform::InstalledPrinters().empty());
     }
+}
+
+// Every file and folder of the state folder with its bytes, taken with the state database closed so
+// that its file alone holds it.
+std::map<std::string, std::string> StateOf(const fs::path& state)
+{
+    platform::SetStateDirectory(state.string());
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(state)) {
+        const std::string name = fs::relative(entry.path(), state).string();
+        contents[name] = entry.is_directory() ? std::string("(folder)") : ReadText(entry.path());
+    }
+    return contents;
+}
+
+std::vector<std::string> Names(const std::map<std::string, std::string>& state)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : state)
+        names.push_back(entry.first);
+    return names;
+}
+
+// What an install must not leave half done: the state as it was before, byte for byte.
+class AllOrNothing : public BadDefinitions {
+protected:
+    // An earlier install of the 8432 example, so that there are rows and files to keep.
+    void InstallEarlier() { host::PrinterInstaller::Install((kExamples / "family-8432-basic").string()); }
+
+    void ExpectStateAsBefore(const std::map<std::string, std::string>& before)
+    {
+        const std::map<std::string, std::string> after = StateOf(state_.Path());
+        EXPECT_EQ(Names(after), Names(before));
+        EXPECT_TRUE(after == before) << "a file of the state folder changed";
+    }
+};
+
+TEST_F(AllOrNothing, ARefusedInstallChangesNothing)
+{
+    using namespace std::string_literals;
+    InstallEarlier();
+    const struct {
+        const char* name;
+        std::string member;
+        std::string json;
+        std::optional<std::u16string> printerName;
+        std::string message;
+    } cases[] = {
+        {"a printer name Windows refuses", "printer/name", "\"Left, Right\"", {}, "printer name"},
+        {"a printer name given to the install holding a NUL", "", "", u"Example\0Other"s, "NUL"},
+        {"printer data without a key", "printerData", R"([{"key": "", "name": "X", "dword": 1}])", {}, "has no key"},
+        {"a missing file", "files/EX8432_datamodel.json", "\"nowhere.json\"", {}, "does not exist"},
+        {"a driver file name holding a control character",
+         "driver/helpFile",
+         "\"PSCRIPT\\u0001.HLP\"",
+         {},
+         "is not a plain file name"},
+        {"a form name holding a NUL",
+         "forms",
+         R"([{"name": "Tab\u0000A4", "width": 1000, "length": 1000}])",
+         {},
+         "NUL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = Definition(c.member, c.json);
+        const std::map<std::string, std::string> before = StateOf(state_.Path());
+        try {
+            host::PrinterInstaller::Install(folder.string(), c.printerName);
+            ADD_FAILURE() << "installed";
+        } catch (const host::HostError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        ExpectStateAsBefore(before);
+    }
+}
+
+TEST_F(AllOrNothing, AnInstallFailingAfterStagingLeavesNoTrace)
+{
+    const fs::path folder = Definition("printer/comment", "\"changed\"");
+    // The data-model file installed anew differs from the one installed before.
+    std::ofstream(folder / "datamodel.json", std::ios::app) << "\n";
+    const struct {
+        const char* name;
+        bool earlier;
+    } cases[] = {{"into an empty state folder", false}, {"over an earlier install", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.earlier)
+            InstallEarlier();
+        const std::map<std::string, std::string> before = StateOf(state_.Path());
+        std::optional<host::PrinterInstaller::Staged> seen;
+        try {
+            host::PrinterInstaller::Install(folder.string(), {}, [&](const host::PrinterInstaller::Staged& staged) {
+                seen = staged;
+                EXPECT_EQ(ReadText(fs::path(staged.folder) / "EX8432_datamodel.json"),
+                          ReadText(folder / "datamodel.json"));
+                EXPECT_TRUE(fs::is_regular_file(fs::path(staged.folder) / "EX8432_product.ini"));
+                throw std::runtime_error("injected");
+            });
+            ADD_FAILURE() << "installed";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "injected");  // passed on as it was
+        }
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(seen->dataModelFile, "EX8432_datamodel.json");
+        EXPECT_EQ(seen->files, (std::vector<std::string>{"EX8432_datamodel.json", "EX8432_productdata.json",
+                                                         "TALVO_DMBASE.json", "EX8432_product.ini"}));
+        EXPECT_FALSE(fs::exists(seen->folder));
+        ExpectStateAsBefore(before);
+    }
+}
+
+TEST_F(AllOrNothing, AFileThatCannotBePlacedUndoesTheWholeInstall)
+{
+    const host::PrinterInstaller::Installed earlier =
+        host::PrinterInstaller::Install((kExamples / "family-8432-basic").string());
+    // The ini file is placed last; a folder in its place stops the install after the other files.
+    const fs::path blocked = fs::path(earlier.driverFolder) / "EX8432_product.ini";
+    fs::remove(blocked);
+    fs::create_directories(blocked / "inside");
+    const fs::path folder = Definition("printer/comment", "\"changed\"");
+    std::ofstream(folder / "datamodel.json", std::ios::app) << "\n";
+    const std::map<std::string, std::string> before = StateOf(state_.Path());
+    try {
+        host::PrinterInstaller::Install(folder.string());
+        ADD_FAILURE() << "installed";
+    } catch (const host::HostError& error) {
+        EXPECT_NE(std::string(error.what()).find(blocked.string()), std::string::npos) << error.what();
+    }
+    ExpectStateAsBefore(before);
+}
+
+TEST_F(AllOrNothing, ASuccessfulInstallLeavesOnlyTheDriverFolder)
+{
+    const host::PrinterInstaller::Installed installed =
+        host::PrinterInstaller::Install((kExamples / "family-8432-basic").string());
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(fs::path(installed.driverFolder).parent_path()))
+        beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"3"});
 }
 
 }  // namespace

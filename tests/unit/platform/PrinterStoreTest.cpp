@@ -306,10 +306,13 @@ TEST_F(PrinterStore, DeletePrinterRemovesItThroughItsHandle)
 
 TEST_F(PrinterStore, RefusesNamesWindowsRefuses)
 {
+    using namespace std::string_literals;
     struct Case {
         const char* name;
         std::u16string printer;
         std::u16string dependent;
+        std::u16string dataName = u"XWorkflowDLL";
+        std::u16string port = u"FILE:";
     };
     const Case cases[] = {
         {"empty printer name", u"", u"a.dll"},
@@ -317,18 +320,38 @@ TEST_F(PrinterStore, RefusesNamesWindowsRefuses)
         {"comma in printer name", u"a,b", u"a.dll"},
         {"separator in a file name", u"Fine", u"a|b.dll"},
         {"folder in a file name", u"Fine", u"sub/a.dll"},
+        // A NUL would end the name early where it is passed on: another printer, file or value.
+        {"NUL in printer name", u"Office\0Other"s, u"a.dll"},
+        {"NUL in a file name", u"Fine", u"a.dll\0.json"s},
+        {"NUL in a printer data name", u"Fine", u"a.dll", u"XWorkflowDLL\0X"s},
+        {"NUL in the port", u"Fine", u"a.dll", u"XWorkflowDLL", u"/tmp/out\0.prn"s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::PrinterDriverInstallation driver = ExampleDriver();
+        driver.name = u"Other PS";
         driver.dependentFiles = {c.dependent};
         platform::PrinterInstallation printer = ExamplePrinter(c.printer);
+        printer.driverName = driver.name;
+        printer.port = c.port;
+        printer.printerData[0].name = c.dataName;
+        const bool refused = [&] {
+            try {
+                platform::CheckPrinterDriverInstallation(driver);
+                platform::CheckPrinterInstallation(printer);
+            } catch (const std::invalid_argument&) {
+                return true;
+            }
+            return false;
+        }();
+        EXPECT_TRUE(refused) << "the check lets it pass";
         EXPECT_THROW(
             {
                 platform::InstallPrinterDriver(driver);
                 platform::InstallPrinter(printer);
             },
             std::invalid_argument);
+        EXPECT_EQ(platform::InstalledPrinters(), std::vector<std::u16string>{u"Office"});
     }
 }
 

@@ -1,0 +1,173 @@
+// renps-print as a user runs it: its inputs, what it refuses and how it says so, and what it leaves
+// in the state folder.
+#include "TestFiles.h"
+
+#include "host/JobSettings.h"
+
+#include "platform/Spooler.h"
+#include "platform/State.h"
+#include "t2util/DataModelIds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <sys/wait.h>
+
+namespace {
+
+using namespace DataModelIds;
+namespace fs = std::filesystem;
+
+const std::string kDefinition = std::string(RENPS_SOURCE_DIR) + "/examples/printers/family-8432-basic";
+
+struct Outcome {
+    int status;
+    std::string output;  // standard output and error
+};
+
+// Runs renps-print with the arguments (each in single quotes) from the folder.
+Outcome RenpsPrint(const std::vector<std::string>& arguments, const fs::path& from)
+{
+    std::string command = "cd '" + from.string() + "' && '" + RENPS_PRINT_PATH + "'";
+    for (const std::string& argument : arguments)
+        command += " '" + argument + "'";
+    command += " 2>&1";
+    Outcome run{-1, {}};
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            run.output += buffer;
+        const int status = pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return run;
+}
+
+class RenpsPrintTest : public ::testing::Test {
+protected:
+    fs::path Settings(const std::string& text)
+    {
+        const fs::path file = work_.Path() / ("settings" + std::to_string(++count_) + ".txt");
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+    std::string State() const { return (work_.Path() / "state").string(); }
+    // The printers installed in the state folder renps-print used.
+    std::vector<std::u16string> InstalledPrinters()
+    {
+        platform::SetStateDirectory(State());
+        std::vector<std::u16string> printers = platform::InstalledPrinters();
+        platform::SetStateDirectory("");
+        return printers;
+    }
+
+    testfiles::TempFolder work_;
+    int count_ = 0;
+};
+
+TEST_F(RenpsPrintTest, WritesIntegerBooleanAndTextSettings)
+{
+    const fs::path settings = Settings(
+        "\xEF\xBB\xBF# written by an editor that marks UTF-8\n"
+        "FEAT_COPY_COUNT = 2\n"
+        "FEAT_BOOKLET = true\n"
+        "FEAT_JOB_NAME = \"Quarterly report\"\n"
+        "FEAT_COLOR_MODE = VAL_COLOR_MODE_MONOCHROME\n");
+    const std::string out = (work_.Path() / "job.devmode").string();
+    const Outcome run = RenpsPrint({"--quiet", "--state", State(), "--printer", kDefinition, "--settings",
+                                    settings.string(), "--devmode-out", out},
+                                   work_.Path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::ifstream file(out, std::ios::binary);
+    std::vector<std::uint8_t> devmode((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+    const AttributeBytesIndexedList read =
+        host::JobSettings::Read(reinterpret_cast<DEVMODEW*>(devmode.data()), devmode.size());
+    EXPECT_EQ(read.GetIntegerValue(AttributeBytesFeatureId(FEAT_COPY_COUNT)), 2);
+    EXPECT_TRUE(read.GetBooleanValue(AttributeBytesFeatureId(FEAT_BOOKLET)));
+    EXPECT_EQ(read.GetStringValue(AttributeBytesFeatureId(FEAT_JOB_NAME)), CXString(u"Quarterly report"));
+    EXPECT_EQ(read.GetOptionValue(AttributeBytesFeatureId(FEAT_COLOR_MODE)), VAL_COLOR_MODE_MONOCHROME);
+
+    // The state database's file alone holds the install once renps-print has ended.
+    const fs::path wal = fs::path(State()) / "state.db-wal";
+    EXPECT_TRUE(!fs::exists(wal) || fs::file_size(wal) == 0);
+}
+
+TEST_F(RenpsPrintTest, ABadSettingsFileIsRefusedAndInstallsNothing)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"a value of the wrong type", "FEAT_COLOR_MODE = VAL_COLOR_MODE_MONOCHROME\nFEAT_COPY_COUNT = many\n",
+         ":2: FEAT_COPY_COUNT takes a whole number"},
+        {"a value of another feature", "FEAT_COLOR_MODE = VAL_DRAFT_MODE_ON\n",
+         ":1: the value VAL_DRAFT_MODE_ON belongs to FEAT_DRAFT_MODE, not to FEAT_COLOR_MODE"},
+        {"a feature twice", "FEAT_COPY_COUNT = 1\nFEAT_COPY_COUNT = 2\n", ":2: FEAT_COPY_COUNT is given twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path settings = Settings(c.text);
+        const Outcome run = RenpsPrint(
+            {"--quiet", "--state", State(), "--printer", kDefinition, "--settings", settings.string()}, work_.Path());
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("renps-print: " + settings.string() + c.message), std::string::npos) << run.output;
+        EXPECT_TRUE(InstalledPrinters().empty());
+    }
+}
+
+TEST_F(RenpsPrintTest, MessagesAboutAFolderNameTheFolder)
+{
+    const fs::path notAFolder = work_.Path() / "file";
+    std::ofstream(notAFolder) << "x";
+    const fs::path settings = Settings("FEAT_COPY_COUNT = 1\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {"no such printer definition",
+         {"--printer", (work_.Path() / "none").string(), "--settings", settings.string()},
+         "the printer definition folder \"" + (work_.Path() / "none").string() + "\" does not exist"},
+        {"a printer definition that is a file",
+         {"--printer", notAFolder.string(), "--settings", settings.string()},
+         "the printer definition folder \"" + notAFolder.string() + "\" is not a folder"},
+        {"a state folder that is a file",
+         {"--state", notAFolder.string()},
+         "the state folder \"" + notAFolder.string() + "\" is not a folder"},
+        {"a settings file that is a folder",
+         {"--printer", kDefinition, "--settings", work_.String()},
+         "the settings file \"" + work_.String() + "\" is not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {"--quiet"};
+        if (c.arguments.front() != "--state")
+            arguments.insert(arguments.end(), {"--state", State()});
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome run = RenpsPrint(arguments, work_.Path());
+        EXPECT_NE(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+}
+
+TEST_F(RenpsPrintTest, ARelativePluginPathIsThatFile)
+{
+    // From a folder without it, "renps.dll" is no plug-in, though one lies beside the program.
+    const Outcome elsewhere = RenpsPrint({"--quiet", "--state", State(), "--plugin", "renps.dll"}, work_.Path());
+    EXPECT_EQ(elsewhere.status, 1) << elsewhere.output;
+    EXPECT_NE(elsewhere.output.find((work_.Path() / "renps.dll").string()), std::string::npos) << elsewhere.output;
+
+    const fs::path folder = fs::path(RENPS_PRINT_PATH).parent_path();
+    const Outcome beside = RenpsPrint({"--quiet", "--state", State(), "--plugin", "./renps.dll"}, folder);
+    EXPECT_EQ(beside.status, 0) << beside.output;
+    const Outcome bare = RenpsPrint({"--quiet", "--state", State(), "--plugin", "renps.dll"}, folder);
+    EXPECT_EQ(bare.status, 0) << bare.output;
+}
+
+}  // namespace
