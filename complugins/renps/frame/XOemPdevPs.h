@@ -26,8 +26,8 @@ public:
     // The driver kind of the PostScript plug-in.
     static constexpr std::uint64_t kDriverKind = 0x200;
 
-    // Flags clear, controller family 5001, no core interfaces or entries; makes the finishing,
-    // watermark and LAN-fax objects.
+    // Flags clear, controller family VAL_UNSPECIFIED, no core interfaces or entries; makes the
+    // finishing, watermark and LAN-fax objects.
     XOemPdevPs();
     ~XOemPdevPs() override;
 
@@ -50,7 +50,7 @@ public:
     bool IsRaw() const { return raw_; }
     void SetRaw(bool raw) { raw_ = raw; }
 
-    // The product's controller family; 5001 until the PDEV is enabled.
+    // The product's controller family; VAL_UNSPECIFIED until the PDEV is enabled.
     std::int32_t GetControllerFamily() const { return controllerFamily_; }
     void SetControllerFamily(std::int32_t family) { controllerFamily_ = family; }
 

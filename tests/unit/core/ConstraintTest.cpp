@@ -123,9 +123,9 @@ TEST(Constraints, ASourcesConstraintJoinsTheDataFilesOnes)
         CapabilityInterface& capabilities = integrator.GetCapabilityInterface();
         const FeatureIdWithContext root(FeatureId(DataModelCodes::ROOT_FEATURE));
         capabilities.AddFeatures({FEAT_MS_PS_NEGATIVE_IMAGE}, root, true);
-        capabilities.AddAllowedValues({ValueId(5200), ValueId(VAL_NEGATIVE_ON)},
+        capabilities.AddAllowedValues({ValueId(VAL_NEGATIVE_OFF), ValueId(VAL_NEGATIVE_ON)},
                                       FeatureIdWithContext(FEAT_MS_PS_NEGATIVE_IMAGE), true);
-        integrator.GetSettings().GetOptionFeature(FEAT_MS_PS_NEGATIVE_IMAGE).SetValue(ValueId(5200));
+        integrator.GetSettings().GetOptionFeature(FEAT_MS_PS_NEGATIVE_IMAGE).SetValue(ValueId(VAL_NEGATIVE_OFF));
         ASSERT_TRUE(capabilities.IsFeatureAvailable(FeatureIdWithContext(FEAT_MS_PS_NEGATIVE_IMAGE), true, true));
         integrator.GetConstraintInterface().AddConstraint(std::make_shared<ConstraintMkIIDefinition>(
             std::vector<ConstraintMkIICondition>{
@@ -138,7 +138,7 @@ TEST(Constraints, ASourcesConstraintJoinsTheDataFilesOnes)
     ListOfFeaturesRef root = model.Root();
     root.GetOptionFeature(FEAT_MS_PS_NEGATIVE_IMAGE).SetValue(VAL_NEGATIVE_ON);
     root.GetBooleanFeature(FEAT_BOOKLET).SetValue(true);
-    EXPECT_EQ(root.GetOptionFeature(FEAT_MS_PS_NEGATIVE_IMAGE).GetValue(), ValueId(5200));
+    EXPECT_EQ(root.GetOptionFeature(FEAT_MS_PS_NEGATIVE_IMAGE).GetValue(), ValueId(VAL_NEGATIVE_OFF));
     EXPECT_TRUE(root.GetBooleanFeature(FEAT_BOOKLET).GetValue());
 }
 
