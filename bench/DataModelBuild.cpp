@@ -81,14 +81,14 @@ std::vector<std::function<long(ListOfFeaturesRef&)>> Reads()
         option(FeatureIdWithContext(feature));
     }
     option(FeatureIdWithContext{FEAT_SAVED_JOB, FEAT_SAVE_DISPOSITION});
-    option(FeatureIdWithContext{FEAT_DEVICE_SETTINGS, FeatureId(263)});
+    option(FeatureIdWithContext{FEAT_DEVICE_SETTINGS, FEAT_INSTALLED_FINISHER});
     option(FeatureIdWithContext{FEAT_FRONT_COVER, FEAT_MEDIA, FEAT_MEDIA_TYPE});
     option(FeatureIdWithContext{FEAT_BACK_COVER, FEAT_MEDIA, FEAT_INPUT_TRAY});
     integer(FeatureIdWithContext(FEAT_COPY_COUNT));
     integer(FeatureIdWithContext(FEAT_SCALE_PERCENTAGE));
     boolean(FeatureIdWithContext(FEAT_BOOKLET));
     boolean(FeatureIdWithContext(FEAT_SEND_JOB_TICKET));
-    boolean(FeatureIdWithContext(FeatureId(247)));
+    boolean(FeatureIdWithContext(FEAT_COLOR_CAPABLE));
     boolean(FeatureIdWithContext{FEAT_FRONT_COVER, FEAT_COVER_IMAGED});
     text(FeatureIdWithContext(FEAT_JOB_NAME));
     text(FeatureIdWithContext(FEAT_SENDER_NAME));

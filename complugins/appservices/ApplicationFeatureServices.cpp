@@ -26,8 +26,6 @@
 
 namespace {
 
-// The printing resolution of the data model.
-constexpr int kFeatureResolution = 94;
 // The order class of the printer's default resolution among its resolution records.
 constexpr int kDefaultResolutionClass = 0;
 
@@ -171,7 +169,7 @@ Resolution ApplicationFeatureServices::GetDefaultResolution()
     Resolution resolution(600, 600, Resolution::kDotsPerInch);
     if (deviceSettings_) {
         const ListOfFeaturesRef root = deviceSettings_->GetRootListOfFeatures();
-        const ResolutionFeatureRef feature = root.GetResolutionFeature(FeatureId(kFeatureResolution));
+        const ResolutionFeatureRef feature = root.GetResolutionFeature(FeatureId(DataModelIds::FEAT_RESOLUTION));
         if (feature.IsSupported()) {
             resolution = feature.GetDefaultValue();
         }
@@ -472,7 +470,7 @@ std::vector<Resolution> ApplicationFeatureServices::ListResolutionValues() const
     }
     values.reserve(9);
     const ListOfFeaturesRef root = deviceSettings_->GetRootListOfFeatures();
-    const ResolutionFeatureRef feature = root.GetResolutionFeature(FeatureId(kFeatureResolution));
+    const ResolutionFeatureRef feature = root.GetResolutionFeature(FeatureId(DataModelIds::FEAT_RESOLUTION));
     if (!feature.IsSupported()) {
         return values;
     }

@@ -156,7 +156,7 @@ private:
     std::unique_ptr<XDevmode> ownedXDevmode_;
     bool formsSynced_ = false;
     bool resolutionRecordsLoaded_ = false;
-    ValueId defaultUnits_;  // 5001 until computed
+    ValueId defaultUnits_;  // VAL_UNSPECIFIED until computed
     XDevmode* xdevmode_ = nullptr;  // the one in use: given, else owned
     std::unique_ptr<CForms> formsList_;
 };

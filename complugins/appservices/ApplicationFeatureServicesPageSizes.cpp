@@ -32,12 +32,6 @@ constexpr int kUnlisted = DataModelIds::PAGE_SIZE_TYPE_UNLISTED;
 constexpr int kCustom = DataModelIds::PAGE_SIZE_TYPE_CUSTOM;
 constexpr int kPlaceholder = DataModelIds::PAGE_SIZE_TYPE_CUSTOM_PLACEHOLDER;
 
-// Feature 238 in the media collection: the units the media sizes are shown in.
-constexpr int kFeatureMediaDisplayUnits = 238;
-// The Japanese postcard is fed as an envelope but is none.
-constexpr int kJapanesePostcard = 6446;
-// The units of a size taken over from a spooler form.
-constexpr int kFormUnits = 7490;
 // Windows paper numbers from here up are custom sizes.
 constexpr int kFirstCustomMsId = 10000;
 constexpr int kMsIdLetter = 1;
@@ -308,7 +302,8 @@ PageSize ApplicationFeatureServices::GetBestMatchPageSize(const Dimension& width
     if (byDefaultUnits) {
         ValueId units;
         if (settings_) {
-            const FeatureIdWithContext path{FeatureId(DataModelIds::FEAT_MEDIA), FeatureId(kFeatureMediaDisplayUnits)};
+            const FeatureIdWithContext path{FeatureId(DataModelIds::FEAT_MEDIA),
+                                            FeatureId(DataModelIds::FEAT_MEDIA_DISPLAY_UNITS)};
             units = settings_->GetOptionFeatureByContext(path).GetDefaultValue();
         } else {
             units = GetDefaultMeasurementUnits();
@@ -425,7 +420,8 @@ void ApplicationFeatureServices::SyncFormsDatabase(bool force, bool useProductSt
             continue;
         }
         if (record.kind == kWindowsForm) {
-            AddNewMsForm(width, length, ValueId(kFormUnits), true, record.msPaperId, recordName);
+            AddNewMsForm(width, length, ValueId(DataModelIds::VAL_DISPLAY_UNITS_FORM), true, record.msPaperId,
+                         recordName);
             continue;
         }
         if (record.kind == kUserCustom) {
@@ -475,7 +471,8 @@ bool ApplicationFeatureServices::ContainsPageSizeType(const std::vector<PageSize
     if (first == sizes.end()) {
         return false;
     }
-    return !(kind == kEnvelope && first->GetValueId() == ValueId(kJapanesePostcard));
+    // The Japanese postcard is fed as an envelope but is none.
+    return !(kind == kEnvelope && first->GetValueId() == ValueId(DataModelIds::VAL_PAGE_SIZE_JAPANESE_POSTCARD));
 }
 
 bool ApplicationFeatureServices::ContainsCustomPageSize(const std::vector<PageSize>& sizes, int msId)

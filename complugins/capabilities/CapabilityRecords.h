@@ -11,8 +11,8 @@ struct PaperDatabaseRecord {
     std::int32_t width = 0;        // tenths of a millimetre
     std::int32_t length = 0;       // tenths of a millimetre
     std::int32_t pageSizeValue = 0;  // tagValueEnum of FEAT_PAGE_SIZE
-    std::int32_t units = 0;          // 7491 metric, 7492 inches
-    std::int32_t kind = 0;           // page-size kind, 25001-25008
+    std::int32_t units = 0;          // VAL_DISPLAY_UNITS_METRIC or VAL_DISPLAY_UNITS_INCHES
+    std::int32_t kind = 0;           // page-size kind, a stored PAGE_SIZE_TYPE_ (not a composite)
     char16_t name[64] = {};
 };
 

@@ -12,11 +12,10 @@ constexpr std::int32_t Dpi(std::int32_t x, std::int32_t y)
     return (x << 16) | y;
 }
 
-// ValueEnums not yet named in the data-model ids carry the name they will get in a comment.
 constexpr MsDmValueRow kOrientationPostScript[] = {
     {1, DataModelIds::VAL_ORIENTATION_PORTRAIT, u"Portrait", "Portrait"},
     {2, DataModelIds::VAL_ORIENTATION_LANDSCAPE, u"Landscape", "Landscape"},
-    {3, 5012 /* VAL_ORIENTATION_ROTATED_LANDSCAPE */, u"Rotated Landscape", "RotatedLandscape"},
+    {3, DataModelIds::VAL_ORIENTATION_ROTATED_LANDSCAPE, u"Rotated Landscape", "RotatedLandscape"},
 };
 constexpr MsDmValueRow kOrientationUnidrv[] = {
     {1, DataModelIds::VAL_ORIENTATION_PORTRAIT, u"Portrait", "PORTRAIT"},
@@ -27,25 +26,25 @@ constexpr MsDmValueRow kCollation[] = {
     {0, DataModelIds::VAL_UNCOLLATED, u"Uncollated", nullptr},
 };
 constexpr MsDmValueRow kResolutionPostScript[] = {
-    {Dpi(600, 600), 5023 /* VAL_RESOLUTION_600X600 */, u"600x600dpi", "600x600dpi"},
-    {Dpi(200, 200), 5020 /* VAL_RESOLUTION_200X200 */, u"200x200dpi", "200x200dpi"},
-    {Dpi(300, 300), 5021 /* VAL_RESOLUTION_300X300 */, u"300x300dpi", "300x300dpi"},
-    {Dpi(400, 200), 5029 /* VAL_RESOLUTION_400X200 */, u"400x200dpi", "400x200dpi"},
-    {Dpi(400, 400), 5022 /* VAL_RESOLUTION_400X400 */, u"400x400dpi", "400x400dpi"},
-    {Dpi(600, 1200), 5024 /* VAL_RESOLUTION_600X1200 */, u"600x1200dpi", "600x1200dpi"},
-    {Dpi(1200, 600), 5025 /* VAL_RESOLUTION_1200X600 */, u"1200x600dpi", "1200x600dpi"},
-    {Dpi(1200, 1200), 5026 /* VAL_RESOLUTION_1200X1200 */, u"1200x1200dpi", "1200x1200dpi"},
-    {Dpi(1800, 1800), 5027 /* VAL_RESOLUTION_1800X1800 */, u"1800x1800dpi", "1800x1800dpi"},
-    {Dpi(2400, 2400), 5028 /* VAL_RESOLUTION_2400X2400 */, u"2400x2400dpi", "2400x2400dpi"},
+    {Dpi(600, 600), DataModelIds::VAL_RESOLUTION_600X600, u"600x600dpi", "600x600dpi"},
+    {Dpi(200, 200), DataModelIds::VAL_RESOLUTION_200X200, u"200x200dpi", "200x200dpi"},
+    {Dpi(300, 300), DataModelIds::VAL_RESOLUTION_300X300, u"300x300dpi", "300x300dpi"},
+    {Dpi(400, 200), DataModelIds::VAL_RESOLUTION_400X200, u"400x200dpi", "400x200dpi"},
+    {Dpi(400, 400), DataModelIds::VAL_RESOLUTION_400X400, u"400x400dpi", "400x400dpi"},
+    {Dpi(600, 1200), DataModelIds::VAL_RESOLUTION_600X1200, u"600x1200dpi", "600x1200dpi"},
+    {Dpi(1200, 600), DataModelIds::VAL_RESOLUTION_1200X600, u"1200x600dpi", "1200x600dpi"},
+    {Dpi(1200, 1200), DataModelIds::VAL_RESOLUTION_1200X1200, u"1200x1200dpi", "1200x1200dpi"},
+    {Dpi(1800, 1800), DataModelIds::VAL_RESOLUTION_1800X1800, u"1800x1800dpi", "1800x1800dpi"},
+    {Dpi(2400, 2400), DataModelIds::VAL_RESOLUTION_2400X2400, u"2400x2400dpi", "2400x2400dpi"},
 };
 constexpr MsDmValueRow kResolutionUnidrv[] = {
-    {Dpi(600, 600), 5023 /* VAL_RESOLUTION_600X600 */, u"600x600dpi", "Res600x600"},
-    {Dpi(200, 200), 5020 /* VAL_RESOLUTION_200X200 */, u"200x200dpi", "Res200x200"},
-    {Dpi(300, 300), 5021 /* VAL_RESOLUTION_300X300 */, u"300x300dpi", "Res300x300"},
-    {Dpi(400, 200), 5029 /* VAL_RESOLUTION_400X200 */, u"400x200dpi", "Res400x200"},
-    {Dpi(400, 400), 5022 /* VAL_RESOLUTION_400X400 */, u"400x400dpi", "Res400x400"},
-    {Dpi(1200, 1200), 5026 /* VAL_RESOLUTION_1200X1200 */, u"1200x1200dpi", "Res1200x1200"},
-    {Dpi(2400, 2400), 5028 /* VAL_RESOLUTION_2400X2400 */, u"2400x2400dpi", "Res2400x2400"},
+    {Dpi(600, 600), DataModelIds::VAL_RESOLUTION_600X600, u"600x600dpi", "Res600x600"},
+    {Dpi(200, 200), DataModelIds::VAL_RESOLUTION_200X200, u"200x200dpi", "Res200x200"},
+    {Dpi(300, 300), DataModelIds::VAL_RESOLUTION_300X300, u"300x300dpi", "Res300x300"},
+    {Dpi(400, 200), DataModelIds::VAL_RESOLUTION_400X200, u"400x200dpi", "Res400x200"},
+    {Dpi(400, 400), DataModelIds::VAL_RESOLUTION_400X400, u"400x400dpi", "Res400x400"},
+    {Dpi(1200, 1200), DataModelIds::VAL_RESOLUTION_1200X1200, u"1200x1200dpi", "Res1200x1200"},
+    {Dpi(2400, 2400), DataModelIds::VAL_RESOLUTION_2400X2400, u"2400x2400dpi", "Res2400x2400"},
 };
 // Monochrome and custom mono share DEVMODE value 1, so 1 reads back as monochrome.
 constexpr MsDmValueRow kColorMode[] = {
@@ -64,30 +63,30 @@ constexpr MsDmValueRow kDuplexUnidrv[] = {
     {2, DataModelIds::VAL_DUPLEX_LONG_EDGE, u"Duplex Flip Long", "VERTICAL"},
 };
 constexpr MsDmValueRow kTrueTypeOption[] = {
-    {3, 5053 /* VAL_TT_SUBSTITUTE_DEVICE_FONT */, u"Substitute Device Font", nullptr},
-    {2, 5051 /* VAL_TT_DOWNLOAD_SOFT_FONT */, u"Download Soft Font", nullptr},
+    {3, DataModelIds::VAL_TT_SUBSTITUTE_DEVICE_FONT, u"Substitute Device Font", nullptr},
+    {2, DataModelIds::VAL_TT_DOWNLOAD_SOFT_FONT, u"Download Soft Font", nullptr},
 };
 constexpr MsDmValueRow kIcmMethod[] = {
     {4, DataModelIds::VAL_ICM_BY_DEVICE, u"ICM by Device", nullptr},
-    {1, 5070 /* VAL_ICM_DISABLED */, u"ICM Disabled", nullptr},
-    {2, 5071 /* VAL_ICM_BY_HOST_SYSTEM */, u"ICM by Host System", nullptr},
-    {3, 5072 /* VAL_ICM_BY_PRINT_DRIVER */, u"ICM by Print Driver", nullptr},
+    {1, DataModelIds::VAL_ICM_DISABLED, u"ICM Disabled", nullptr},
+    {2, DataModelIds::VAL_ICM_BY_HOST_SYSTEM, u"ICM by Host System", nullptr},
+    {3, DataModelIds::VAL_ICM_BY_PRINT_DRIVER, u"ICM by Print Driver", nullptr},
 };
 // The label's spelling is the product's own.
 constexpr MsDmValueRow kIcmIntent[] = {
-    {2, 5092 /* VAL_ICM_INTENT_CONTRAST */, u"Constrast (Pictures)", nullptr},
-    {1, 5093 /* VAL_ICM_INTENT_SATURATE */, u"Saturate (Graphics)", nullptr},
-    {4, 5090 /* VAL_ICM_INTENT_ABS_COLORIMETRIC */, u"Abs Colorimetric (Proof)", nullptr},
-    {3, 5091 /* VAL_ICM_INTENT_COLORIMETRIC */, u"Colorimetric (Match)", nullptr},
+    {2, DataModelIds::VAL_ICM_INTENT_CONTRAST, u"Constrast (Pictures)", nullptr},
+    {1, DataModelIds::VAL_ICM_INTENT_SATURATE, u"Saturate (Graphics)", nullptr},
+    {4, DataModelIds::VAL_ICM_INTENT_ABS_COLORIMETRIC, u"Abs Colorimetric (Proof)", nullptr},
+    {3, DataModelIds::VAL_ICM_INTENT_COLORIMETRIC, u"Colorimetric (Match)", nullptr},
 };
 // N-up and booklet share the core's "%PagePerSheet": each table has a row for every option of it.
 constexpr MsDmValueRow kNup[] = {
     {0, DataModelIds::VAL_NUP_1, u"1-Up", "1"},
     {1, DataModelIds::VAL_NUP_2, u"2-Up", "2"},
-    {2, 7242 /* VAL_NUP_4 */, u"4-Up", "4"},
+    {2, DataModelIds::VAL_NUP_4, u"4-Up", "4"},
     {3, DataModelIds::VAL_NUP_6, u"6-Up", "6"},
-    {4, 7244 /* VAL_NUP_9 */, u"9-Up", "9"},
-    {5, 7245 /* VAL_NUP_16 */, u"16-Up", "16"},
+    {4, DataModelIds::VAL_NUP_9, u"9-Up", "9"},
+    {5, DataModelIds::VAL_NUP_16, u"16-Up", "16"},
     {0, DataModelIds::VAL_NUP_1, u"1-Up (But Booklet)", "Booklet"},
 };
 constexpr MsDmValueRow kBooklet[] = {
@@ -97,70 +96,70 @@ constexpr MsDmValueRow kBooklet[] = {
     {0, DataModelIds::VAL_MS_BOOKLET_OFF, u"Booklet Off (But 6-Up)", "6"},
     {0, DataModelIds::VAL_MS_BOOKLET_OFF, u"Booklet Off (But 9-Up)", "9"},
     {0, DataModelIds::VAL_MS_BOOKLET_OFF, u"Booklet Off (But 16-Up)", "16"},
-    {1, 5111 /* VAL_MS_BOOKLET_ON */, u"Booklet On", "Booklet"},
+    {1, DataModelIds::VAL_MS_BOOKLET_ON, u"Booklet On", "Booklet"},
 };
 constexpr MsDmValueRow kPageOrder[] = {
-    {0, 5120 /* VAL_PAGE_ORDER_NORMAL */, u"Normal", "FrontToBack"},
-    {1, 5121 /* VAL_PAGE_ORDER_REVERSE */, u"Reverse", "BackToFront"},
+    {0, DataModelIds::VAL_PAGE_ORDER_NORMAL, u"Normal", "FrontToBack"},
+    {1, DataModelIds::VAL_PAGE_ORDER_REVERSE, u"Reverse", "BackToFront"},
 };
 constexpr MsDmValueRow kUniQualityMacro[] = {
-    {1, 5131 /* VAL_UNI_QUALITY_NORMAL */, u"Normal", nullptr},
-    {2, 5132 /* VAL_UNI_QUALITY_DRAFT */, u"Draft", nullptr},
-    {0, 5130 /* VAL_UNI_QUALITY_BEST */, u"Best", nullptr},
-    {-1, 5133 /* VAL_UNI_QUALITY_CUSTOM */, u"Custom", nullptr},
+    {1, DataModelIds::VAL_UNI_QUALITY_NORMAL, u"Normal", nullptr},
+    {2, DataModelIds::VAL_UNI_QUALITY_DRAFT, u"Draft", nullptr},
+    {0, DataModelIds::VAL_UNI_QUALITY_BEST, u"Best", nullptr},
+    {-1, DataModelIds::VAL_UNI_QUALITY_CUSTOM, u"Custom", nullptr},
 };
 constexpr MsDmValueRow kAdvancedPrinting[] = {
-    {0, 5150 /* VAL_ADV_PRINTING_OFF */, u"Off", "False"},
-    {1, 5151 /* VAL_ADV_PRINTING_ON */, u"On", "True"},
+    {0, DataModelIds::VAL_ADV_PRINTING_OFF, u"Off", "False"},
+    {1, DataModelIds::VAL_ADV_PRINTING_ON, u"On", "True"},
 };
 constexpr MsDmValueRow kPsOutputFormat[] = {
-    {0, 5160 /* VAL_PS_OUTPUT_SPEED */, u"Speed", "Speed"},
-    {1, 5161 /* VAL_PS_OUTPUT_PORTABILITY */, u"Portability", "Portability"},
+    {0, DataModelIds::VAL_PS_OUTPUT_SPEED, u"Speed", "Speed"},
+    {1, DataModelIds::VAL_PS_OUTPUT_PORTABILITY, u"Portability", "Portability"},
     {2, DataModelIds::VAL_PS_OUTPUT_EPS, u"EPS", "EPS"},
     {3, DataModelIds::VAL_PS_OUTPUT_ARCHIVE, u"Archive", "Archive"},
 };
 constexpr MsDmValueRow kPsLanguageLevel[] = {
-    {3, 5172 /* VAL_PS_LEVEL_3 */, u"Level 3", "3"},
-    {2, 5171 /* VAL_PS_LEVEL_2 */, u"Level 2", "2"},
-    {1, 5170 /* VAL_PS_LEVEL_1 */, u"Level 1", "1"},
+    {3, DataModelIds::VAL_PS_LEVEL_3, u"Level 3", "3"},
+    {2, DataModelIds::VAL_PS_LEVEL_2, u"Level 2", "2"},
+    {1, DataModelIds::VAL_PS_LEVEL_1, u"Level 1", "1"},
 };
 // "On" first: the error handler is sent by default.
 constexpr MsDmValueRow kPsSendErrorHandler[] = {
-    {1, 5181 /* VAL_PS_ERROR_HANDLER_ON */, u"On", "True"},
-    {0, 5180 /* VAL_PS_ERROR_HANDLER_OFF */, u"Off", "False"},
+    {1, DataModelIds::VAL_PS_ERROR_HANDLER_ON, u"On", "True"},
+    {0, DataModelIds::VAL_PS_ERROR_HANDLER_OFF, u"Off", "False"},
 };
 constexpr MsDmValueRow kPsMirroredImage[] = {
     {0, DataModelIds::VAL_MIRROR_OFF, u"Off", "False"},
     {1, DataModelIds::VAL_MIRROR_ON, u"On", "True"},
 };
 constexpr MsDmValueRow kPsNegativeImage[] = {
-    {0, 5200 /* VAL_NEGATIVE_OFF */, u"Off", "False"},
+    {0, DataModelIds::VAL_NEGATIVE_OFF, u"Off", "False"},
     {1, DataModelIds::VAL_NEGATIVE_ON, u"On", "True"},
 };
 constexpr MsDmValueRow kPsTrueTypeDownload[] = {
-    {0, 5210 /* VAL_PS_TT_DOWNLOAD_AUTOMATIC */, u"Automatic", "Automatic"},
-    {1, 5211 /* VAL_PS_TT_DOWNLOAD_OUTLINE */, u"Outline", "Outline"},
-    {2, 5212 /* VAL_PS_TT_DOWNLOAD_BITMAP */, u"Bitmap", "Bitmap"},
-    {3, 5213 /* VAL_PS_TT_DOWNLOAD_NATIVE_TRUETYPE */, u"Native TrueType", "NativeTrueType"},
+    {0, DataModelIds::VAL_PS_TT_DOWNLOAD_AUTOMATIC, u"Automatic", "Automatic"},
+    {1, DataModelIds::VAL_PS_TT_DOWNLOAD_OUTLINE, u"Outline", "Outline"},
+    {2, DataModelIds::VAL_PS_TT_DOWNLOAD_BITMAP, u"Bitmap", "Bitmap"},
+    {3, DataModelIds::VAL_PS_TT_DOWNLOAD_NATIVE_TRUETYPE, u"Native TrueType", "NativeTrueType"},
 };
 // The core's keyword names text as graphics, the inverse of the optimisation: "On" is "False".
 constexpr MsDmValueRow kUniPrintOptimization[] = {
-    {1, 5221 /* VAL_UNI_PRINT_OPTIMIZATION_ON */, u"On", "False"},
-    {0, 5220 /* VAL_UNI_PRINT_OPTIMIZATION_OFF */, u"Off", "True"},
+    {1, DataModelIds::VAL_UNI_PRINT_OPTIMIZATION_ON, u"On", "False"},
+    {0, DataModelIds::VAL_UNI_PRINT_OPTIMIZATION_OFF, u"Off", "True"},
 };
 constexpr MsDmValueRow kUniGraphicsMode[] = {
-    {0, 5231 /* VAL_UNI_GRAPHICS_VECTOR */, u"Vector", "HPGL2MODE"},
-    {1, 5230 /* VAL_UNI_GRAPHICS_RASTER */, u"Raster", "RASTERMODE"},
+    {0, DataModelIds::VAL_UNI_GRAPHICS_VECTOR, u"Vector", "HPGL2MODE"},
+    {1, DataModelIds::VAL_UNI_GRAPHICS_RASTER, u"Raster", "RASTERMODE"},
 };
 constexpr MsDmValueRow kUniTrueTypeDownload[] = {
-    {0, 5250 /* VAL_UNI_TT_DOWNLOAD_TRUETYPE */, u"TrueType", "TTF_DOWNLOAD_AS_TRUETYPE"},
-    {1, 5251 /* VAL_UNI_TT_DOWNLOAD_BITMAP */, u"Bitmap", "TTF_DOWNLOAD_AS_BITMAP"},
-    {2, 5252 /* VAL_UNI_TT_DOWNLOAD_NONE */, u"None-Print As Graphics", "TTF_DOWNLOAD_NONE"},
+    {0, DataModelIds::VAL_UNI_TT_DOWNLOAD_TRUETYPE, u"TrueType", "TTF_DOWNLOAD_AS_TRUETYPE"},
+    {1, DataModelIds::VAL_UNI_TT_DOWNLOAD_BITMAP, u"Bitmap", "TTF_DOWNLOAD_AS_BITMAP"},
+    {2, DataModelIds::VAL_UNI_TT_DOWNLOAD_NONE, u"None-Print As Graphics", "TTF_DOWNLOAD_NONE"},
 };
 constexpr MsDmValueRow kUniHalftone[] = {
-    {0, 5240 /* VAL_UNI_HALFTONE_NORMAL */, u"Greyscale HT Normal", "TLV_NORMAL_HT"},
-    {1, 5241 /* VAL_UNI_HALFTONE_HIGH_CONTRAST */, u"Greyscale HT Hi-Contrast", "TLV_HIGH_CONTRAST_HT"},
-    {2, 5242 /* VAL_UNI_HALFTONE_HIGH_BRIGHTNESS */, u"Greyscale HT Hi-Brightness", "TLV_HIGH_BRIGHT_HT"},
+    {0, DataModelIds::VAL_UNI_HALFTONE_NORMAL, u"Greyscale HT Normal", "TLV_NORMAL_HT"},
+    {1, DataModelIds::VAL_UNI_HALFTONE_HIGH_CONTRAST, u"Greyscale HT Hi-Contrast", "TLV_HIGH_CONTRAST_HT"},
+    {2, DataModelIds::VAL_UNI_HALFTONE_HIGH_BRIGHTNESS, u"Greyscale HT Hi-Brightness", "TLV_HIGH_BRIGHT_HT"},
 };
 constexpr MsDmValueRow kUniColorPrintingMode[] = {
     {1, DataModelIds::VAL_COLOR_MODE_COLOR, u"Color", "24bpp"},
@@ -168,7 +167,7 @@ constexpr MsDmValueRow kUniColorPrintingMode[] = {
     {0, DataModelIds::VAL_COLOR_MODE_CUSTOM_MONO, u"CustomMono", "CustomMono"},
 };
 constexpr MsDmValueRow kUniEdgeToEdge[] = {
-    {0, 5260 /* VAL_EDGE_TO_EDGE_OFF */, u"Edge To Edge Off", "EDGE_TO_EDGE_OFF"},
+    {0, DataModelIds::VAL_EDGE_TO_EDGE_OFF, u"Edge To Edge Off", "EDGE_TO_EDGE_OFF"},
     {1, DataModelIds::VAL_EDGE_TO_EDGE_ON, u"Edge To Edge On", "EDGE_TO_EDGE_ON"},
 };
 

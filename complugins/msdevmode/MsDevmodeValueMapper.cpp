@@ -26,10 +26,6 @@ namespace {
 constexpr const char16_t* kPaperMethod = u"MsDevmodeValueMapper::SetMsPaperSizeFeaturesCurrentValues";
 constexpr std::size_t kFormNameBytes = CCHFORMNAME * sizeof(char16_t);
 
-// A feature and a value of the data model that have no name of their own yet.
-constexpr int kFeature201 = 201;
-constexpr int kValueEdgeToEdgeOff = 5260;
-
 // The held DEVMODE's bytes; a mapper without DEVMODE cannot write paper fields.
 std::uint8_t* DevmodeBytes(const MsDevmodeBase& access, const char16_t* method)
 {
@@ -123,7 +119,7 @@ void MsDevmodeValueMapper::SetMsPaperSizeFeaturesCurrentValues(int kind, std::in
     const std::size_t size = access_->GetDevmodeLength();
     DWORD fields = LittleEndian::ReadU32(bytes, size, DevModeOffset::Fields);
 
-    if (IsCustomPaperSizeDevmode(access_->GetDevmode(), size) || kind == kKindCustom) {
+    if (IsCustomPaperSizeDevmode(access_->GetDevmode(), size) || kind == PAGE_SIZE_TYPE_CUSTOM) {
         LittleEndian::WriteU16(bytes, size, DevModeOffset::PaperSize, static_cast<std::uint16_t>(kPaperSizeUser));
         LittleEndian::WriteU16(bytes, size, DevModeOffset::PaperWidth, static_cast<std::uint16_t>(width));
         LittleEndian::WriteU16(bytes, size, DevModeOffset::PaperLength, static_cast<std::uint16_t>(length));
@@ -137,13 +133,13 @@ void MsDevmodeValueMapper::SetMsPaperSizeFeaturesCurrentValues(int kind, std::in
         fields |= DM_PAPERSIZE;
         LittleEndian::WriteU16(bytes, size, DevModeOffset::PaperLength, static_cast<std::uint16_t>(length));
         LittleEndian::WriteU16(bytes, size, DevModeOffset::PaperWidth, static_cast<std::uint16_t>(width));
-        if (kind == kKindUserCustom)
+        if (kind == PAGE_SIZE_TYPE_USER_CUSTOM)
             fields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
         else if (changed)
             fields &= ~(DM_PAPERWIDTH | DM_PAPERLENGTH);
         // The name goes with the size: a new name for the same size is not taken.
         if (changed) {
-            if (kind == kKindUserCustom) {
+            if (kind == PAGE_SIZE_TYPE_USER_CUSTOM) {
                 ClearFormName(bytes, size);
                 fields &= ~DM_FORMNAME;
             } else {
@@ -219,7 +215,7 @@ void MsDevmodeValueMapper::SetMsPublicAndPrivateDmSettingsFromDataModel(DataMode
         }
     }
 
-    if (kind != 2 && !services.IsFeatureSupported(FeatureIdWithContext(FeatureId(kFeature201)), true)) {
+    if (kind != 2 && !services.IsFeatureSupported(FeatureIdWithContext(FeatureId(FEAT_MEDIA_SOURCE)), true)) {
         const ValueId tray = root.GetOptionFeature(FeatureIdWithContext{FEAT_MEDIA, FEAT_INPUT_TRAY}).GetValue();
         int bin = kBinAutoSelect;
         if (!tray.IsUnspecified() && tray.GetValueEnum() != VAL_TRAY_AUTO_SELECT)
@@ -234,7 +230,7 @@ void MsDevmodeValueMapper::SetMsPublicAndPrivateDmSettingsFromDataModel(DataMode
         const bool noMargins =
             root.GetOptionFeature(FeatureId(FEAT_EDGE_TO_EDGE)).GetValue().GetValueEnum() == VAL_MARGINS_NONE;
         SetMsOptionFeatureValue(FEAT_MS_INTERNAL_UNI_EDGE_TO_EDGE,
-                                noMargins ? VAL_EDGE_TO_EDGE_ON : kValueEdgeToEdgeOff);
+                                noMargins ? VAL_EDGE_TO_EDGE_ON : VAL_EDGE_TO_EDGE_OFF);
     }
 
     if (kind != 2) {

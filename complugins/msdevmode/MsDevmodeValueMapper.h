@@ -19,9 +19,6 @@ class XDevmode;
 
 class MsDevmodeValueMapper {
 public:
-    // Page-size kinds of the data model that the paper fields treat apart.
-    static constexpr int kKindUserCustom = 25003;  // a user-defined custom size
-    static constexpr int kKindCustom = 25007;      // a custom size made from dimensions
     // The longest form name the DEVMODE's 32-character field holds with its terminator.
     static constexpr std::size_t kMaxFormNameLength = 31;
     // dmDefaultSource for automatic selection: the bin a tray of the data model without bin of its own
@@ -53,10 +50,11 @@ public:
     // Slot 7: writes the public paper fields (sizes in tenths of a millimetre) as one set. A paper
     // size of 0 without both dimensions, or a non-zero one with only one of them, throws
     // ExceptionInvalidPaperSizeData; a form name of 32 or more characters ExceptionInvalidFormName;
-    // both before anything is written. A DEVMODE that is a custom size already, or kind 25007, becomes
-    // a custom size of the given dimensions without form name. Otherwise the size and dimensions are
-    // stored and, only when the size changed, the form name (cleared for kind 25003). With normalise
-    // the fields are then re-derived by NormalizePublicDmPaperSize.
+    // both before anything is written. A DEVMODE that is a custom size already, or kind
+    // PAGE_SIZE_TYPE_CUSTOM, becomes a custom size of the given dimensions without form name.
+    // Otherwise the size and dimensions are stored and, only when the size changed, the form name
+    // (cleared for kind PAGE_SIZE_TYPE_USER_CUSTOM). With normalise the fields are then re-derived by
+    // NormalizePublicDmPaperSize.
     virtual void SetMsPaperSizeFeaturesCurrentValues(int kind, std::int16_t paperSize, std::int16_t width,
                                                      std::int16_t length, const CXString& formName, bool normalise);
     // Slot 8: writes the feature from a ValueEnum, then keeps the colour modes in step.

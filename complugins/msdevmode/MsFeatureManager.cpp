@@ -37,11 +37,6 @@ constexpr int kScaleMaximum = 400;
 constexpr int kScaleDefault = 100;
 constexpr int kLastStandardPaper = 118;
 
-// Features and values of the data model that have no name of their own yet.
-constexpr int kFeature247 = 247;         // a boolean whose default decides the colour default
-constexpr int kValueNegativeOff = 5200;  // FEAT_MS_PS_NEGATIVE_IMAGE off
-constexpr int kValueScaling7261 = 7261;  // a FEAT_SCALING value
-
 // The paths the manager follows (functions rather than statics: the module keeps its statics few
 // and in a fixed order).
 FeatureIdWithContext CopyCountPath()
@@ -124,7 +119,7 @@ MsFeatureManager::~MsFeatureManager()
 
 void MsFeatureManager::SetCurrentMsPublicAndPrivateDmSettingsInDataModel(DataModelFeatureServices& services, int kind)
 {
-    const BasicExecutionContext context(EXECUTION_CONTEXT_31557, __FILE__,
+    const BasicExecutionContext context(EXECUTION_CONTEXT_DEVMODE_TO_DATA_MODEL, __FILE__,
                                         u"MsFeatureManager::SetCurrentMsPublicAndPrivateDmSettingsInDataModel",
                                         __LINE__, 0, CXString());
     const ExecutionContextLifetime lifetime(context);
@@ -240,10 +235,10 @@ void MsFeatureManager::SetMsPaperSizeInDataModel(const ListOfFeaturesRef& settin
     else
         documentPageSize.SetValue(page.GetValueId(), true);
 
-    // Scaling 7261 with no page size of its own: the output paper follows the document paper.
+    // No scaling and no page size of its own: the output paper follows the document paper.
     const OptionFeatureRef scaling = settings.GetOptionFeature(FeatureId(FEAT_SCALING));
     const OptionFeatureRef mediaPageSize = settings.GetOptionFeature(FeatureIdWithContext{FEAT_MEDIA, FEAT_PAGE_SIZE});
-    if (ReadValue(scaling, defaults).GetNumber() == kValueScaling7261 &&
+    if (ReadValue(scaling, defaults).GetValueEnum() == VAL_SCALING_NONE &&
         ReadValue(mediaPageSize, defaults).IsUnspecified()) {
         const OptionFeatureRef outputPageSize =
             settings.GetOptionFeature(PaperPath(FEAT_OUTPUT_PAPER, {FEAT_PAGE_SIZE}));
@@ -261,7 +256,7 @@ void MsFeatureManager::SetMsPaperSizeInDataModel(const ListOfFeaturesRef& settin
 void MsFeatureManager::RegisterForIntegrateSourceDataChanges(DataModelObserverInterfaces& observers)
 {
     observers.RegisterObserver(*this, SETTINGS_INSTANCE_CAPABILITIES, CopyCountPath(), CHANGE_FEATURE_VALUE,
-                               kCopyCountPriority);
+                               PRIORITY_FEATURE_DEFAULTS);
 }
 
 void MsFeatureManager::IntegrateSourceData(SourceDataIntegratorInterfaces& integrator)
@@ -305,7 +300,7 @@ void MsFeatureManager::SetMsFeatureDefaultsInDataModel(SourceDataIntegratorInter
         else if (!row.valueTable.empty())
             settings.GetOptionFeature(feature).SetValue(ValueId(row.valueTable.front().valueEnum));
     }
-    const bool color = settings.GetBooleanFeature(FeatureId(kFeature247)).GetDefaultValue();
+    const bool color = settings.GetBooleanFeature(FeatureId(FEAT_COLOR_CAPABLE)).GetDefaultValue();
     settings.GetOptionFeature(FeatureId(FEAT_MS_COLOR_MODE))
         .SetValue(ValueId(color ? VAL_COLOR_MODE_COLOR : VAL_COLOR_MODE_MONOCHROME));
     SetMsPaperSizeInDataModel(settings, integrator.GetMediaHandler());
@@ -319,7 +314,7 @@ void MsFeatureManager::AddMsConstraintsToDataModel(SourceDataIntegratorInterface
     // Booklets are not printed as negative images: with a booklet, negative image is off.
     std::vector<ConstraintMkIICondition> conditions;
     conditions.emplace_back(FeatureIdWithContext{FEAT_BOOKLET}, COMPARISON_EQUAL, FeatureValue(true));
-    conditions.emplace_back(negative, COMPARISON_EQUAL, FeatureValue(ValueId(kValueNegativeOff)));
+    conditions.emplace_back(negative, COMPARISON_EQUAL, FeatureValue(ValueId(VAL_NEGATIVE_OFF)));
     integrator.GetConstraintInterface().AddConstraint(
         std::make_shared<const ConstraintMkIIDefinition>(std::move(conditions), ConstraintMkIIOptions()));
 }
@@ -328,8 +323,9 @@ void MsFeatureManager::RegisterForCurrentSettingsChanges(DataModelObserverInterf
 {
     observers_ = &observers;
     observers.UnregisterObserver(*this, SETTINGS_INSTANCE_CAPABILITIES, CopyCountPath(), CHANGE_FEATURE_VALUE,
-                                 kCopyCountPriority);
-    observers.RegisterObserver(*this, SETTINGS_INSTANCE_CURRENT, TrayPath(), CHANGE_FEATURE_VALUE, kTrayPriority);
+                                 PRIORITY_FEATURE_DEFAULTS);
+    observers.RegisterObserver(*this, SETTINGS_INSTANCE_CURRENT, TrayPath(), CHANGE_FEATURE_VALUE,
+                               PRIORITY_TRAY_SETTINGS);
 }
 
 void MsFeatureManager::AttachSettingsServices(DataModelFeatureServices& services)
@@ -339,7 +335,8 @@ void MsFeatureManager::AttachSettingsServices(DataModelFeatureServices& services
 
 void MsFeatureManager::UnregisterForCurrentSettingsChanges(DataModelObserverInterfaces& observers)
 {
-    observers.UnregisterObserver(*this, SETTINGS_INSTANCE_CURRENT, TrayPath(), CHANGE_FEATURE_VALUE, kTrayPriority);
+    observers.UnregisterObserver(*this, SETTINGS_INSTANCE_CURRENT, TrayPath(), CHANGE_FEATURE_VALUE,
+                                 PRIORITY_TRAY_SETTINGS);
 }
 
 void MsFeatureManager::Dump(CXString&) const {}
@@ -375,7 +372,7 @@ void MsFeatureManager::HandleNotificationBundle(const Notification& notification
         } else if (change->GetSettingsInstance() == SETTINGS_INSTANCE_CURRENT) {
             if (observers_ != nullptr)
                 observers_->UnregisterObserver(*this, SETTINGS_INSTANCE_CURRENT, TrayPath(), CHANGE_FEATURE_VALUE,
-                                               kTrayPriority);
+                                               PRIORITY_TRAY_SETTINGS);
             if (featureServices_ != nullptr)
                 SetMsInputTrayInDataModel(*featureServices_);
         }

@@ -25,10 +25,6 @@ class SourceDataIntegratorInterfaces;
 
 class MsFeatureManager : public MsDevmodeValueMapper, public DataSource, public IObserver {
 public:
-    // The registrations the manager makes.
-    static constexpr int kCopyCountPriority = 26018;
-    static constexpr int kTrayPriority = 26019;
-
     // Takes ownership of access (not null). Without services it makes its own
     // ApplicationFeatureServices over the settings reader and the printer, and owns it.
     MsFeatureManager(HANDLE printer, std::unique_ptr<MsDevmodeBase> access, XDevmode* settings,

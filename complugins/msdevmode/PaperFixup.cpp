@@ -32,18 +32,13 @@ bool HasPaperFields(const DEVMODEW* devmode, std::size_t length)
 
 constexpr const char16_t* kFixupMethod = u"XDevmode::NormalizePublicDmPaperSize";
 
-// Device setting that turns the application rule on.
-constexpr std::uint32_t kExcelPaperRuleSetting = 720;
 // The highest paper number the spooler has a built-in form for (DMPAPER_PENV_10_ROTATED).
 constexpr short kLastBuiltInPaper = 118;
 
-// Page-size kinds of custom sizes: user-defined, and made from dimensions.
-constexpr int kKindUserCustom = 25003;
-constexpr int kKindCustomFromDimensions = 25007;
-
 bool IsCustomKind(const PageSize& size)
 {
-    return size.GetPageSizeType() == kKindUserCustom || size.GetPageSizeType() == kKindCustomFromDimensions;
+    return size.GetPageSizeType() == DataModelIds::PAGE_SIZE_TYPE_USER_CUSTOM ||
+           size.GetPageSizeType() == DataModelIds::PAGE_SIZE_TYPE_CUSTOM;
 }
 
 // The paper fields are 16 bits: a number or size that does not fit is refused before anything is
@@ -168,7 +163,7 @@ bool ApplyApplicationPaperRule(HANDLE printer, DEVMODEW* devmode, std::size_t le
         return false;
     Printer device(printer);
     DeviceSettingsManager deviceSettings(device);
-    if (!deviceSettings.GetBooleanValueFromAttributeBytes(AttributeBytesFeatureId(kExcelPaperRuleSetting)))
+    if (!deviceSettings.GetBooleanValueFromAttributeBytes(AttributeBytesFeatureId(DataModelIds::FEAT_EXCEL_PAPER_RULE)))
         return false;
 
     XDevmode settings(devmode, length, true);

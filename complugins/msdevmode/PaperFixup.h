@@ -57,9 +57,9 @@ bool ArePublicPaperFieldsUsable(const DEVMODEW* devmode, std::size_t length);
 // holds none).
 CXString GetFixedWidthText(const char16_t* field, std::size_t count);
 
-// For printers with device setting 720 on: a paper above 118 that Excel asked for and that is a
-// form the spooler does not list as a user's form becomes A4 or Letter by the user's measurement
-// system. Reads the application name (entry 2) through a reader over the same DEVMODE. Answers
+// For printers with device setting FEAT_EXCEL_PAPER_RULE on: a paper above 118 that Excel asked for
+// and that is a form the spooler does not list as a user's form becomes A4 or Letter by the user's
+// measurement system. Reads the application name (entry 2) through a reader over the same DEVMODE. Answers
 // whether the paper changed. A handle that is no open printer's leaves the rule off; device-settings
 // and spooler failures throw (ExceptionPrinterFailure, ExceptionInvalidData).
 bool ApplyApplicationPaperRule(HANDLE printer, DEVMODEW* devmode, std::size_t length);

@@ -21,7 +21,8 @@ bool PageSequenceState::SetCollationSupport(std::int32_t collationOption, std::i
 {
     // In effect is deliberately not recomputed: a job that was collated by the driver stays so
     // until its copies or collation are given again.
-    possible_ = collationOption == DataModelIds::VAL_UNSPECIFIED && collationSupport == kDriverCollationSupported &&
+    possible_ = collationOption == DataModelIds::VAL_UNSPECIFIED &&
+                collationSupport == DataModelIds::VAL_DRIVER_COLLATION_SUPPORTED &&
                 outputFormat != DataModelIds::VAL_PS_OUTPUT_EPS && outputFormat != DataModelIds::VAL_PS_OUTPUT_ARCHIVE;
     return possible_;
 }

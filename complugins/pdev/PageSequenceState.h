@@ -8,23 +8,20 @@
 
 class PageSequenceState {
 public:
-    // The printer's device-settings answer that lets the driver collate.
-    static constexpr std::int32_t kDriverCollationSupported = 7858;
-
     PageSequenceState();
 
     // Every field to its start value: not possible, not in effect, one copy, collation
     // unspecified, not in spooling mode.
     void Reset();
 
-    // Possible := the job leaves collation unspecified (collationOption 5001), the printer lets the
-    // driver collate (collationSupport 7858) and the output is neither EPS (5162) nor an archive
-    // (5163). Answers the new value. In effect is left as it is until copies or collation are
-    // given again.
+    // Possible := the job leaves collation unspecified (collationOption VAL_UNSPECIFIED), the
+    // printer lets the driver collate (collationSupport VAL_DRIVER_COLLATION_SUPPORTED) and the
+    // output is neither VAL_PS_OUTPUT_EPS nor VAL_PS_OUTPUT_ARCHIVE. Answers the new value. In effect is left as it is
+    // until copies or collation are given again.
     bool SetCollationSupport(std::int32_t collationOption, std::int32_t collationSupport, std::int32_t outputFormat);
     // The job's copy count; in effect is recomputed.
     void SetCopies(std::int32_t copies);
-    // The job's collation value (5410 collated, 5411 uncollated); in effect is recomputed.
+    // The job's collation value (VAL_COLLATED or VAL_UNCOLLATED); in effect is recomputed.
     void SetCollate(std::int32_t collateValue);
     // Takes the copy count of the record of the PDEV being replaced; in effect is recomputed.
     void CopyJobSettings(const PageSequenceState& old);
@@ -35,7 +32,7 @@ public:
     bool IsInEffect() const { return inEffect_; }
     // The copy count as last given (1 at start).
     std::int32_t GetCopies() const { return copies_; }
-    // The collation value as last given (5001 at start).
+    // The collation value as last given (VAL_UNSPECIFIED at start).
     std::int32_t GetCollateValue() const { return collateValue_; }
 
     // The printer's workflow type is the spooling one (2).

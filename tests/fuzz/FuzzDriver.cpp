@@ -47,7 +47,7 @@ AttributeBytesIndexedList Settings()
     outputPaper.SetCollection(FEAT_MEDIA, media);
 
     AttributeBytesIndexedList list;
-    list.SetOptionValue(FEAT_JOB_TYPE, static_cast<tagValueEnum>(7893));
+    list.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_DELAYED);
     list.SetIntegerValue(FEAT_COPY_COUNT, 2);
     list.SetBooleanValue(FEAT_BOOKLET, true);
     list.SetStringValue(FEAT_JOB_NAME, u"Report \u00e9");

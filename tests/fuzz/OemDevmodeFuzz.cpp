@@ -55,7 +55,7 @@ bool SameEntries(const XDevmode::PropertyBag& a, const XDevmode::PropertyBag& b)
 void ReadAll(XDevmode& reader)
 {
     reader.ParsePropertyBag();
-    reader.GetIntegerValueFromAttributeBytes(AttributeBytesFeatureId(43u));
+    reader.GetIntegerValueFromAttributeBytes(AttributeBytesFeatureId(DataModelIds::FEAT_COPY_COUNT));
     CXString text;
     reader.GetPropertyString(OemDevmode::DMBAG_APPLICATION_NAME, text);
     std::int32_t value = 0;

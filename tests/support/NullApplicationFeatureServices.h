@@ -1,6 +1,6 @@
 // NullApplicationFeatureServices: a call-back object that knows nothing, for test fakes to derive
 // from and override only what a test needs. Each answer is the "nothing known" one: empty lists
-// and texts, false, bin 0, value 5001, an empty page size, 600 by 600 dpi, E_FAIL.
+// and texts, false, bin 0, value VAL_UNSPECIFIED, an empty page size, 600 by 600 dpi, E_FAIL.
 #pragma once
 
 #include "t2core/ApplicationFeatureServicesBase.h"

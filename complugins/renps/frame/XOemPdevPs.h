@@ -25,8 +25,8 @@ public:
     // The driver kind of the PostScript plug-in.
     static constexpr std::uint64_t kDriverKind = 0x200;
 
-    // Flags clear, controller family 5001, no core interfaces or entries; makes the finishing,
-    // watermark and LAN-fax objects; the base finds the queue.
+    // Flags clear, controller family VAL_UNSPECIFIED, no core interfaces or entries; makes the
+    // finishing, watermark and LAN-fax objects; the base finds the queue.
     XOemPdevPs();
     ~XOemPdevPs() override;
 

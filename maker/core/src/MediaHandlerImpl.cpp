@@ -10,12 +10,6 @@ constexpr int kDmbinManual = 4;
 constexpr int kDmbinAuto = 7;
 constexpr int kDmbinFormSource = 15;
 
-constexpr int kKindSheet = 25001;
-constexpr int kKindEnvelope = 25002;
-constexpr int kKindTurned = 25006;
-constexpr int kKindCustomFromDimensions = 25007;
-constexpr int kMediaTypeEnvelope = 6806;
-
 // The display units a size defined in dimension's unit is shown in.
 ValueId UnitsOf(const Dimension& dimension)
 {
@@ -54,7 +48,8 @@ PageSize MediaHandlerImpl::AddCustomFromDimensions(const Dimension& width, const
     const CXString name = PageSizeDictionaryEntryImpl::FormatDimensions(width, length, units, true);
     PageSizeDictionaryImpl& dictionary = Dictionary();
     const int msId = dictionary.GetCustomSizeMsId(name);
-    return PageSize(dictionary.AddNewEntry(width, length, units, kKindCustomFromDimensions, name, msId, CXString()));
+    return PageSize(
+        dictionary.AddNewEntry(width, length, units, DataModelIds::PAGE_SIZE_TYPE_CUSTOM, name, msId, CXString()));
 }
 
 bool MediaHandlerImpl::AnyExist(const Dimension& width, const Dimension& length)
@@ -145,9 +140,9 @@ PageSize MediaHandlerImpl::GetBestMatchPageSize(const Dimension& width, const Di
     PageSize best = list.front();
     if (list.size() > 1) {
         bool decided = false;
-        if (mediaType.GetNumber() == kMediaTypeEnvelope) {
+        if (mediaType.GetValueEnum() == DataModelIds::VAL_MEDIA_TYPE_ENVELOPE) {
             for (const PageSize& size : list) {
-                if (size.GetPageSizeType() == kKindEnvelope) {
+                if (size.GetPageSizeType() == DataModelIds::PAGE_SIZE_TYPE_ENVELOPE) {
                     best = size;
                     decided = true;
                     break;
@@ -156,11 +151,11 @@ PageSize MediaHandlerImpl::GetBestMatchPageSize(const Dimension& width, const Di
         }
         for (std::size_t i = 0; !decided && i < list.size(); ++i) {
             const int kind = list[i].GetPageSizeType();
-            if (kind == kKindEnvelope || kind == kKindTurned) {
+            if (kind == DataModelIds::PAGE_SIZE_TYPE_ENVELOPE || kind == DataModelIds::PAGE_SIZE_TYPE_UNLISTED) {
                 continue;
             }
             best = list[i];
-            decided = kind == kKindSheet;
+            decided = kind == DataModelIds::PAGE_SIZE_TYPE_STANDARD;
         }
     }
     list.front() = best;
@@ -175,8 +170,10 @@ PageSize MediaHandlerImpl::AddNewMsForm(const Dimension& width, const Dimension&
     }
     const CXString display =
         windowsForm ? PageSizeDictionaryEntryImpl::FormatDimensions(width, length, units, true) : CXString();
-    return PageSize(
-        Dictionary().AddNewEntry(width, length, units, windowsForm ? 25005 : 25004, display, msId, formName));
+    return PageSize(Dictionary().AddNewEntry(
+        width, length, units,
+        windowsForm ? DataModelIds::PAGE_SIZE_TYPE_WINDOWS_FORM : DataModelIds::PAGE_SIZE_TYPE_NAMED_FORM, display,
+        msId, formName));
 }
 
 void MediaHandlerImpl::SetDefaultMargins(const Dimension& left, const Dimension& top, const Dimension& right,

@@ -55,7 +55,7 @@ private:
     PageSizeDictionaryImpl& Dictionary();
     // entries not flagged for deletion, as page sizes.
     static std::vector<PageSize> Unflagged(const std::vector<PageSizeDictionaryEntry*>& entries);
-    // A custom size (kind 25007) of these dimensions added to the own dictionary.
+    // A custom size (kind PAGE_SIZE_TYPE_CUSTOM) of these dimensions added to the own dictionary.
     PageSize AddCustomFromDimensions(const Dimension& width, const Dimension& length);
     const TrayMapping* FindMappingByTray(const ValueId& tray) const;
     const TrayMapping* FindMappingByBin(int bin) const;

@@ -13,15 +13,23 @@ namespace {
 
 constexpr double kDefaultMargin = 0.25;  // inch
 
+using namespace DataModelIds;
+
 bool IsStoredKind(int kind)
 {
-    return kind >= 25001 && kind <= 25008;
+    return kind >= PAGE_SIZE_TYPE_STANDARD && kind <= PAGE_SIZE_TYPE_CUSTOM_PLACEHOLDER;
+}
+
+// The product's own sizes among the standard ones, which every product has.
+bool IsProductSize(int value)
+{
+    return value == VAL_PAGE_SIZE_LETTER || value == VAL_PAGE_SIZE_A4;
 }
 
 bool IsSizeUnits(const ValueId& units)
 {
     const int n = units.GetNumber();
-    return n == 7490 || n == DataModelIds::VAL_DISPLAY_UNITS_METRIC || n == DataModelIds::VAL_DISPLAY_UNITS_INCHES;
+    return n == VAL_DISPLAY_UNITS_FORM || n == VAL_DISPLAY_UNITS_METRIC || n == VAL_DISPLAY_UNITS_INCHES;
 }
 
 // Throws for dimensions that no sheet can have.
@@ -43,12 +51,11 @@ PageSizeDictionaryImpl::PageSizeDictionaryImpl(ProductStringLoader* loader, bool
                Dimension(kDefaultMargin, Dimension::Inch), Dimension(kDefaultMargin, Dimension::Inch)}
 {
     for (const StandardPageSize& row : StandardPageSizes()) {
-        const ValueId value(row.value);
-        if (!allStandardSizes && !value.DoesValueIdExist()) {
+        if (!allStandardSizes && !IsProductSize(row.value)) {
             continue;
         }
-        const ValueId units(row.unit == Dimension::Inch ? DataModelIds::VAL_DISPLAY_UNITS_INCHES
-                                                        : DataModelIds::VAL_DISPLAY_UNITS_METRIC);
+        const ValueId value(row.value);
+        const ValueId units(row.unit == Dimension::Inch ? VAL_DISPLAY_UNITS_INCHES : VAL_DISPLAY_UNITS_METRIC);
         auto entry = std::make_unique<PageSizeDictionaryEntryImpl>(
             value, row.kind, row.msId, Dimension(row.width, row.unit), Dimension(row.length, row.unit), units);
         entry->SetAdobeNameString(CXString(row.adobeName));
@@ -172,10 +179,12 @@ PageSizeDictionaryEntry& PageSizeDictionaryImpl::AddNewEntry(const Dimension& wi
     static constexpr char16_t kMethod[] = u"PageSizeDictionary::AddNewEntry";
     CheckDimensions(kMethod, width, length);
     if (!IsStoredKind(kind)) {
-        T2_THROW(InvalidArgument, kMethod, u"page-size kind %d is not one of 25001 to 25008", kind);
+        T2_THROW(InvalidArgument, kMethod, u"page-size kind %d is not one of %d to %d", kind, PAGE_SIZE_TYPE_STANDARD,
+                 PAGE_SIZE_TYPE_CUSTOM_PLACEHOLDER);
     }
     if (!IsSizeUnits(units)) {
-        T2_THROW(InvalidArgument, kMethod, u"units value %d is not 7490, 7491 or 7492", units.GetNumber());
+        T2_THROW(InvalidArgument, kMethod, u"units value %d is not %d, %d or %d", units.GetNumber(),
+                 VAL_DISPLAY_UNITS_FORM, VAL_DISPLAY_UNITS_METRIC, VAL_DISPLAY_UNITS_INCHES);
     }
     if (nextValue_ == INT32_MAX) {
         T2_THROW(InternalError, kMethod, u"no page-size value is left for a new entry");
@@ -195,7 +204,7 @@ PageSizeDictionaryEntry& PageSizeDictionaryImpl::AddCustomSize(const CXString& n
         T2_THROW(InvalidArgument, u"PageSizeDictionary::AddCustomSize", u"a custom size needs a name");
     }
     const int id = msId > 0 ? msId : GetCustomSizeMsId(name);
-    return AddNewEntry(width, length, units, 25003, name, id, CXString());
+    return AddNewEntry(width, length, units, PAGE_SIZE_TYPE_USER_CUSTOM, name, id, CXString());
 }
 
 void PageSizeDictionaryImpl::ReplaceEntry(const PageSizeDictionaryEntry& entry)
@@ -211,7 +220,7 @@ void PageSizeDictionaryImpl::ReplaceEntry(const PageSizeDictionaryEntry& entry)
 int PageSizeDictionaryImpl::GetCustomSizeMsId(const CXString& name) const
 {
     for (const auto& entry : entries_) {
-        if (entry->GetPageSizeType() == 25003 && entry->GetMsId() > 0 &&
+        if (entry->GetPageSizeType() == PAGE_SIZE_TYPE_USER_CUSTOM && entry->GetMsId() > 0 &&
             entry->GetDisplayString().CompareNoCase(name) == 0) {
             return entry->GetMsId();
         }

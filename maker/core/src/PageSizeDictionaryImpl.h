@@ -19,7 +19,7 @@ public:
     // Two dimensions closer than this (in thousandths of a millimetre) are the same size.
     static constexpr double kMatchTolerance = 500.0;
 
-    // The standard sizes; allStandardSizes false keeps those whose value the data model names.
+    // The standard sizes; allStandardSizes false keeps the product's own (Letter and A4).
     PageSizeDictionaryImpl(ProductStringLoader* loader, bool allStandardSizes);
 
     bool AnyExist(const Dimension& width, const Dimension& length) const override;

@@ -7,7 +7,7 @@
 struct StandardPageSize {
     int msId;                   // the DMPAPER_ id
     int value;                  // the data-model value of FEAT_PAGE_SIZE
-    int kind;                   // 25001 sheet, 25002 envelope or postcard, 25006 a sheet turned by 90 degrees
+    int kind;                   // PAGE_SIZE_TYPE_STANDARD, _ENVELOPE (or postcard) or _UNLISTED (turned)
     double width;               // in unit
     double length;              // in unit
     int unit;                   // Dimension::Inch or Dimension::Millimeter, as the size is defined

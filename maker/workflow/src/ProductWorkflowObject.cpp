@@ -1,10 +1,8 @@
 #include "ProductWorkflowObject.h"
 
-#include <cstddef>
+#include "t2util/DataModelIds.h"
 
-namespace {
-constexpr int VAL_UNSPECIFIED = 5001;
-}
+#include <cstddef>
 
 HRESULT ProductWorkflowObject::OnEnablePdev(PDEVOBJ, XDevmode*, XOemPdev*, PWSTR, ULONG, HSURF*, ULONG, GDIINFO*,
                                             ULONG devInfoSize, DEVINFO* devInfo, DRVENABLEDATA*)
@@ -75,7 +73,7 @@ int ProductWorkflowObject::GetConfiguredValue(HANDLE, int kind, CXString& text, 
     found = value.has_value();
     text.Empty();
     if (!value)
-        return VAL_UNSPECIFIED;
+        return DataModelIds::VAL_UNSPECIFIED;
     if (stringLoader_)
         text = stringLoader_->GetStringForValue(*value, productData_.get());
     return *value;

@@ -34,7 +34,7 @@ public:
     // Null before Initialize.
     ProductData* GetProductDataObj() override;
     bool QueryFirstLastPageSupport(HANDLE printer, bool refresh, bool& supported) override;
-    // The configured value with its product name as text; 5001, an empty text and not found when the
+    // The configured value with its product name as text; VAL_UNSPECIFIED, an empty text and not found when the
     // kind has none (or is not one of the three kinds).
     int GetConfiguredValue(HANDLE printer, int kind, CXString& text, bool& found) override;
     HRESULT UpdatePublicAndPrivateDevmodeWithDataModelData() override;

@@ -8,7 +8,7 @@
 //                                               (default: none, GetCommandData fails)
 //   "WorkflowFirstLastPageSupport"  REG_DWORD   QueryFirstLastPageSupport answers true with this as
 //                                               its flag (default: answers false)
-//   "WorkflowConfiguredMediaType"   REG_DWORD   GetConfiguredValue for kind 8 (default: none, 5001)
+//   "WorkflowConfiguredMediaType"   REG_DWORD   GetConfiguredValue for kind 8 (default: none)
 //   "WorkflowConfiguredMediaColor"  REG_DWORD   the same for kind 9
 //   "WorkflowConfiguredTray"        REG_DWORD   the same for kind 10
 //   "WorkflowGraphicsCapsSet"       REG_DWORD   bits OnEnablePdev sets in the DEVINFO's graphics caps

@@ -35,7 +35,7 @@ AttributeBytesIndexedList JobSettings()
     passcode.appendAscii("2468");
     list.SetDataBlobValue(FEAT_SECURE_PRINT_PASSCODE, passcode);
     list.SetDateTimeValue(FEAT_PRINT_AFTER_TIME, AttributeBytesDateTime(2031, 12, 24, 18, 30));
-    list.SetIndexedCollection(FeatureId(94),
+    list.SetIndexedCollection(FEAT_RESOLUTION,
                               {AttributeBytesValue::FromInteger(1200), AttributeBytesValue::FromInteger(600)});
     AttributeBytesIndexedList media;
     media.SetNewValueId(FEAT_MEDIA_TYPE, static_cast<tagValueEnum>(20000), CXString(u"Recycled"));
@@ -64,7 +64,7 @@ TEST(AttributeBytesTranslator, ImportTakesEveryKindOfSettingAndMarksItSpecified)
     EXPECT_EQ(root.GetStringFeature(FEAT_JOB_NAME).GetValue(), CXString(u"quarterly report"));
     EXPECT_EQ(root.GetBytesFeature(FEAT_SECURE_PRINT_PASSCODE).GetValue().size(), 4u);
     EXPECT_EQ(root.GetDateTimeFeature(FEAT_PRINT_AFTER_TIME).GetValue(), AttributeBytesDateTime(2031, 12, 24, 18, 30));
-    EXPECT_EQ(root.GetResolutionFeature(FeatureId(94)).GetValue(), Resolution(1200, 600));
+    EXPECT_EQ(root.GetResolutionFeature(FEAT_RESOLUTION).GetValue(), Resolution(1200, 600));
     ListOfFeaturesRef media = root.GetListOfFeatures(FEAT_MEDIA);
     EXPECT_TRUE(media.IsSpecified());
     EXPECT_EQ(media.GetOptionFeature(FEAT_INPUT_TRAY).GetValue(), ValueId(VAL_TRAY_2));
@@ -103,7 +103,7 @@ TEST(AttributeBytesTranslator, ItemsTheModelCannotTakeArePassedOverAndCounted)
         {"a run-time value without name",
          [](auto& l) { l.SetNewValueId(FEAT_JOB_TYPE, VAL_JOB_TYPE_FAX, CXString()); }},
         {"a resolution of three texts",
-         [](auto& l) { l.SetIndexedCollection(FeatureId(94), {AttributeBytesValue::FromString(CXString(u"x"))}); }},
+         [](auto& l) { l.SetIndexedCollection(FEAT_RESOLUTION, {AttributeBytesValue::FromString(CXString(u"x"))}); }},
         {"a paper size for a scalar",
          [](auto& l) { l.SetPaperSizeValues(FEAT_BOOKLET, Dimension(1, 0), Dimension(1, 0)); }},
         {"an option item not allowed",
@@ -184,7 +184,7 @@ TEST(AttributeBytesTranslator, AnImportInsideTheCallersMassSetWaitsForItsEnd)
     ScriptedSource source("watcher");
     source.registerForCurrent = [&observer](DataModelObserverInterfaces& observers) {
         observers.RegisterObserver(observer, DataModelCodes::SETTINGS_INSTANCE_CURRENT, FeatureIdWithContext(),
-                                   DataModelCodes::CHANGE_FEATURE_VALUE, 26018);
+                                   DataModelCodes::CHANGE_FEATURE_VALUE, PRIORITY_FEATURE_DEFAULTS);
     };
     TestModel model("", {&source});
     auto translator = TranslatorOf(model.Services());

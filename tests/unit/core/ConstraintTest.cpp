@@ -232,9 +232,9 @@ TEST(Constraints, ASourcesConstraintJoinsTheDataFilesOnes)
         CapabilityInterface& capabilities = integrator.GetCapabilityInterface();
         const FeatureIdWithContext root(FeatureId(DataModelCodes::ROOT_FEATURE));
         capabilities.AddFeatures({FEAT_MS_PS_NEGATIVE_IMAGE}, root, true);
-        capabilities.AddAllowedValues({ValueId(5200), ValueId(VAL_NEGATIVE_ON)},
+        capabilities.AddAllowedValues({ValueId(VAL_NEGATIVE_OFF), ValueId(VAL_NEGATIVE_ON)},
                                       FeatureIdWithContext(FEAT_MS_PS_NEGATIVE_IMAGE), true);
-        integrator.GetSettings().GetOptionFeature(FEAT_MS_PS_NEGATIVE_IMAGE).SetValue(ValueId(5200));
+        integrator.GetSettings().GetOptionFeature(FEAT_MS_PS_NEGATIVE_IMAGE).SetValue(ValueId(VAL_NEGATIVE_OFF));
         ASSERT_TRUE(capabilities.IsFeatureAvailable(FeatureIdWithContext(FEAT_MS_PS_NEGATIVE_IMAGE), true, true));
         // With a booklet, negative image is off.
         integrator.GetConstraintInterface().AddConstraint(std::make_shared<ConstraintMkIIDefinition>(
@@ -249,12 +249,12 @@ TEST(Constraints, ASourcesConstraintJoinsTheDataFilesOnes)
     const OptionFeatureRef negative = root.GetOptionFeature(FEAT_MS_PS_NEGATIVE_IMAGE);
     const BooleanFeatureRef booklet = root.GetBooleanFeature(FEAT_BOOKLET);
     booklet.SetValue(true);
-    EXPECT_EQ(negative.GetValue(), ValueId(5200)) << "what the constraint asks for stays";
+    EXPECT_EQ(negative.GetValue(), ValueId(VAL_NEGATIVE_OFF)) << "what the constraint asks for stays";
     EXPECT_TRUE(booklet.GetValue());
     negative.SetValue(VAL_NEGATIVE_ON);
     EXPECT_FALSE(booklet.GetValue()) << "the booklet, set longest ago, gives way";
     booklet.SetValue(true);
-    EXPECT_EQ(negative.GetValue(), ValueId(5200)) << "the negative image, set longest ago, gives way";
+    EXPECT_EQ(negative.GetValue(), ValueId(VAL_NEGATIVE_OFF)) << "the negative image, set longest ago, gives way";
     EXPECT_TRUE(booklet.GetValue());
     // Without a booklet, either image.
     booklet.SetValue(false);

@@ -36,9 +36,9 @@ TEST(DataModelFile, TheSharedBaseFileAnswersTheFeaturesTheTicketReads)
     EXPECT_EQ(root.GetIntegerFeature(FEAT_COPY_COUNT).GetValue(), 1);
     EXPECT_TRUE(root.GetBooleanFeature(FEAT_SEND_JOB_TICKET).GetValue());
     EXPECT_FALSE(root.GetBooleanFeature(FEAT_BOOKLET).GetValue());
-    EXPECT_TRUE(root.GetBooleanFeature(FeatureId(247)).GetValue());
+    EXPECT_TRUE(root.GetBooleanFeature(FEAT_COLOR_CAPABLE).GetValue());
     EXPECT_EQ(root.GetOptionFeature(FeatureId(285)).GetDefaultValue(), ValueId(VAL_CONTROLLER_FAMILY_QUARNO));
-    EXPECT_EQ(root.GetResolutionFeature(FeatureId(94)).GetDefaultValue(), Resolution(600, 600));
+    EXPECT_EQ(root.GetResolutionFeature(FEAT_RESOLUTION).GetDefaultValue(), Resolution(600, 600));
     for (const FeatureId paper : {FEAT_OUTPUT_PAPER, FEAT_DOCUMENT_PAPER}) {
         SCOPED_TRACE(paper.GetNumber());
         ListOfFeaturesRef media = root.GetListOfFeatures(FeatureIdWithContext{paper, FEAT_MEDIA});
@@ -57,7 +57,7 @@ TEST(DataModelFile, TheSharedBaseFileAnswersTheFeaturesTheTicketReads)
     EXPECT_EQ(root.GetBytesFeature(savedPasscode).GetStringCapabilities().GetMaxCharacters(), 20);
     EXPECT_EQ(root.GetBytesFeature(FEAT_SECURE_PRINT_PASSCODE).GetStringCapabilities().GetSupportedCharacters(),
               CXString(u"0123456789"));
-    EXPECT_TRUE(services.IsFeatureSupported(FeatureIdWithContext{FEAT_DEVICE_SETTINGS, FeatureId(263)}, true));
+    EXPECT_TRUE(services.IsFeatureSupported(FeatureIdWithContext{FEAT_DEVICE_SETTINGS, FEAT_INSTALLED_FINISHER}, true));
     EXPECT_EQ(root.GetDateTimeFeature(FeatureIdWithContext{FEAT_FAX, FEAT_PRINT_AFTER_TIME}).GetFeatureType(),
               FeatureType::DateTime);
 }

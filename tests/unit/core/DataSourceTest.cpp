@@ -56,7 +56,7 @@ TEST(DataSources, ASourceDeclaresFeaturesCapabilitiesAndDefaults)
         capabilities.AddPersistentFeatures({FeatureId(237)}, kRoot, true);
         capabilities.AddAllowedValues({ValueId(VAL_DISPLAY_UNITS_METRIC), ValueId(VAL_DISPLAY_UNITS_INCHES)},
                                       FeatureIdWithContext(FeatureId(237)), true);
-        // Repeated values are taken once (the feature manager's booklet table repeats 5110).
+        // Repeated values are taken once (the feature manager's booklet table repeats VAL_MS_BOOKLET_OFF).
         capabilities.AddAllowedValues({ValueId(8120), ValueId(8121), ValueId(8121), ValueId(8120)},
                                       FeatureIdWithContext(FEAT_POSTSCRIPT_PASSTHROUGH), true);
         capabilities.SetIntegerRange(FeatureIdWithContext(FeatureId(571)), 1, 1200);
@@ -136,7 +136,8 @@ TEST(DataSources, DeclarationsThatTheModelCannotTakeFailThePopulation)
          false, "range 9 to 1 is empty"},
         {"allowed values of an integer",
          [](SourceDataIntegratorInterfaces& i) {
-             i.GetCapabilityInterface().AddAllowedValues({ValueId(5010)}, FeatureIdWithContext(FEAT_COPY_COUNT), true);
+             i.GetCapabilityInterface().AddAllowedValues({ValueId(VAL_ORIENTATION_PORTRAIT)},
+                                                         FeatureIdWithContext(FEAT_COPY_COUNT), true);
          },
          false, "only options have allowed values"},
         {"the root as a feature",
@@ -190,21 +191,24 @@ TEST(DataSources, IntegrationChangesReachTheSourcesThatRegisteredForThem)
     std::vector<std::vector<Received>> rangeBundles;
     ScriptedSource manager("manager");
     manager.registerForIntegration = [&manager](DataModelObserverInterfaces& observers) {
-        observers.RegisterObserver(manager, kCapabilities, FeatureIdWithContext(FEAT_COPY_COUNT), kValue, 26018);
-        observers.RegisterObserver(manager, kCapabilities, FeatureIdWithContext(FeatureId(201)), kAvailability, 26021);
+        observers.RegisterObserver(manager, kCapabilities, FeatureIdWithContext(FEAT_COPY_COUNT), kValue,
+                                   PRIORITY_FEATURE_DEFAULTS);
+        observers.RegisterObserver(manager, kCapabilities, FeatureIdWithContext(FEAT_MEDIA_SOURCE), kAvailability,
+                                   PRIORITY_DEVICE_CAPABILITIES);
     };
     manager.unregisterForIntegration = [&](DataModelObserverInterfaces& observers) {
         rangeBundles = manager.bundles;
-        observers.UnregisterObserver(manager, kCapabilities, FeatureIdWithContext(FEAT_COPY_COUNT), kValue, 26018);
-        observers.UnregisterObserver(manager, kCapabilities, FeatureIdWithContext(FeatureId(201)), kAvailability,
-                                     26021);
+        observers.UnregisterObserver(manager, kCapabilities, FeatureIdWithContext(FEAT_COPY_COUNT), kValue,
+                                     PRIORITY_FEATURE_DEFAULTS);
+        observers.UnregisterObserver(manager, kCapabilities, FeatureIdWithContext(FEAT_MEDIA_SOURCE), kAvailability,
+                                     PRIORITY_DEVICE_CAPABILITIES);
     };
     ScriptedSource device("device");
     device.integrate = [](SourceDataIntegratorInterfaces& integrator) {
         CapabilityInterface& capabilities = integrator.GetCapabilityInterface();
         capabilities.SetIntegerRange(FeatureIdWithContext(FEAT_COPY_COUNT), 1, 250);
-        capabilities.AddFeatures({FeatureId(201)}, kRoot, true);
-        capabilities.AddFeatures({FeatureId(201)}, kRoot, true);  // no change, no notification
+        capabilities.AddFeatures({FEAT_MEDIA_SOURCE}, kRoot, true);
+        capabilities.AddFeatures({FEAT_MEDIA_SOURCE}, kRoot, true);  // no change, no notification
         capabilities.AddFeatures({FEAT_EDGE_TO_EDGE}, kRoot, true);
     };
     TestModel model("", {&manager, &device});

@@ -26,7 +26,7 @@ TEST(FeatureRefs, EveryTypeReadsItsDefaultAndTakesANewValue)
     EXPECT_EQ(root.GetBytesFeature(FEAT_SECURE_PRINT_PASSCODE).GetValue().size(), 0u);
     EXPECT_EQ(root.GetDateTimeFeature(FEAT_PRINT_AFTER_TIME).GetValue(),
               AttributeBytesDateTime(2024, 2, 29, 13, 5, 9, 250));
-    EXPECT_EQ(root.GetResolutionFeature(FeatureId(94)).GetValue(), Resolution(600, 1200));
+    EXPECT_EQ(root.GetResolutionFeature(FEAT_RESOLUTION).GetValue(), Resolution(600, 1200));
     const Dimension width = root.GetDimensionFeature(kMediaWidth).GetValue();
     EXPECT_EQ(width.GetUnit(), Dimension::TenthMillimeter);
     EXPECT_DOUBLE_EQ(width.GetValue(Dimension::TenthMillimeter), 2159.0);
@@ -40,7 +40,7 @@ TEST(FeatureRefs, EveryTypeReadsItsDefaultAndTakesANewValue)
     passcode.appendAscii("1234");
     root.GetBytesFeature(FEAT_SECURE_PRINT_PASSCODE).SetValue(passcode);
     root.GetDateTimeFeature(FEAT_PRINT_AFTER_TIME).SetValue(AttributeBytesDateTime(2030, 1, 2));
-    root.GetResolutionFeature(FeatureId(94)).SetValue(Resolution(1200, 1200));
+    root.GetResolutionFeature(FEAT_RESOLUTION).SetValue(Resolution(1200, 1200));
     root.GetDimensionFeature(kMediaWidth).SetValue(Dimension(210.0, Dimension::Millimeter));
 
     // A second handle sees what the first wrote; the default stays.
@@ -54,7 +54,7 @@ TEST(FeatureRefs, EveryTypeReadsItsDefaultAndTakesANewValue)
     EXPECT_EQ(again.GetStringFeature(FEAT_JOB_NAME).GetValue(), CXString(u"report"));
     EXPECT_EQ(again.GetBytesFeature(FEAT_SECURE_PRINT_PASSCODE).GetValue(), passcode);
     EXPECT_EQ(again.GetDateTimeFeature(FEAT_PRINT_AFTER_TIME).GetValue(), AttributeBytesDateTime(2030, 1, 2));
-    EXPECT_EQ(again.GetResolutionFeature(FeatureId(94)).GetDefaultValue(), Resolution(600, 1200));
+    EXPECT_EQ(again.GetResolutionFeature(FEAT_RESOLUTION).GetDefaultValue(), Resolution(600, 1200));
     EXPECT_DOUBLE_EQ(again.GetDimensionFeature(kMediaWidth).GetValue().GetValue(Dimension::Millimeter), 210.0);
     EXPECT_DOUBLE_EQ(again.GetDimensionFeature(kMediaWidth).GetDefaultValue().GetValue(Dimension::TenthMillimeter),
                      2159.0);

@@ -18,6 +18,8 @@ struct _tag_InputBinRec {
 
 namespace {
 
+using namespace DataModelIds;
+
 std::unique_ptr<MediaHandler> MakeHandler(ApplicationFeatureServicesBase* services = nullptr)
 {
     return GetDataModelLibrary()->Media().CreateMediaHandler(services);
@@ -39,8 +41,9 @@ PageSize StandardSize(int msId)
 
 PageSize Form(MediaHandler& handler, int kind, const char16_t* name)
 {
-    return handler.AddNewMsForm(Dimension(8.5, Dimension::Inch), Dimension(11, Dimension::Inch), ValueId(7492),
-                                kind == 25005, 0, CXString(name));
+    return handler.AddNewMsForm(Dimension(8.5, Dimension::Inch), Dimension(11, Dimension::Inch),
+                                ValueId(VAL_DISPLAY_UNITS_INCHES), kind == PAGE_SIZE_TYPE_WINDOWS_FORM, 0,
+                                CXString(name));
 }
 
 TEST(MediaHandlerTest, AnswersPageSizesFromItsOwnDictionary)
@@ -76,33 +79,33 @@ TEST(MediaHandlerTest, AnswersPageSizesFromItsOwnDictionary)
 TEST(MediaHandlerTest, JoinsCompositeKindsInOrder)
 {
     auto handler = MakeHandler();
-    const std::vector<PageSize> sheets = handler->GetPageSizes(25001);
-    const std::vector<PageSize> envelopes = handler->GetPageSizes(25002);
+    const std::vector<PageSize> sheets = handler->GetPageSizes(PAGE_SIZE_TYPE_STANDARD);
+    const std::vector<PageSize> envelopes = handler->GetPageSizes(PAGE_SIZE_TYPE_ENVELOPE);
     ASSERT_FALSE(sheets.empty());
     ASSERT_FALSE(envelopes.empty());
-    const std::vector<PageSize> both = handler->GetPageSizes(25010);
+    const std::vector<PageSize> both = handler->GetPageSizes(PAGE_SIZE_TYPE_STANDARD_OR_ENVELOPE);
     ASSERT_EQ(both.size(), sheets.size() + envelopes.size());
     EXPECT_EQ(both.front().GetValueId(), sheets.front().GetValueId());
     EXPECT_EQ(both[sheets.size()].GetValueId(), envelopes.front().GetValueId());
 
-    const PageSize named = Form(*handler, 25004, u"Named");
-    const std::vector<PageSize> withNamed = handler->GetPageSizes(25012);
+    const PageSize named = Form(*handler, PAGE_SIZE_TYPE_NAMED_FORM, u"Named");
+    const std::vector<PageSize> withNamed = handler->GetPageSizes(PAGE_SIZE_TYPE_STANDARD_OR_NAMED_FORM);
     ASSERT_EQ(withNamed.size(), sheets.size() + 1);
     EXPECT_EQ(withNamed.back().GetValueId(), named.GetValueId());
-    EXPECT_EQ(handler->GetPageSizes(25011).size(), sheets.size() + envelopes.size() + 1);
-    EXPECT_TRUE(handler->GetPageSizes(25009).empty());
+    EXPECT_EQ(handler->GetPageSizes(PAGE_SIZE_TYPE_ANY_NAMED).size(), sheets.size() + envelopes.size() + 1);
+    EXPECT_TRUE(handler->GetPageSizes(PAGE_SIZE_TYPE_ANY_CUSTOM).empty());
     EXPECT_TRUE(handler->GetPageSizes(4711).empty());
 }
 
 TEST(MediaHandlerTest, AddsFormsAndCustomSizes)
 {
     auto handler = MakeHandler();
-    const PageSize windowsForm = Form(*handler, 25005, u"Letter (Office)");
-    EXPECT_EQ(windowsForm.GetPageSizeType(), 25005);
+    const PageSize windowsForm = Form(*handler, PAGE_SIZE_TYPE_WINDOWS_FORM, u"Letter (Office)");
+    EXPECT_EQ(windowsForm.GetPageSizeType(), PAGE_SIZE_TYPE_WINDOWS_FORM);
     EXPECT_EQ(windowsForm.GetDisplayString(), CXString(u"8.5 x 11 in"));
     EXPECT_EQ(windowsForm.GetMsFormName(), CXString(u"Letter (Office)"));
-    const PageSize namedForm = Form(*handler, 25004, u"Letter (Shop)");
-    EXPECT_EQ(namedForm.GetPageSizeType(), 25004);
+    const PageSize namedForm = Form(*handler, PAGE_SIZE_TYPE_NAMED_FORM, u"Letter (Shop)");
+    EXPECT_EQ(namedForm.GetPageSizeType(), PAGE_SIZE_TYPE_NAMED_FORM);
     EXPECT_EQ(namedForm.GetDisplayString(), CXString(u"Letter (Shop)"));
     EXPECT_TRUE(handler->Exists(namedForm.GetValueId()));
     EXPECT_EQ(handler->GetPageSizes(CXString(u"letter (shop)")).size(), 1u);
@@ -113,7 +116,7 @@ TEST(MediaHandlerTest, AddsFormsAndCustomSizes)
     EXPECT_TRUE(handler->GetPageSizes(w, l, true, false).empty());
     const std::vector<PageSize> made = handler->GetPageSizes(w, l, true, true);
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0].GetPageSizeType(), 25007);
+    EXPECT_EQ(made[0].GetPageSizeType(), PAGE_SIZE_TYPE_CUSTOM);
     EXPECT_GE(made[0].GetMsId(), 10000);
     EXPECT_EQ(made[0].GetDisplayString(), CXString(u"123 x 234 mm"));
     const std::vector<PageSize> again = handler->GetPageSizes(w, l, true, true);
@@ -134,8 +137,8 @@ TEST(MediaHandlerTest, PicksTheBestMatch)
     const PageSize env10 = StandardSize(20);
     const PageSize letterRotated = StandardSize(75);
     auto forms = MakeHandler();
-    const PageSize windowsForm = Form(*forms, 25005, u"W");
-    const PageSize namedForm = Form(*forms, 25004, u"N");
+    const PageSize windowsForm = Form(*forms, PAGE_SIZE_TYPE_WINDOWS_FORM, u"W");
+    const PageSize namedForm = Form(*forms, PAGE_SIZE_TYPE_NAMED_FORM, u"N");
 
     struct Case {
         const char* name;
@@ -144,13 +147,13 @@ TEST(MediaHandlerTest, PicksTheBestMatch)
         PageSize expected;
     };
     const Case cases[] = {
-        {"one candidate", {env10}, 5001, env10},
-        {"envelope media takes the envelope", {letter, env10}, 6806, env10},
-        {"plain media skips the envelope", {env10, letter}, 5001, letter},
-        {"first standard sheet wins", {windowsForm, letter, namedForm}, 5001, letter},
-        {"else the last kept candidate", {letterRotated, env10, windowsForm, namedForm}, 5001, namedForm},
-        {"else the first", {letterRotated, env10}, 5001, letterRotated},
-        {"envelope media without an envelope", {windowsForm, letter}, 6806, letter},
+        {"one candidate", {env10}, VAL_UNSPECIFIED, env10},
+        {"envelope media takes the envelope", {letter, env10}, VAL_MEDIA_TYPE_ENVELOPE, env10},
+        {"plain media skips the envelope", {env10, letter}, VAL_UNSPECIFIED, letter},
+        {"first standard sheet wins", {windowsForm, letter, namedForm}, VAL_UNSPECIFIED, letter},
+        {"else the last kept candidate", {letterRotated, env10, windowsForm, namedForm}, VAL_UNSPECIFIED, namedForm},
+        {"else the first", {letterRotated, env10}, VAL_UNSPECIFIED, letterRotated},
+        {"envelope media without an envelope", {windowsForm, letter}, VAL_MEDIA_TYPE_ENVELOPE, letter},
     };
     auto handler = MakeHandler();
     for (const Case& c : cases) {
@@ -176,7 +179,7 @@ TEST(MediaHandlerTest, PicksTheBestMatch)
     std::vector<PageSize> none;
     const PageSize custom = handler->GetBestMatchPageSize(Dimension(3, Dimension::Inch), Dimension(5, Dimension::Inch),
                                                           ValueId(), false, &none);
-    EXPECT_EQ(custom.GetPageSizeType(), 25007);
+    EXPECT_EQ(custom.GetPageSizeType(), PAGE_SIZE_TYPE_CUSTOM);
     EXPECT_EQ(custom.GetDisplayString(), CXString(u"3 x 5 in"));
     ASSERT_EQ(none.size(), 1u);
     EXPECT_EQ(none[0].GetValueId(), custom.GetValueId());
@@ -360,22 +363,24 @@ TEST(MediaHandlerTest, PassesEveryQuestionToTheCallBackObject)
     };
     const Case cases[] = {
         {"AnyExist 210 297", [&](MediaHandler& h) { EXPECT_TRUE(h.AnyExist(w, l)); }},
-        {"Exists 6436", [&](MediaHandler& h) { EXPECT_TRUE(h.Exists(ValueId(6436))); }},
+        {"Exists 6436", [&](MediaHandler& h) { EXPECT_TRUE(h.Exists(ValueId(VAL_PAGE_SIZE_A4))); }},
         {"GetPageSizesByName A4",
          [&](MediaHandler& h) { EXPECT_EQ(h.GetPageSizes(CXString(u"A4")).at(0).GetValueId(), monarch); }},
         {"GetPageSizesByMsId 9 0", [&](MediaHandler& h) { EXPECT_EQ(h.GetPageSizes(9, false).size(), 1u); }},
-        {"GetPageSizesByPageSizeType 25010", [&](MediaHandler& h) { EXPECT_EQ(h.GetPageSizes(25010).size(), 1u); }},
+        {"GetPageSizesByPageSizeType 25010",
+         [&](MediaHandler& h) { EXPECT_EQ(h.GetPageSizes(PAGE_SIZE_TYPE_STANDARD_OR_ENVELOPE).size(), 1u); }},
         {"GetPageSizesByDimensions 210 297 1 0",
          [&](MediaHandler& h) { EXPECT_EQ(h.GetPageSizes(w, l, true, false).size(), 1u); }},
-        {"GetPageSize 6430", [&](MediaHandler& h) { EXPECT_EQ(h.GetPageSize(ValueId(6430)).GetValueId(), monarch); }},
+        {"GetPageSize 6430",
+         [&](MediaHandler& h) { EXPECT_EQ(h.GetPageSize(ValueId(VAL_PAGE_SIZE_LETTER)).GetValueId(), monarch); }},
         {"GetBestMatchPageSize 210 297 5001 1 2",
          [&](MediaHandler& h) {
              EXPECT_EQ(h.GetBestMatchPageSize(w, l, ValueId(), true, &two).GetValueId(), monarch);
          }},
         {"GetBestMatchPageSize 210 297 6806 0 99",
-         [&](MediaHandler& h) { h.GetBestMatchPageSize(w, l, ValueId(6806), false); }},
+         [&](MediaHandler& h) { h.GetBestMatchPageSize(w, l, ValueId(VAL_MEDIA_TYPE_ENVELOPE), false); }},
         {"AddNewMsForm 210 297 7490 1 300 Form",
-         [&](MediaHandler& h) { h.AddNewMsForm(w, l, ValueId(7490), true, 300, CXString(u"Form")); }},
+         [&](MediaHandler& h) { h.AddNewMsForm(w, l, ValueId(VAL_DISPLAY_UNITS_FORM), true, 300, CXString(u"Form")); }},
         {"SetDefaultMargins 1 2 3 4",
          [&](MediaHandler& h) {
              h.SetDefaultMargins(Dimension(1, Dimension::Millimeter), Dimension(2, Dimension::Millimeter),
@@ -383,13 +388,15 @@ TEST(MediaHandlerTest, PassesEveryQuestionToTheCallBackObject)
          }},
         {"ClearPageSizeData", [&](MediaHandler& h) { h.ClearPageSizeData(); }},
         {"ClearResolutionMapping", [&](MediaHandler& h) { h.ClearResolutionMapping(); }},
-        {"GetMsTrayId 7153 0", [&](MediaHandler& h) { EXPECT_EQ(h.GetMsTrayId(ValueId(7153), false), 261); }},
+        {"GetMsTrayId 7153 0", [&](MediaHandler& h) { EXPECT_EQ(h.GetMsTrayId(ValueId(VAL_TRAY_1), false), 261); }},
         {"GetTrayValueId 261",
          [&](MediaHandler& h) { EXPECT_EQ(h.GetTrayValueId(261).GetNumber(), DataModelIds::VAL_TRAY_3); }},
         {"GetTrayEnum 15", [&](MediaHandler& h) { EXPECT_EQ(h.GetTrayEnum(15), DataModelIds::VAL_TRAY_4); }},
         {"GetTrayName 7154 1",
-         [&](MediaHandler& h) { EXPECT_EQ(h.GetTrayName(ValueId(7154), true), CXString(u"Named by the program")); }},
-        {"IsTrayMediaType 7155", [&](MediaHandler& h) { EXPECT_TRUE(h.IsTrayMediaType(ValueId(7155))); }},
+         [&](MediaHandler& h) {
+             EXPECT_EQ(h.GetTrayName(ValueId(VAL_TRAY_2), true), CXString(u"Named by the program"));
+         }},
+        {"IsTrayMediaType 7155", [&](MediaHandler& h) { EXPECT_TRUE(h.IsTrayMediaType(ValueId(VAL_TRAY_3))); }},
         {"IsTrayMappingEnabled", [&](MediaHandler& h) { EXPECT_TRUE(h.IsTrayMappingEnabled()); }},
         {"GetMappedTrays",
          [&](MediaHandler& h) {
@@ -398,7 +405,8 @@ TEST(MediaHandlerTest, PassesEveryQuestionToTheCallBackObject)
              ASSERT_EQ(trays.size(), 1u);
              EXPECT_EQ(trays[0].bin, 262);
          }},
-        {"SetMsTrayId 7156 259 Side", [&](MediaHandler& h) { h.SetMsTrayId(ValueId(7156), 259, CXString(u"Side")); }},
+        {"SetMsTrayId 7156 259 Side",
+         [&](MediaHandler& h) { h.SetMsTrayId(ValueId(VAL_TRAY_4), 259, CXString(u"Side")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

@@ -301,10 +301,10 @@ TEST_F(Notifications, CapabilityChangesAreReportedOnTheCapabilitiesInstance)
     DataModelFeatureServices& services = Services();
     services.PublishAllowedValues({ValueId(VAL_NUP_2)}, FeatureIdWithContext(FEAT_PAGES_PER_SHEET), true);
     EXPECT_TRUE(values.bundles.empty()) << "a value allowed already changes nothing";
-    services.PublishAllowedValues({ValueId(7242)}, FeatureIdWithContext(FEAT_PAGES_PER_SHEET), true);
+    services.PublishAllowedValues({ValueId(VAL_NUP_4)}, FeatureIdWithContext(FEAT_PAGES_PER_SHEET), true);
     ASSERT_EQ(values.bundles.size(), 1u);
     EXPECT_EQ(values.bundles[0], (std::vector<Received>{{kCapabilities, kValue, "215", ""}}));
-    EXPECT_TRUE(Root().GetOptionFeature(FEAT_PAGES_PER_SHEET).GetAllowedValues().Contains(ValueId(7242)));
+    EXPECT_TRUE(Root().GetOptionFeature(FEAT_PAGES_PER_SHEET).GetAllowedValues().Contains(ValueId(VAL_NUP_4)));
     EXPECT_TRUE(availability.bundles.empty());
 }
 

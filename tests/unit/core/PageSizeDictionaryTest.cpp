@@ -13,9 +13,11 @@
 
 namespace {
 
-constexpr int kSheet = 25001;
-constexpr int kEnvelope = 25002;
-constexpr int kTurned = 25006;
+using namespace DataModelIds;
+
+constexpr int kSheet = PAGE_SIZE_TYPE_STANDARD;
+constexpr int kEnvelope = PAGE_SIZE_TYPE_ENVELOPE;
+constexpr int kTurned = PAGE_SIZE_TYPE_UNLISTED;
 
 std::unique_ptr<PageSizeDictionary> MakeDictionary(bool allStandardSizes = true)
 {
@@ -55,8 +57,8 @@ TEST(PageSizeDictionaryTest, StandardSizesMatchHandCheckedRows)
         const char16_t* adobeName;
     };
     const Case cases[] = {
-        {"Letter", 1, 6430, kSheet, 8.5, 11.0, Dimension::Inch, u"Letter", u"Letter"},
-        {"A4", 9, 6436, kSheet, 210.0, 297.0, Dimension::Millimeter, u"A4", u"A4"},
+        {"Letter", 1, VAL_PAGE_SIZE_LETTER, kSheet, 8.5, 11.0, Dimension::Inch, u"Letter", u"Letter"},
+        {"A4", 9, VAL_PAGE_SIZE_A4, kSheet, 210.0, 297.0, Dimension::Millimeter, u"A4", u"A4"},
         {"Legal", 5, 0, kSheet, 8.5, 14.0, Dimension::Inch, u"Legal", u"Legal"},
         {"A3", 8, 0, kSheet, 297.0, 420.0, Dimension::Millimeter, u"A3", u"A3"},
         {"Executive", 7, 0, kSheet, 7.25, 10.5, Dimension::Inch, u"Executive", u"Executive"},
@@ -212,7 +214,7 @@ TEST(PageSizeDictionaryTest, LooksUpByNameAndKind)
     EXPECT_TRUE(dictionary->GetPageSizeEntryRefsByMsId(0).empty());
     EXPECT_TRUE(dictionary->GetPageSizeEntryRefsByMsId(48).empty());
     EXPECT_TRUE(dictionary->GetPageSizeEntryRefsByMsId(119).empty());
-    EXPECT_TRUE(dictionary->GetPageSizeEntryRefs(25003).empty());
+    EXPECT_TRUE(dictionary->GetPageSizeEntryRefs(PAGE_SIZE_TYPE_USER_CUSTOM).empty());
 
     EXPECT_TRUE(dictionary->Exists(ValueId(DataModelIds::VAL_PAGE_SIZE_A4)));
     EXPECT_FALSE(dictionary->Exists(ValueId(DataModelIds::VAL_PAGE_SIZE_CUSTOM)));
@@ -221,17 +223,30 @@ TEST(PageSizeDictionaryTest, LooksUpByNameAndKind)
     EXPECT_EQ(dictionary->GetPageSizeEntryRef(ValueId(DataModelIds::VAL_PAGE_SIZE_LETTER))->GetMsId(), 1);
 }
 
-TEST(PageSizeDictionaryTest, ProductDictionaryHoldsTheNamedValuesOnly)
+TEST(PageSizeDictionaryTest, ProductDictionaryHoldsLetterAndA4Only)
 {
     auto dictionary = MakeDictionary(false);
     std::set<int> values;
     for (const PageSizeDictionaryEntry* entry : dictionary->GetAllPageSizeEntryRefs()) {
-        EXPECT_TRUE(entry->GetValueId().DoesValueIdExist()) << entry->GetValueId().GetNumber();
         values.insert(entry->GetValueId().GetNumber());
     }
-    EXPECT_EQ(values.count(DataModelIds::VAL_PAGE_SIZE_LETTER), 1u);
-    EXPECT_EQ(values.count(DataModelIds::VAL_PAGE_SIZE_A4), 1u);
-    EXPECT_LT(values.size(), MakeDictionary()->GetAllPageSizeEntryRefs().size());
+    EXPECT_EQ(values, (std::set<int>{VAL_PAGE_SIZE_LETTER, VAL_PAGE_SIZE_A4}));
+}
+
+// Each standard size's value has its name, as a value of FEAT_PAGE_SIZE.
+TEST(PageSizeDictionaryTest, EveryStandardSizeHasANamedPageSizeValue)
+{
+    auto dictionary = MakeDictionary();
+    std::set<int> values;
+    for (const PageSizeDictionaryEntry* entry : dictionary->GetAllPageSizeEntryRefs()) {
+        const ValueId value = entry->GetValueId();
+        SCOPED_TRACE(entry->GetMsId());
+        EXPECT_TRUE(value.DoesValueIdExist());
+        EXPECT_EQ(value.GetFeature(), FeatureId(FEAT_PAGE_SIZE));
+        EXPECT_LT(value.GetNumber(), VAL_PAGE_SIZE_CUSTOM);
+        EXPECT_TRUE(values.insert(value.GetNumber()).second) << "two sizes share a value";
+    }
+    EXPECT_EQ(values.size(), 116u);
 }
 
 TEST(PageSizeDictionaryTest, AddsEntriesWithValuesOfTheirOwn)
@@ -240,14 +255,15 @@ TEST(PageSizeDictionaryTest, AddsEntriesWithValuesOfTheirOwn)
     const Dimension w(100, Dimension::Millimeter);
     const Dimension l(150, Dimension::Millimeter);
     PageSizeDictionaryEntry& form =
-        dictionary->AddNewEntry(w, l, ValueId(7490), 25005, CXString(u"Shown"), 300, CXString(u"Form 300"));
+        dictionary->AddNewEntry(w, l, ValueId(VAL_DISPLAY_UNITS_FORM), PAGE_SIZE_TYPE_WINDOWS_FORM, CXString(u"Shown"),
+                                300, CXString(u"Form 300"));
     PageSizeDictionaryEntry& named = dictionary->AddNewEntry(w, l, ValueId(DataModelIds::VAL_DISPLAY_UNITS_METRIC),
-                                                             25004, CXString(), 0, CXString());
+                                                             PAGE_SIZE_TYPE_NAMED_FORM, CXString(), 0, CXString());
     EXPECT_NE(form.GetValueId(), named.GetValueId());
     EXPECT_FALSE(ValueId(form.GetValueId()).DoesValueIdExist());
     EXPECT_GT(form.GetValueId().GetNumber(), DataModelIds::VAL_PAGE_SIZE_CUSTOM);
     EXPECT_EQ(form.GetMsId(), 300);
-    EXPECT_EQ(form.GetPageSizeType(), 25005);
+    EXPECT_EQ(form.GetPageSizeType(), PAGE_SIZE_TYPE_WINDOWS_FORM);
     // Display: the given name, else the form name, else the dimensions.
     EXPECT_EQ(form.GetDisplayString(), CXString(u"Shown"));
     EXPECT_EQ(named.GetDisplayString(), CXString(u"100 x 150 mm"));
@@ -273,11 +289,15 @@ TEST(PageSizeDictionaryTest, RefusesEntriesThatCannotBeSizes)
         const char* message;
     };
     const Case cases[] = {
-        {"zero width", 0, 100, 7491, 25004, "page size 0.000 x 100.000 mm: width and length must be above 0"},
-        {"negative length", 100, -1, 7491, 25004, "page size 100.000 x -1.000 mm: width and length must be above 0"},
-        {"composite kind", 100, 100, 7491, 25009, "page-size kind 25009 is not one of 25001 to 25008"},
-        {"no kind", 100, 100, 7491, 0, "page-size kind 0 is not one of 25001 to 25008"},
-        {"unknown units", 100, 100, 5001, 25004, "units value 5001 is not 7490, 7491 or 7492"},
+        {"zero width", 0, 100, VAL_DISPLAY_UNITS_METRIC, PAGE_SIZE_TYPE_NAMED_FORM,
+         "page size 0.000 x 100.000 mm: width and length must be above 0"},
+        {"negative length", 100, -1, VAL_DISPLAY_UNITS_METRIC, PAGE_SIZE_TYPE_NAMED_FORM,
+         "page size 100.000 x -1.000 mm: width and length must be above 0"},
+        {"composite kind", 100, 100, VAL_DISPLAY_UNITS_METRIC, PAGE_SIZE_TYPE_ANY_CUSTOM,
+         "page-size kind 25009 is not one of 25001 to 25008"},
+        {"no kind", 100, 100, VAL_DISPLAY_UNITS_METRIC, 0, "page-size kind 0 is not one of 25001 to 25008"},
+        {"unknown units", 100, 100, VAL_UNSPECIFIED, PAGE_SIZE_TYPE_NAMED_FORM,
+         "units value 5001 is not 7490, 7491 or 7492"},
     };
     auto dictionary = MakeDictionary();
     const std::size_t before = dictionary->GetAllPageSizeEntryRefs().size();
@@ -295,7 +315,7 @@ TEST(PageSizeDictionaryTest, RefusesEntriesThatCannotBeSizes)
     }
     EXPECT_EQ(dictionary->GetAllPageSizeEntryRefs().size(), before);
     EXPECT_THROW(dictionary->AddCustomSize(CXString(), Dimension(1, Dimension::Inch), Dimension(1, Dimension::Inch),
-                                           ValueId(7492), 0),
+                                           ValueId(VAL_DISPLAY_UNITS_INCHES), 0),
                  ExceptionInvalidArgument);
 }
 
@@ -311,22 +331,23 @@ TEST(PageSizeDictionaryTest, CustomSizesGetStableNumbersOfTheirOwn)
 
     PageSizeDictionaryEntry& custom =
         first->AddCustomSize(CXString(u"Photo 10x15"), Dimension(100, Dimension::Millimeter),
-                             Dimension(150, Dimension::Millimeter), ValueId(7491), 0);
+                             Dimension(150, Dimension::Millimeter), ValueId(VAL_DISPLAY_UNITS_METRIC), 0);
     EXPECT_EQ(custom.GetMsId(), id);
-    EXPECT_EQ(custom.GetPageSizeType(), 25003);
+    EXPECT_EQ(custom.GetPageSizeType(), PAGE_SIZE_TYPE_USER_CUSTOM);
     EXPECT_EQ(custom.GetDisplayString(), CXString(u"Photo 10x15"));
     EXPECT_EQ(first->GetCustomSizeMsId(CXString(u"photo 10X15")), id);
 
     // A given number is kept, and the name's number then follows it.
-    PageSizeDictionaryEntry& given = first->AddCustomSize(CXString(u"Label"), Dimension(2, Dimension::Inch),
-                                                          Dimension(4, Dimension::Inch), ValueId(7492), 12345);
+    PageSizeDictionaryEntry& given =
+        first->AddCustomSize(CXString(u"Label"), Dimension(2, Dimension::Inch), Dimension(4, Dimension::Inch),
+                             ValueId(VAL_DISPLAY_UNITS_INCHES), 12345);
     EXPECT_EQ(given.GetMsId(), 12345);
     EXPECT_EQ(first->GetCustomSizeMsId(CXString(u"LABEL")), 12345);
 
     // A number another size has taken is not handed out again.
     const int labelId = second->GetCustomSizeMsId(CXString(u"Label"));
-    second->AddNewEntry(Dimension(3, Dimension::Inch), Dimension(5, Dimension::Inch), ValueId(7492), 25005, CXString(),
-                        labelId, CXString(u"Some form"));
+    second->AddNewEntry(Dimension(3, Dimension::Inch), Dimension(5, Dimension::Inch), ValueId(VAL_DISPLAY_UNITS_INCHES),
+                        PAGE_SIZE_TYPE_WINDOWS_FORM, CXString(), labelId, CXString(u"Some form"));
     const int moved = second->GetCustomSizeMsId(CXString(u"Label"));
     EXPECT_NE(moved, labelId);
     EXPECT_EQ(moved, labelId == 32767 ? 10000 : labelId + 1);
@@ -339,14 +360,14 @@ TEST(PageSizeDictionaryTest, ReplacesAnEntryByValue)
     const ValueId value = legal->GetValueId();
     std::unique_ptr<PageSizeDictionaryEntry> copy = legal->Clone();
     copy->SetFlaggedForDeletion(true);
-    copy->SetPageSizeType(25007);
+    copy->SetPageSizeType(PAGE_SIZE_TYPE_CUSTOM);
     EXPECT_FALSE(legal->IsFlaggedForDeletion());  // a clone is a copy
 
     dictionary->ReplaceEntry(*copy);
     const PageSizeDictionaryEntry* replaced = dictionary->GetPageSizeEntryRef(value);
     ASSERT_NE(replaced, nullptr);
     EXPECT_TRUE(replaced->IsFlaggedForDeletion());
-    EXPECT_EQ(replaced->GetPageSizeType(), 25007);
+    EXPECT_EQ(replaced->GetPageSizeType(), PAGE_SIZE_TYPE_CUSTOM);
     EXPECT_EQ(replaced->GetAdobeNameString(), CXString(u"Legal"));
     EXPECT_EQ(dictionary->GetPageSizeEntryRefsByMsId(5).size(), 1u);
     // Flagged entries are found, but do not count as existing sizes.
@@ -356,8 +377,9 @@ TEST(PageSizeDictionaryTest, ReplacesAnEntryByValue)
 
     // Only an entry the dictionary has can be replaced.
     auto other = MakeDictionary();
-    PageSizeDictionaryEntry& added = other->AddNewEntry(Dimension(1, Dimension::Inch), Dimension(2, Dimension::Inch),
-                                                        ValueId(7492), 25004, CXString(), 0, CXString());
+    PageSizeDictionaryEntry& added =
+        other->AddNewEntry(Dimension(1, Dimension::Inch), Dimension(2, Dimension::Inch),
+                           ValueId(VAL_DISPLAY_UNITS_INCHES), PAGE_SIZE_TYPE_NAMED_FORM, CXString(), 0, CXString());
     try {
         dictionary->ReplaceEntry(added);
         ADD_FAILURE() << "no exception";
@@ -396,16 +418,36 @@ TEST(PageSizeDictionaryTest, WritesDimensionsForDisplay)
         const char16_t* expected;
     };
     const Case cases[] = {
-        {"Letter in inches", {8.5, Dimension::Inch}, {11, Dimension::Inch}, 7492, true, u"8.5 x 11 in"},
-        {"Letter in millimetres", {8.5, Dimension::Inch}, {11, Dimension::Inch}, 7491, true, u"215.9 x 279.4 mm"},
-        {"A4 without units", {210, Dimension::Millimeter}, {297, Dimension::Millimeter}, 7491, false, u"210 x 297"},
+        {"Letter in inches",
+         {8.5, Dimension::Inch},
+         {11, Dimension::Inch},
+         VAL_DISPLAY_UNITS_INCHES,
+         true,
+         u"8.5 x 11 in"},
+        {"Letter in millimetres",
+         {8.5, Dimension::Inch},
+         {11, Dimension::Inch},
+         VAL_DISPLAY_UNITS_METRIC,
+         true,
+         u"215.9 x 279.4 mm"},
+        {"A4 without units",
+         {210, Dimension::Millimeter},
+         {297, Dimension::Millimeter},
+         VAL_DISPLAY_UNITS_METRIC,
+         false,
+         u"210 x 297"},
         {"form units are millimetres",
          {2100, Dimension::TenthMillimeter},
          {2970, Dimension::TenthMillimeter},
-         7490,
+         VAL_DISPLAY_UNITS_FORM,
          true,
          u"210 x 297 mm"},
-        {"A4 in inches", {210, Dimension::Millimeter}, {297, Dimension::Millimeter}, 7492, true, u"8.27 x 11.69 in"},
+        {"A4 in inches",
+         {210, Dimension::Millimeter},
+         {297, Dimension::Millimeter},
+         VAL_DISPLAY_UNITS_INCHES,
+         true,
+         u"8.27 x 11.69 in"},
     };
     const MediaServices& media = GetDataModelLibrary()->Media();
     auto dictionary = MakeDictionary();
@@ -413,8 +455,8 @@ TEST(PageSizeDictionaryTest, WritesDimensionsForDisplay)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(media.GetPageSizeStringFromDimensions(c.width, c.length, ValueId(c.units), c.withUnits),
                   CXString(c.expected));
-        PageSizeDictionaryEntry& entry =
-            dictionary->AddNewEntry(c.width, c.length, ValueId(c.units), 25004, CXString(), 0, CXString());
+        PageSizeDictionaryEntry& entry = dictionary->AddNewEntry(c.width, c.length, ValueId(c.units),
+                                                                 PAGE_SIZE_TYPE_NAMED_FORM, CXString(), 0, CXString());
         EXPECT_EQ(entry.GetPageSizeStringFromDimensions(c.withUnits), CXString(c.expected));
     }
 }

@@ -64,14 +64,20 @@ struct Example {
 };
 
 const Example kExampleTable[] = {
-    {"family-8430-page-device", u"Example 8430 Page Device", 8430, u"PM80", 2, true, false},
-    {"family-8431-oid-pjl-comment", u"Example 8431 OID", 8431, u"PM21", 3, true, false},
-    {"family-8432-basic", u"Example 8432 Basic", 8432, u"PM82", 1, false, false},
-    {"family-8433-custom-procset", u"Example 8433 Custom Procset", 8433, u"PM83", 2, true, false},
-    {"family-8434-virtual-colour", u"Example 8434 Virtual Colour", 8434, u"PM84", 3, true, false},
-    {"family-11159-virtual-colour", u"Example 11159 Virtual Colour", 11159, u"PM85", 2, true, false},
-    {"generic-driver-pm12", u"Example Generic PM12", 8430, u"PM12", 1, true, false},
-    {"print-ticket", u"Example Print Ticket", 8430, u"PM86", 2, true, true},
+    {"family-8430-page-device", u"Example 8430 Page Device", DataModelIds::VAL_CONTROLLER_FAMILY_QUARNO, u"PM80", 2,
+     true, false},
+    {"family-8431-oid-pjl-comment", u"Example 8431 OID", DataModelIds::VAL_CONTROLLER_FAMILY_MO, u"PM21", 3, true,
+     false},
+    {"family-8432-basic", u"Example 8432 Basic", DataModelIds::VAL_CONTROLLER_FAMILY_LOX, u"PM82", 1, false, false},
+    {"family-8433-custom-procset", u"Example 8433 Custom Procset", DataModelIds::VAL_CONTROLLER_FAMILY_FERNEL, u"PM83",
+     2, true, false},
+    {"family-8434-virtual-colour", u"Example 8434 Virtual Colour", DataModelIds::VAL_CONTROLLER_FAMILY_CORVALEN,
+     u"PM84", 3, true, false},
+    {"family-11159-virtual-colour", u"Example 11159 Virtual Colour", DataModelIds::VAL_CONTROLLER_FAMILY_CORVALEN_B,
+     u"PM85", 2, true, false},
+    {"generic-driver-pm12", u"Example Generic PM12", DataModelIds::VAL_CONTROLLER_FAMILY_QUARNO, u"PM12", 1, true,
+     false},
+    {"print-ticket", u"Example Print Ticket", DataModelIds::VAL_CONTROLLER_FAMILY_QUARNO, u"PM86", 2, true, true},
 };
 
 // Command names that are not feature keywords.

@@ -27,7 +27,7 @@ TEST(AttributeBytesIndexedList, EveryTypeSurvivesTheRoundTrip)
     EXPECT_EQ(parsed.GetAttributeBytesIndexedListState(), state);
 
     bool found = false;
-    EXPECT_EQ(parsed.GetOptionValue(FEAT_JOB_TYPE, &found), 7893);
+    EXPECT_EQ(parsed.GetOptionValue(FEAT_JOB_TYPE, &found), VAL_JOB_TYPE_DELAYED);
     EXPECT_TRUE(found);
     EXPECT_EQ(parsed.GetIntegerValue(FEAT_COPY_COUNT), -3);
     EXPECT_TRUE(parsed.GetBooleanValue(FEAT_BOOKLET));
@@ -256,7 +256,7 @@ TEST(AttributeBytesIndexedList, IndexedCollectionsByIndex)
     // Mixed values: only the list is a collection, only the integer is not.
     AttributeBytesIndexedList gloss;
     EXPECT_TRUE(settings.GetCollectionByIndex(FEAT_GLOSS_SETTINGS, 0, gloss));
-    EXPECT_EQ(gloss.GetOptionValue(FEAT_GLOSS_LEVEL), 10167);
+    EXPECT_EQ(gloss.GetOptionValue(FEAT_GLOSS_LEVEL), VAL_GLOSS_NORMAL);
     EXPECT_FALSE(settings.GetCollectionByIndex(FEAT_GLOSS_SETTINGS, 1, gloss));
     EXPECT_TRUE(gloss.IsEmpty());
     const AttributeBytesValue* second = settings.FindValueByIndex(FEAT_GLOSS_SETTINGS, 1);

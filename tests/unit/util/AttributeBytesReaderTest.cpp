@@ -27,9 +27,9 @@ TEST(AttributeBytesReader, ReadsTheSuppliedList)
 {
     ListReader reader(samples::JobSettings());
     bool found = false;
-    EXPECT_EQ(reader.GetOptionValueFromAttributeBytes(FEAT_JOB_TYPE, &found), 7893);
+    EXPECT_EQ(reader.GetOptionValueFromAttributeBytes(FEAT_JOB_TYPE, &found), VAL_JOB_TYPE_DELAYED);
     EXPECT_TRUE(found);
-    EXPECT_EQ(reader.GetOptionValueFromAttributeBytes(FEAT_JOB_TYPE, VAL_COLLATED), 7893);
+    EXPECT_EQ(reader.GetOptionValueFromAttributeBytes(FEAT_JOB_TYPE, VAL_COLLATED), VAL_JOB_TYPE_DELAYED);
     EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), -3);
     EXPECT_TRUE(reader.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET));
     EXPECT_EQ(reader.GetNewValueIdFromAttributeBytes(FEAT_WATERMARK, &found), CXString(u"3"));

@@ -40,16 +40,16 @@ inline AttributeBytesIndexedList JobSettings()
     AttributeBytesIndexedList savedSettings;
     savedSettings.SetStringValue(FEAT_SAVED_JOB_NAME, u"Quarterly report \u00e9t\u00e9 \u4e2d");
     savedSettings.SetNewValueId(FEAT_SAVE_LOCATION, static_cast<tagValueEnum>(11300), u"Public folder");
-    savedSettings.SetOptionValue(FEAT_SAVED_JOB_ACCESS, static_cast<tagValueEnum>(8786));
+    savedSettings.SetOptionValue(FEAT_SAVED_JOB_ACCESS, VAL_SAVED_JOB_PRIVATE);
     AttributeBytesIndexedList savedJob;
     savedJob.SetOptionValue(FEAT_SAVE_DISPOSITION, VAL_DISPOSITION_SAVE);
     savedJob.SetIndexedCollection(FEAT_SAVED_JOB_SETTINGS, {AttributeBytesValue::FromList(savedSettings)});
 
     AttributeBytesIndexedList gloss;
-    gloss.SetOptionValue(FEAT_GLOSS_LEVEL, static_cast<tagValueEnum>(10167));
+    gloss.SetOptionValue(FEAT_GLOSS_LEVEL, VAL_GLOSS_NORMAL);
 
     AttributeBytesIndexedList list;
-    list.SetOptionValue(FEAT_JOB_TYPE, static_cast<tagValueEnum>(7893));
+    list.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_DELAYED);
     list.SetIntegerValue(FEAT_COPY_COUNT, -3);
     list.SetBooleanValue(FEAT_BOOKLET, true);
     list.SetBooleanValue(FEAT_DRAFT_MODE, false);

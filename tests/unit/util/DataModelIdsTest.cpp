@@ -1,48 +1,17 @@
 #include "t2util/DataModelIds.h"
 
 #include "t2util/DataModelNames.h"
+#include "t2util/FeatureId.h"
+#include "t2util/ValueId.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace {
 
-// The enumerators of one enumeration of DataModelIds.h, read from the header itself, so that an
-// enumerator added there without a table entry (or the other way round) is caught.
-std::map<std::string, int> ReadEnumerators(const std::string& enumName)
-{
-    const std::filesystem::path header =
-        std::filesystem::path(__FILE__).parent_path() / "../../../maker/util/include/t2util/DataModelIds.h";
-    std::ifstream in(header);
-    if (!in) {
-        ADD_FAILURE() << "cannot read " << header;
-        return {};
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string all = text.str();
-    const std::size_t begin = all.find("enum " + enumName + " : int {");
-    const std::size_t end = all.find("};", begin);
-    if (begin == std::string::npos || end == std::string::npos) {
-        ADD_FAILURE() << "no enumeration " << enumName << " in " << header;
-        return {};
-    }
-    const std::string body = all.substr(begin, end - begin);
-    std::map<std::string, int> found;
-    const std::regex line(R"((\w+) = (\d+),)");
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), line); it != std::sregex_iterator(); ++it) {
-        const bool added = found.emplace((*it)[1].str(), std::stoi((*it)[2].str())).second;
-        EXPECT_TRUE(added) << (*it)[1].str() << " is declared twice";
-    }
-    return found;
-}
+using namespace DataModelIds;
 
 std::string Narrow(const char16_t* text)
 {
@@ -53,31 +22,8 @@ std::string Narrow(const char16_t* text)
     return out;
 }
 
-template <typename Entry>
-std::map<std::string, int> TableNames(std::span<const Entry> table)
-{
-    std::map<std::string, int> names;
-    for (const Entry& entry : table) {
-        names.emplace(Narrow(entry.enumName), entry.number);
-    }
-    return names;
-}
-
-TEST(DataModelIds, HeaderAndNameTableHoldTheSameFeatures)
-{
-    const auto header = ReadEnumerators("tagFeatureEnum");
-    ASSERT_FALSE(header.empty());
-    EXPECT_EQ(header, TableNames(DataModelNames::GetFeatureNames()));
-}
-
-TEST(DataModelIds, HeaderAndNameTableHoldTheSameValues)
-{
-    const auto header = ReadEnumerators("tagValueEnum");
-    ASSERT_FALSE(header.empty());
-    EXPECT_EQ(header, TableNames(DataModelNames::GetValueNames()));
-}
-
-// Sorted with each number once, the ranges kept apart, keywords unique and made from the name.
+// In rising order with each number once (the lookups search by number), within the kind's range,
+// keywords unique and made from the name, display texts readable.
 template <typename Entry>
 void CheckTable(std::span<const Entry> table, const std::u16string& prefix, int low, int high)
 {
@@ -110,6 +56,21 @@ TEST(DataModelIds, ValueTableIsSortedAndUnique)
     CheckTable(DataModelNames::GetValueNames(), u"VAL_", 5000, 100000);
 }
 
+// Every entry is found by its number, whatever its place in the list.
+TEST(DataModelIds, EveryEntryIsFoundByItsNumber)
+{
+    for (const DataModelNames::FeatureName& feature : DataModelNames::GetFeatureNames()) {
+        SCOPED_TRACE(Narrow(feature.enumName));
+        EXPECT_EQ(DataModelNames::FindFeature(feature.number), &feature);
+    }
+    for (const DataModelNames::ValueName& value : DataModelNames::GetValueNames()) {
+        SCOPED_TRACE(Narrow(value.enumName));
+        EXPECT_EQ(DataModelNames::FindValue(value.number), &value);
+    }
+    EXPECT_EQ(DataModelNames::FindFeature(4999), nullptr);
+    EXPECT_EQ(DataModelNames::FindValue(5000), nullptr);
+}
+
 TEST(DataModelIds, ValuesBelongToKnownFeatures)
 {
     for (const DataModelNames::ValueName& value : DataModelNames::GetValueNames()) {
@@ -117,6 +78,34 @@ TEST(DataModelIds, ValuesBelongToKnownFeatures)
         if (value.feature != 0) {
             EXPECT_NE(DataModelNames::FindFeature(value.feature), nullptr);
         }
+    }
+}
+
+TEST(DataModelIds, TheFeatureOfAValue)
+{
+    struct Case {
+        ValueEnum value;
+        int feature;  // 0: none known
+    };
+    const Case cases[] = {
+        {VAL_TRAY_1, FEAT_INPUT_TRAY},
+        {VAL_MEDIA_TYPE_PLAIN, FEAT_MEDIA_TYPE},
+        {VAL_RESOLUTION_600X600, FEAT_MS_RESOLUTION},
+        {VAL_NEGATIVE_OFF, FEAT_MS_PS_NEGATIVE_IMAGE},
+        {VAL_NUP_4, FEAT_PAGES_PER_SHEET},
+        {VAL_SCALING_NONE, FEAT_SCALING},
+        {VAL_PAGE_SIZE_LEGAL, FEAT_PAGE_SIZE},
+        {VAL_PAGE_SIZE_PENV_10_ROTATED, FEAT_PAGE_SIZE},
+        {VAL_COLOR_SRGB, 0},
+        {VAL_DISPLAY_UNITS_FORM, 0},
+        {VAL_UNSPECIFIED, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ValueId(c.value).GetEnumName().ToUtf8());
+        const DataModelNames::ValueName* entry = DataModelNames::FindValue(c.value);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->feature, c.feature);
+        EXPECT_EQ(ValueId(c.value).GetFeature().GetNumber(), c.feature);
     }
 }
 
@@ -131,14 +120,14 @@ TEST(DataModelIds, MsFeaturesCoverThreeToThirtyFive)
     }
 }
 
-TEST(DataModelIds, NumbersTheProductRelyOn)
+// Data files, settings bytes and the printer's records carry these numbers: they never change.
+TEST(DataModelIds, NumbersTheProductReliesOn)
 {
     struct Case {
         const char* name;
         int actual;
         int expected;
     };
-    using namespace DataModelIds;
     const Case cases[] = {
         {"VAL_UNSPECIFIED", VAL_UNSPECIFIED, 5001},
         {"FEAT_MEDIA_TYPE", FEAT_MEDIA_TYPE, 175},
@@ -149,16 +138,21 @@ TEST(DataModelIds, NumbersTheProductRelyOn)
         {"FEAT_OUTPUT_PAPER", FEAT_OUTPUT_PAPER, 477},
         {"FEAT_SAVED_JOB_PASSCODE", FEAT_SAVED_JOB_PASSCODE, 640},
         {"FEAT_MS_INTERNAL_UNI_COLOR_PRINTING_MODE", FEAT_MS_INTERNAL_UNI_COLOR_PRINTING_MODE, 34},
+        {"FEAT_RESOLUTION", FEAT_RESOLUTION, 94},
+        {"FEAT_COLOR_CAPABLE", FEAT_COLOR_CAPABLE, 247},
         {"VAL_TRAY_AUTO_SELECT", VAL_TRAY_AUTO_SELECT, 7165},
         {"VAL_JOB_TYPE_FAX", VAL_JOB_TYPE_FAX, 7894},
         {"VAL_PAGE_SIZE_LETTER", VAL_PAGE_SIZE_LETTER, 6430},
         {"VAL_PAGE_SIZE_A4", VAL_PAGE_SIZE_A4, 6436},
+        {"VAL_PAGE_SIZE_LETTERSMALL", VAL_PAGE_SIZE_LETTERSMALL, 6552},
         {"VAL_OUTPUT_BIN_MAILBOX_1", VAL_OUTPUT_BIN_MAILBOX_1, 6393},
         {"VAL_OUTPUT_BIN_MAILBOX_5", VAL_OUTPUT_BIN_MAILBOX_5, 6397},
         {"VAL_OUTPUT_BIN_MAILBOX_10", VAL_OUTPUT_BIN_MAILBOX_10, 6402},
         {"VAL_MEDIA_TYPE_USER_FIRST", VAL_MEDIA_TYPE_USER_FIRST, 10650},
         {"VAL_MEDIA_TYPE_USER_LAST", VAL_MEDIA_TYPE_USER_LAST, 10799},
         {"VAL_CONTROLLER_FAMILY_CORVALEN_B", VAL_CONTROLLER_FAMILY_CORVALEN_B, 11159},
+        {"VAL_RESOLUTION_600X600", VAL_RESOLUTION_600X600, 5023},
+        {"VAL_SCALING_NONE", VAL_SCALING_NONE, 7261},
         {"ROOT_FEATURE", ROOT_FEATURE, 2},
         {"PAGE_SIZE_TYPE_STANDARD", PAGE_SIZE_TYPE_STANDARD, 25001},
         {"PAGE_SIZE_TYPE_USER_CUSTOM", PAGE_SIZE_TYPE_USER_CUSTOM, 25003},
@@ -170,6 +164,7 @@ TEST(DataModelIds, NumbersTheProductRelyOn)
         {"CHANGE_FEATURE_VALUE", CHANGE_FEATURE_VALUE, 22003},
         {"CHANGE_FEATURE_AVAILABILITY", CHANGE_FEATURE_AVAILABILITY, 22007},
         {"COMPARISON_EQUAL", COMPARISON_EQUAL, 27001},
+        {"COMPARISON_NOT_EQUAL", COMPARISON_NOT_EQUAL, 27002},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "t2util/ProductDataFile.h"
 
+#include "t2util/DataModelIds.h"
 #include "t2util/ProductStringLoader.h"
 #include "t2util/TalvoException.h"
 
@@ -58,8 +59,8 @@ std::string Command(const ProductDataFile& product, const char16_t* feature, con
 TEST(ProductDataFile, AnswersWhatTheFileSays)
 {
     const auto product = Example();
-    EXPECT_EQ(product->GetControllerFamily(true), 8431);
-    EXPECT_EQ(product->GetControllerFamily(false), 8431);
+    EXPECT_EQ(product->GetControllerFamily(true), DataModelIds::VAL_CONTROLLER_FAMILY_MO);
+    EXPECT_EQ(product->GetControllerFamily(false), DataModelIds::VAL_CONTROLLER_FAMILY_MO);
     EXPECT_EQ(product->GetPrinterProductUniqueId(), CXString(u"PM21"));
     EXPECT_EQ(product->GetModelName(), CXString(u"Example 8431 Colour"));
     EXPECT_EQ(product->GetPlatformVersion(), CXString(u"3.8"));
@@ -209,14 +210,15 @@ TEST(ProductStringLoader, ProductStringsOverTheBuiltInOnes)
     EXPECT_EQ(shared.LoadStringW(ProductStringLoader::STRING_CUSTOM_PAPER_SIZE), CXString(u"Custom (%s)"));
     EXPECT_FALSE(shared.LoadStringW(ProductStringLoader::STRING_AUTOMATIC_TRAY).IsEmpty());
     EXPECT_TRUE(shared.LoadStringW(4242).IsEmpty());
-    EXPECT_TRUE(shared.GetStringForValue(7165).IsEmpty());
+    EXPECT_TRUE(shared.GetStringForValue(DataModelIds::VAL_TRAY_AUTO_SELECT).IsEmpty());
 
     const auto product = Example();
     const ProductStringLoader own(product->GetProductStrings(), product->GetValueNames());
     EXPECT_EQ(own.LoadStringW(1311), CXString(u"Own size %s"));
     EXPECT_EQ(own.LoadStringW(2218), shared.LoadStringW(2218));
-    EXPECT_EQ(own.GetStringForValue(7165), CXString(u"Auto"));
-    EXPECT_EQ(shared.GetStringForValue(7165, product.get()), CXString(u"Auto")) << "the product data given is asked";
+    EXPECT_EQ(own.GetStringForValue(DataModelIds::VAL_TRAY_AUTO_SELECT), CXString(u"Auto"));
+    EXPECT_EQ(shared.GetStringForValue(DataModelIds::VAL_TRAY_AUTO_SELECT, product.get()), CXString(u"Auto"))
+        << "the product data given is asked";
 }
 
 TEST(ProductDataFile, LoadsThePrinterDriversProductDataFile)

@@ -66,7 +66,7 @@ public:
     virtual std::vector<PageSize> GetPageSizesByName(const CXString& name) = 0;
     // Slot 10: the page sizes of Windows paper number msId.
     virtual std::vector<PageSize> GetPageSizesByMsId(int msId, bool noFallback) = 0;
-    // Slot 11: the page sizes of a kind (25001-25012).
+    // Slot 11: the page sizes of a kind (a PAGE_SIZE_TYPE_, composites too).
     virtual std::vector<PageSize> GetPageSizesByPageSizeType(int kind) = 0;
     // Slot 12: the page sizes of these dimensions.
     virtual std::vector<PageSize> GetPageSizesByDimensions(const Dimension& width, const Dimension& length, bool filter,
@@ -83,9 +83,9 @@ public:
     virtual int GetMsTrayId(const ValueId& tray, bool skipLoaded) = 0;
     // Slot 17: the tray value of a Windows bin.
     virtual ValueId GetTrayValueId(int bin) = 0;
-    // Slot 18: the media-type value a tray value stands for; 5001 when none.
+    // Slot 18: the media-type value a tray value stands for; VAL_UNSPECIFIED when none.
     virtual DataModelIds::tagValueEnum GetTrayMediaTypeEnum(const ValueId& tray) = 0;
-    // Slot 19: the tray value of a Windows bin as an enumeration; 5001 when none.
+    // Slot 19: the tray value of a Windows bin as an enumeration; VAL_UNSPECIFIED when none.
     virtual DataModelIds::tagValueEnum GetTrayEnum(int bin) = 0;
     // Slot 20: the name of a Windows bin.
     virtual CXString GetMsTrayName(int bin) = 0;
@@ -113,7 +113,8 @@ public:
     virtual bool SetTrayMappings(const CXString& name, const std::vector<_tag_InputBinRec>& entries) = 0;
     // Slot 31: saves the tray mapping under name.
     virtual bool SaveTrayMappings(const CXString& name) = 0;
-    // Slot 32: adds a Windows form (kind 25005) or a named form (25004) and answers it.
+    // Slot 32: adds a Windows form (kind PAGE_SIZE_TYPE_WINDOWS_FORM) or a named form
+    // (PAGE_SIZE_TYPE_NAMED_FORM) and answers it.
     virtual PageSize AddNewMsForm(const Dimension& width, const Dimension& length, const ValueId& units,
                                   bool windowsForm, int msId, const CXString& formName) = 0;
     // Slot 33: maps a tray value to a bin under the tray's default name.

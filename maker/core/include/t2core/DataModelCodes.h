@@ -10,8 +10,8 @@ namespace DataModelCodes {
 // here once more so that the library's code reads in its own vocabulary.
 
 // The feature that stands for the root of a model's settings; a path may start with it
-// (2 > 477 > 210 is the same setting as 477 > 210), and sources declare top-level features in
-// its context.
+// (ROOT_FEATURE > FEAT_OUTPUT_PAPER > FEAT_MEDIA is the same setting as FEAT_OUTPUT_PAPER >
+// FEAT_MEDIA), and sources declare top-level features in its context.
 using DataModelIds::ROOT_FEATURE;
 
 // Settings instances: the job's (what a ticket reads), the defaults (as the data file and the
@@ -37,10 +37,10 @@ using DataModelIds::PRIORITY_FEATURE_DEFAULTS;
 using DataModelIds::PRIORITY_FINISHING;
 using DataModelIds::PRIORITY_TRAY_SETTINGS;
 
-// Comparisons of a constraint condition; "not equal" is the library's own.
+// Comparisons of a constraint condition.
 using Comparison = int;
 using DataModelIds::COMPARISON_EQUAL;
-inline constexpr int COMPARISON_NOT_EQUAL = 27002;
+using DataModelIds::COMPARISON_NOT_EQUAL;
 
 // The scope of a model's settings (DataModelManager's mode, answered by
 // DataModelFeatureServices::GetSettingsScope).

@@ -34,7 +34,7 @@ public:
     virtual std::vector<PageSize> GetPageSizes(const CXString& name) = 0;
     // The page sizes of Windows paper number msId; noFallback keeps to the dictionaries.
     virtual std::vector<PageSize> GetPageSizes(int msId, bool noFallback) = 0;
-    // The page sizes of a kind (25001-25012, see PageSizeDictionary.h).
+    // The page sizes of a kind (a PAGE_SIZE_TYPE_, composites too; see PageSizeDictionary.h).
     virtual std::vector<PageSize> GetPageSizes(int kind) = 0;
     // The page sizes of these dimensions (as PageSizeDictionary::AnyExist compares them);
     // filter keeps the sizes the data model offers, addIfEmpty adds a custom size when none fits.
@@ -46,12 +46,14 @@ public:
     // The best page size for these dimensions among candidates (all sizes of the dimensions when
     // null or empty, a new custom size when none fits). The call-back object decides with the
     // settings (byDefaultUnits: Letter or A4 by the default units whenever there is more than one
-    // candidate); without one: mediaType 6806 (envelope) takes the first envelope size, otherwise
-    // the first standard sheet (kind 25001), else the last candidate that is neither an envelope nor
-    // a turned size, else the first. The first element of candidates receives the answer.
+    // candidate); without one: mediaType VAL_MEDIA_TYPE_ENVELOPE takes the first envelope size,
+    // otherwise the first standard sheet (kind PAGE_SIZE_TYPE_STANDARD), else the last candidate
+    // that is neither an envelope nor a turned size, else the first. The first element of candidates receives the
+    // answer.
     virtual PageSize GetBestMatchPageSize(const Dimension& width, const Dimension& length, const ValueId& mediaType,
                                           bool byDefaultUnits, std::vector<PageSize>* candidates = nullptr) = 0;
-    // Adds a Windows form (kind 25005) or a named form (kind 25004) and answers it.
+    // Adds a Windows form (kind PAGE_SIZE_TYPE_WINDOWS_FORM) or a named form (kind
+    // PAGE_SIZE_TYPE_NAMED_FORM) and answers it.
     virtual PageSize AddNewMsForm(const Dimension& width, const Dimension& length, const ValueId& units,
                                   bool windowsForm, int msId, const CXString& formName) = 0;
     // Sets the margins new sizes get.
@@ -64,9 +66,9 @@ public:
 
     // The Windows bin of a tray value; 0 when there is none.
     virtual int GetMsTrayId(const ValueId& tray, bool skipLoaded) = 0;
-    // The tray value of a Windows bin; 5001 when there is none.
+    // The tray value of a Windows bin; VAL_UNSPECIFIED when there is none.
     virtual ValueId GetTrayValueId(int bin) = 0;
-    // The tray value of a Windows bin as an enumeration; 5001 when there is none.
+    // The tray value of a Windows bin as an enumeration; VAL_UNSPECIFIED when there is none.
     virtual DataModelIds::tagValueEnum GetTrayEnum(int bin) = 0;
     // The name of a tray value; without a call-back object the name given to SetMsTrayId, else the
     // value's display string.

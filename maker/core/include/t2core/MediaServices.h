@@ -18,8 +18,8 @@ public:
     virtual ~MediaServices() = default;
 
     // A dictionary of the standard Windows paper sizes (DMPAPER_ 1 to 118). allStandardSizes false
-    // keeps only the product's own sizes: those whose value the data model names (Letter and A4
-    // always among them). loader (not owned, may be null) is kept for product display names.
+    // keeps only the product's own sizes, Letter and A4. loader (not owned, may be null) is kept for product display
+    // names.
     virtual std::unique_ptr<PageSizeDictionary> CreatePageSizeDictionary(ProductStringLoader* loader,
                                                                          bool allStandardSizes) = 0;
 

@@ -9,7 +9,7 @@
 
 class PageSize {
 public:
-    // An empty page size: value 5001, kind 0, no MS id, 0 by 0 inches.
+    // An empty page size: value VAL_UNSPECIFIED, kind 0, no MS id, 0 by 0 inches.
     PageSize() = default;
     // A copy of what entry holds.
     explicit PageSize(const PageSizeDictionaryEntry& entry)
@@ -28,7 +28,7 @@ public:
 
     // The data-model value of the size (FEAT_PAGE_SIZE).
     ValueId GetValueId() const { return value_; }
-    // The page-size kind, 25001 to 25008.
+    // The page-size kind, one of the stored PAGE_SIZE_TYPE_ kinds (not a composite).
     int GetPageSizeType() const { return kind_; }
     // The Windows paper number; 0 when the size has none.
     int GetMsId() const { return msId_; }

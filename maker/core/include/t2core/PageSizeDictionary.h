@@ -2,18 +2,11 @@
 // data-model value. Made by MediaServices::CreatePageSizeDictionary and owned by the caller; the
 // entries belong to the dictionary (see PageSizeDictionaryEntry.h).
 //
-// Page-size kinds (DataModelIds page-size types):
-//   25001 a standard sheet size with a PostScript page name (Letter, A4, Legal, ...)
-//   25002 an envelope or postcard size (Env10, EnvDL, ...)
-//   25003 a user-defined custom size (a custom size saved by name)
-//   25004 a named form added without a Windows form
-//   25005 a Windows form added from the spooler
-//   25006 a standard size turned by 90 degrees (the "Rotated" and "Transverse" sizes)
-//   25007 a custom size made from dimensions
-//   25008 the custom placeholder record of a paper list
-//   25009-25012 composites that only appear in queries of the callers:
-//   25009 = 25003, 25007, 25005, 25008; 25010 = 25001, 25002; 25011 = 25001, 25002, 25004;
-//   25012 = 25001, 25004. A dictionary query by kind takes one of 25001-25008.
+// Page-size kinds are the PAGE_SIZE_TYPE_ ids of DataModelIds: PAGE_SIZE_TYPE_STANDARD to
+// PAGE_SIZE_TYPE_CUSTOM_PLACEHOLDER are stored with the entries ("Rotated" and "Transverse" sizes
+// are PAGE_SIZE_TYPE_UNLISTED); PAGE_SIZE_TYPE_ANY_CUSTOM to PAGE_SIZE_TYPE_STANDARD_OR_NAMED_FORM
+// are composites that only appear in queries of the callers (PageSizeKindParts). A dictionary
+// query by kind takes a stored kind.
 #pragma once
 
 #include "t2core/PageSizeDictionaryEntry.h"
@@ -26,7 +19,7 @@
 #include <vector>
 
 // The stored kinds a query kind stands for, in the order their answers are joined: the parts of a
-// composite kind (25009-25012), else the kind itself.
+// composite kind, else the kind itself.
 inline std::vector<int> PageSizeKindParts(int kind)
 {
     using namespace DataModelIds;
@@ -45,7 +38,7 @@ inline std::vector<int> PageSizeKindParts(int kind)
     }
 }
 
-// Whether the kind is one of the composite query kinds 25009-25012.
+// Whether the kind is one of the composite query kinds.
 inline bool IsCompositePageSizeKind(int kind)
 {
     return kind >= DataModelIds::PAGE_SIZE_TYPE_ANY_CUSTOM &&
@@ -68,7 +61,7 @@ public:
     // entries included (callers skip them).
     virtual std::vector<PageSizeDictionaryEntry*> GetPageSizeEntryRefs(const Dimension& width,
                                                                        const Dimension& length) = 0;
-    // Every entry of kind (25001 to 25008), in dictionary order.
+    // Every entry of kind (a stored kind), in dictionary order.
     virtual std::vector<PageSizeDictionaryEntry*> GetPageSizeEntryRefs(int kind) = 0;
     // Every entry whose display string, MS form name or PostScript name is name (case ignored).
     virtual std::vector<PageSizeDictionaryEntry*> GetPageSizeEntryRefs(const CXString& name) = 0;
@@ -78,12 +71,12 @@ public:
     virtual std::vector<PageSizeDictionaryEntry*> GetAllPageSizeEntryRefs() = 0;
 
     // Adds a size and answers its entry, which gets a new value of its own. units is
-    // VAL_DISPLAY_UNITS_INCHES, VAL_DISPLAY_UNITS_METRIC or 7490; kind one of 25001-25008.
-    // Non-positive dimensions or a kind outside 25001-25008 throw ExceptionInvalidArgument.
+    // VAL_DISPLAY_UNITS_INCHES, VAL_DISPLAY_UNITS_METRIC or VAL_DISPLAY_UNITS_FORM; kind a stored
+    // kind. Non-positive dimensions or any other kind throw ExceptionInvalidArgument.
     virtual PageSizeDictionaryEntry& AddNewEntry(const Dimension& width, const Dimension& length, const ValueId& units,
                                                  int kind, const CXString& displayName, int msId,
                                                  const CXString& formName) = 0;
-    // Adds a user-defined custom size (kind 25003) shown as name; an msId of 0 or less becomes
+    // Adds a user-defined custom size (kind PAGE_SIZE_TYPE_USER_CUSTOM) shown as name; an msId of 0 or less becomes
     // GetCustomSizeMsId(name). Throws as AddNewEntry.
     virtual PageSizeDictionaryEntry& AddCustomSize(const CXString& name, const Dimension& width,
                                                    const Dimension& length, const ValueId& units, int msId) = 0;
@@ -92,8 +85,8 @@ public:
     virtual void ReplaceEntry(const PageSizeDictionaryEntry& entry) = 0;
 
     // The Windows paper number of a custom size of this name, between 10000 and 32767: the number of
-    // the dictionary's custom size (kind 25003) of that name (case ignored) when it has one, else a
-    // number made from the name that no entry of the dictionary has.
+    // the dictionary's custom size (kind PAGE_SIZE_TYPE_USER_CUSTOM) of that name (case ignored)
+    // when it has one, else a number made from the name that no entry of the dictionary has.
     virtual int GetCustomSizeMsId(const CXString& name) const = 0;
 
     // The margins new sizes are printed with: 0.25 inch each until set.

@@ -18,7 +18,7 @@ public:
 
     // The data-model value of the size (FEAT_PAGE_SIZE); the key of the entry in its dictionary.
     virtual ValueId GetValueId() const = 0;
-    // The page-size kind, 25001 to 25008 (see PageSizeDictionary.h).
+    // The page-size kind, one of the stored PAGE_SIZE_TYPE_ kinds (see PageSizeDictionary.h).
     virtual int GetPageSizeType() const = 0;
     virtual void SetPageSizeType(int kind) = 0;
 
@@ -30,8 +30,8 @@ public:
     // Width and length in the unit the size is defined in (inches, millimetres, ...).
     virtual Dimension GetWidth() const = 0;
     virtual Dimension GetLength() const = 0;
-    // The units the size is shown in: VAL_DISPLAY_UNITS_INCHES, VAL_DISPLAY_UNITS_METRIC, or 7490
-    // (the units of the form it came from).
+    // The units the size is shown in: VAL_DISPLAY_UNITS_INCHES, VAL_DISPLAY_UNITS_METRIC, or
+    // VAL_DISPLAY_UNITS_FORM (the units of the form it came from).
     virtual ValueId GetUnits() const = 0;
 
     // The PostScript (PPD) page name ("Letter", "A4", "Env10"); empty when the size has none.

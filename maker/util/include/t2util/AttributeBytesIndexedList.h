@@ -84,8 +84,8 @@ public:
     // Absent: empty.
     ByteBuffer GetDataBlobValue(const AttributeBytesFeatureId& id, bool* found = nullptr) const;
     // Width and length of a paper size: either a paper-size item, or a collection holding the
-    // dimensions FEAT_MEDIA_WIDTH (172) and FEAT_MEDIA_LENGTH (173). True when found; width and
-    // length are left as they were otherwise.
+    // dimensions FEAT_MEDIA_WIDTH and FEAT_MEDIA_LENGTH. True when found; width and length are
+    // left as they were otherwise.
     bool GetPaperSizeValues(const AttributeBytesFeatureId& id, Dimension& width, Dimension& length) const;
 
     // The collection (type List) filed under id into collection; false and an empty collection

@@ -19,7 +19,7 @@ public:
     // The list the getters read.
     virtual AttributeBytesIndexedList& GetAttributeBytesIndexedList() = 0;
 
-    // An option value; absent: VAL_UNSPECIFIED (5001), or defaultValue in the second form.
+    // An option value; absent: VAL_UNSPECIFIED, or defaultValue in the second form.
     DataModelIds::tagValueEnum GetOptionValueFromAttributeBytes(const AttributeBytesFeatureId& id,
                                                                 bool* found = nullptr);
     DataModelIds::tagValueEnum GetOptionValueFromAttributeBytes(const AttributeBytesFeatureId& id,

@@ -1,7 +1,7 @@
-// DataModelNames: the name table of the data model's features and values. For each number of
-// DataModelIds it gives the enumerator's name, the keyword that data files and product-data
-// commands use (the name without its "FEAT_" or "VAL_" prefix) and a readable English text; for a
-// value also the feature it belongs to. FeatureId and ValueId answer their texts from here.
+// DataModelNames: the name table of the data model's features and values, made from
+// DataModelIdList.h. For each number of DataModelIds it gives the enumerator's name, the keyword that data files and
+// product-data commands use (the name without its "FEAT_" or "VAL_" prefix) and a readable English text; for a value
+// also the feature it belongs to. FeatureId and ValueId answer their texts from here.
 #pragma once
 
 #include "t2util/CXString.h"

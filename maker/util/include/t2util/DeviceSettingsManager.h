@@ -25,7 +25,7 @@ public:
     // The device settings, read from the printer on first use. Stored bytes that are not a valid list
     // throw ExceptionInvalidData naming the printer; spooler failures throw ExceptionPrinterFailure.
     AttributeBytesIndexedList& GetAttributeBytesIndexedList() override;
-    // The collection FEAT_DEVICE_SETTINGS (926) of the device settings; empty when absent.
+    // The collection FEAT_DEVICE_SETTINGS of the device settings; empty when absent.
     AttributeBytesIndexedList GetDeviceSettingsCollection();
 
     // The stored bytes as they are into data (emptied when the printer has none); answers their

@@ -1,5 +1,5 @@
-// ValueId: a data-model value by its number, with the texts of the name table. Value 5001
-// (VAL_UNSPECIFIED) means "not set".
+// ValueId: a data-model value by its number, with the texts of the name table. VAL_UNSPECIFIED
+// means "not set".
 #pragma once
 
 #include "t2util/CXString.h"

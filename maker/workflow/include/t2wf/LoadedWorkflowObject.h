@@ -52,7 +52,7 @@ public:
     // for refresh.
     virtual bool QueryFirstLastPageSupport(HANDLE printer, bool refresh, bool& supported) = 0;
     // Slot 56. A value configured at the printer for a kind (CONFIGURED_MEDIA_TYPE, _MEDIA_COLOR,
-    // _TRAY): a data-model value number, with its text and whether one is configured; 5001 when none.
+    // _TRAY): a data-model value number, with its text and whether one is configured; VAL_UNSPECIFIED when none.
     virtual int GetConfiguredValue(HANDLE printer, int kind, CXString& text, bool& found) = 0;
     // Slot 65. Brings the public and private DEVMODE in line with the data model.
     virtual HRESULT UpdatePublicAndPrivateDevmodeWithDataModelData() = 0;

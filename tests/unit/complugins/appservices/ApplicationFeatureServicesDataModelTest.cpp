@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 constexpr int kLetter = DataModelIds::VAL_PAGE_SIZE_LETTER;
 constexpr int kA4 = DataModelIds::VAL_PAGE_SIZE_A4;
-constexpr int kCustomKind = 25007;
+constexpr int kCustomKind = DataModelIds::PAGE_SIZE_TYPE_CUSTOM;
 
 Dimension Mm(double value)
 {

@@ -30,13 +30,15 @@
 
 namespace {
 
+using namespace DataModelIds;
+
 constexpr int kLetter = DataModelIds::VAL_PAGE_SIZE_LETTER;
 constexpr int kA4 = DataModelIds::VAL_PAGE_SIZE_A4;
-constexpr int kLegal = 6431;
-constexpr int kLetterSmall = 6552;
-constexpr int kEnv10 = 6570;
-constexpr int kPostcard = 6446;
-constexpr int kLetterTransverse = 6604;
+constexpr int kLegal = VAL_PAGE_SIZE_LEGAL;
+constexpr int kLetterSmall = VAL_PAGE_SIZE_LETTERSMALL;
+constexpr int kEnv10 = VAL_PAGE_SIZE_ENV_10;
+constexpr int kPostcard = VAL_PAGE_SIZE_JAPANESE_POSTCARD;
+constexpr int kLetterTransverse = VAL_PAGE_SIZE_LETTER_TRANSVERSE;
 constexpr int kMetric = DataModelIds::VAL_DISPLAY_UNITS_METRIC;
 constexpr int kInches = DataModelIds::VAL_DISPLAY_UNITS_INCHES;
 
@@ -55,7 +57,7 @@ FeatureIdWithContext MediaPageSize()
 }
 FeatureIdWithContext MediaDisplayUnits()
 {
-    return {FeatureId(DataModelIds::FEAT_MEDIA), FeatureId(238)};
+    return {FeatureId(DataModelIds::FEAT_MEDIA), FeatureId(FEAT_MEDIA_DISPLAY_UNITS)};
 }
 FeatureIdWithContext OutputPaperPageSize()
 {
@@ -79,7 +81,7 @@ PaperDatabaseRecord Record(int kind, int value, int msId, int formNumber, int wi
     return record;
 }
 
-// The data model's settings: option values by path; a path it was not given reads 5001.
+// The data model's settings: option values by path; a path it was not given reads VAL_UNSPECIFIED.
 class FakeSettings final : public DataModelSettingsInterface {
 public:
     void Set(const FeatureIdWithContext& path, int value, int defaultValue)
@@ -202,7 +204,8 @@ protected:
     PageSize Custom(const char16_t* name, int msId)
     {
         Standard(kLetter);
-        return PageSize(sizes_->AddNewEntry(Mm(100), Mm(100), ValueId(kMetric), 25007, CXString(name), msId, {}));
+        return PageSize(
+            sizes_->AddNewEntry(Mm(100), Mm(100), ValueId(kMetric), PAGE_SIZE_TYPE_CUSTOM, CXString(name), msId, {}));
     }
 
     testfiles::TestPrinter testPrinter_;
@@ -225,7 +228,7 @@ std::vector<int> Values(const std::vector<PageSize>& sizes)
 // The spooler's "Label" form of 50 x 80 mm, number 300.
 PaperDatabaseRecord LabelForm()
 {
-    return Record(25005, 0, 300, 300, 500, 800, u"Label");
+    return Record(PAGE_SIZE_TYPE_WINDOWS_FORM, 0, 300, 300, 500, 800, u"Label");
 }
 
 TEST_F(PageSizesTest, LetterA4AndTheirPaperNumbersNeverWaitForASyncWhileOtherQueriesSyncOnce)
@@ -287,7 +290,7 @@ TEST_F(PageSizesTest, ASyncThatFoundRecordsIsKeptUntilThePageSizeDataIsCleared)
 {
     PageSizeServices& services = Make({LabelForm()});
     services.GetPageSize(ValueId(kLegal));
-    services.GetPageSizesByPageSizeType(25005);
+    services.GetPageSizesByPageSizeType(PAGE_SIZE_TYPE_WINDOWS_FORM);
     services.AnyExist(Mm(50), Mm(80));
     EXPECT_EQ(services.recordLoads, 1);
     EXPECT_TRUE(services.IsFormsSynced());
@@ -386,15 +389,16 @@ TEST_F(PageSizesTest, FormsAndCustomSizesAreNamedWithTheProductStringOnlyWhenItC
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PageSizeServices& services = Make({}, c.withStrings, c.validPrinter);
-        const PageSize form = services.AddNewMsForm(Mm(50), Mm(80), ValueId(7490), true, 300, CXString(u"Label"));
-        EXPECT_EQ(form.GetPageSizeType(), 25005);
+        const PageSize form =
+            services.AddNewMsForm(Mm(50), Mm(80), ValueId(VAL_DISPLAY_UNITS_FORM), true, 300, CXString(u"Label"));
+        EXPECT_EQ(form.GetPageSizeType(), PAGE_SIZE_TYPE_WINDOWS_FORM);
         EXPECT_EQ(form.GetDisplayString(), CXString(c.expected));
         EXPECT_EQ(form.GetMsFormName(), CXString(u"Label"));
         EXPECT_EQ(form.GetMsId(), 300);
 
-        const PageSize custom = services.AddCustomPageSize(Mm(50), Mm(80), CXString(), 0, 25007, true);
+        const PageSize custom = services.AddCustomPageSize(Mm(50), Mm(80), CXString(), 0, PAGE_SIZE_TYPE_CUSTOM, true);
         EXPECT_EQ(custom.GetDisplayString(), CXString(c.expected));
-        EXPECT_EQ(custom.GetPageSizeType(), 25007);
+        EXPECT_EQ(custom.GetPageSizeType(), PAGE_SIZE_TYPE_CUSTOM);
         EXPECT_GE(custom.GetMsId(), 10000);
         EXPECT_EQ(custom.GetUnits(), ValueId(kMetric));
     }
@@ -403,17 +407,20 @@ TEST_F(PageSizesTest, FormsAndCustomSizesAreNamedWithTheProductStringOnlyWhenItC
 TEST_F(PageSizesTest, AddNewMsFormKindsNamesAndTheSyncedFlag)
 {
     PageSizeServices& services = Make();
-    const PageSize named = services.AddNewMsForm(Mm(60), Mm(90), ValueId(7490), false, 0, CXString(u"Card"));
-    EXPECT_EQ(named.GetPageSizeType(), 25004);
+    const PageSize named =
+        services.AddNewMsForm(Mm(60), Mm(90), ValueId(VAL_DISPLAY_UNITS_FORM), false, 0, CXString(u"Card"));
+    EXPECT_EQ(named.GetPageSizeType(), PAGE_SIZE_TYPE_NAMED_FORM);
     EXPECT_EQ(named.GetDisplayString(), CXString(u"Card"));  // no display name of its own
     EXPECT_FALSE(services.IsFormsSynced());
 
-    const PageSize form = services.AddNewMsForm(Mm(50), Mm(80), ValueId(7490), true, 300, CXString(u"Label"));
+    const PageSize form =
+        services.AddNewMsForm(Mm(50), Mm(80), ValueId(VAL_DISPLAY_UNITS_FORM), true, 300, CXString(u"Label"));
     EXPECT_TRUE(services.IsFormsSynced());
     // The same form again is the entry made the first time.
-    const PageSize again = services.AddNewMsForm(Mm(50), Mm(80), ValueId(7490), true, 300, CXString(u"Label"));
+    const PageSize again =
+        services.AddNewMsForm(Mm(50), Mm(80), ValueId(VAL_DISPLAY_UNITS_FORM), true, 300, CXString(u"Label"));
     EXPECT_EQ(again.GetValueId(), form.GetValueId());
-    EXPECT_EQ(services.GetPageSizesByPageSizeType(25005).size(), 1u);
+    EXPECT_EQ(services.GetPageSizesByPageSizeType(PAGE_SIZE_TYPE_WINDOWS_FORM).size(), 1u);
 }
 
 TEST_F(PageSizesTest, AddCustomPageSizeKeepsAGivenNameAndIdAndPublishesOnlyWhenAsked)
@@ -423,13 +430,14 @@ TEST_F(PageSizesTest, AddCustomPageSizeKeepsAGivenNameAndIdAndPublishesOnlyWhenA
     services.Attach(nullptr, &features);
     services.units = kInches;
 
-    const PageSize named = services.AddCustomPageSize(In(5), In(7), CXString(u"Photo"), 12345, 25003, false);
+    const PageSize named =
+        services.AddCustomPageSize(In(5), In(7), CXString(u"Photo"), 12345, PAGE_SIZE_TYPE_USER_CUSTOM, false);
     EXPECT_EQ(named.GetDisplayString(), CXString(u"Photo"));
     EXPECT_EQ(named.GetMsId(), 12345);
     EXPECT_EQ(named.GetUnits(), ValueId(kInches));
     EXPECT_TRUE(features.published.empty());
 
-    const PageSize unnamed = services.AddCustomPageSize(In(5), In(7.5), CXString(), -1, 25007, true);
+    const PageSize unnamed = services.AddCustomPageSize(In(5), In(7.5), CXString(), -1, PAGE_SIZE_TYPE_CUSTOM, true);
     EXPECT_EQ(unnamed.GetDisplayString(), CXString(u"Custom (5 x 7.5 in)"));
     EXPECT_GE(unnamed.GetMsId(), 10000);
     EXPECT_NE(unnamed.GetMsId(), 12345);
@@ -438,35 +446,36 @@ TEST_F(PageSizesTest, AddCustomPageSizeKeepsAGivenNameAndIdAndPublishesOnlyWhenA
 
     // Without feature services nothing is published and nothing fails.
     PageSizeServices& alone = Make();
-    EXPECT_NO_THROW(alone.AddCustomPageSize(In(5), In(7), CXString(), 0, 25007, true));
+    EXPECT_NO_THROW(alone.AddCustomPageSize(In(5), In(7), CXString(), 0, PAGE_SIZE_TYPE_CUSTOM, true));
 }
 
 TEST_F(PageSizesTest, SyncWalksThePaperRecordsByKind)
 {
     PageSizeServices& services = Make();
-    const PageSize card = services.AddNewMsForm(Mm(60), Mm(90), ValueId(7490), false, 0, CXString(u"Card"));
+    const PageSize card =
+        services.AddNewMsForm(Mm(60), Mm(90), ValueId(VAL_DISPLAY_UNITS_FORM), false, 0, CXString(u"Card"));
     services.records = {
         LabelForm(),
-        Record(25008, kLetter, 256, 256, 2159, 2794, u"Custom size"),
-        Record(25003, 0, 10500, 0, 1000, 1500, u"My size"),
-        Record(25001, kLegal, 500, 500, 2159, 3556, u"US Legal"),
-        Record(25001, kLetter, 1, 1, 2159, 2794, u"Letter"),
-        Record(25004, card.GetValueId().GetNumber(), 301, 301, 600, 900, u"Card"),
-        Record(25001, 99999, 7, 7, 1000, 1000, u"Unknown"),
+        Record(PAGE_SIZE_TYPE_CUSTOM_PLACEHOLDER, kLetter, 256, 256, 2159, 2794, u"Custom size"),
+        Record(PAGE_SIZE_TYPE_USER_CUSTOM, 0, 10500, 0, 1000, 1500, u"My size"),
+        Record(PAGE_SIZE_TYPE_STANDARD, kLegal, 500, 500, 2159, 3556, u"US Legal"),
+        Record(PAGE_SIZE_TYPE_STANDARD, kLetter, 1, 1, 2159, 2794, u"Letter"),
+        Record(PAGE_SIZE_TYPE_NAMED_FORM, card.GetValueId().GetNumber(), 301, 301, 600, 900, u"Card"),
+        Record(PAGE_SIZE_TYPE_STANDARD, 99999, 7, 7, 1000, 1000, u"Unknown"),
     };
     services.SyncFormsDatabase(true, false);
     PageSizeDictionary& forms = *services.GetFormsDictionary();
 
-    const std::vector<PageSize> windowsForms = services.GetPageSizesByPageSizeType(25005);
+    const std::vector<PageSize> windowsForms = services.GetPageSizesByPageSizeType(PAGE_SIZE_TYPE_WINDOWS_FORM);
     ASSERT_EQ(windowsForms.size(), 1u);
     EXPECT_EQ(windowsForms[0].GetMsFormName(), CXString(u"Label"));
     EXPECT_EQ(windowsForms[0].GetMsId(), 300);
-    EXPECT_EQ(windowsForms[0].GetUnits(), ValueId(7490));
+    EXPECT_EQ(windowsForms[0].GetUnits(), ValueId(VAL_DISPLAY_UNITS_FORM));
     EXPECT_NEAR(windowsForms[0].GetWidth().GetValue(Dimension::Millimeter), 50.0, 1e-9);
     EXPECT_NEAR(windowsForms[0].GetLength().GetValue(Dimension::Millimeter), 80.0, 1e-9);
     // The placeholder adds nothing; saved custom sizes are the spooler process's business.
-    EXPECT_TRUE(services.GetPageSizesByPageSizeType(25008).empty());
-    EXPECT_TRUE(services.GetPageSizesByPageSizeType(25003).empty());
+    EXPECT_TRUE(services.GetPageSizesByPageSizeType(PAGE_SIZE_TYPE_CUSTOM_PLACEHOLDER).empty());
+    EXPECT_TRUE(services.GetPageSizesByPageSizeType(PAGE_SIZE_TYPE_USER_CUSTOM).empty());
     // A standard size takes the spooler's form name when it shows another.
     EXPECT_EQ(forms.GetPageSizeEntryRef(ValueId(kLegal))->GetMsFormName(), CXString(u"US Legal"));
     EXPECT_EQ(forms.GetPageSizeEntryRef(ValueId(kLetter))->GetMsFormName(), CXString(u"Letter"));
@@ -476,19 +485,19 @@ TEST_F(PageSizesTest, SyncWalksThePaperRecordsByKind)
 
     // Syncing again adds no second Label.
     services.SyncFormsDatabase(true, false);
-    EXPECT_EQ(services.GetPageSizesByPageSizeType(25005).size(), 1u);
+    EXPECT_EQ(services.GetPageSizesByPageSizeType(PAGE_SIZE_TYPE_WINDOWS_FORM).size(), 1u);
 }
 
 TEST_F(PageSizesTest, InTheSpoolerSavedCustomSizesAreSyncedAndProductStringsOnlyWhenAsked)
 {
     DriverLoadedContext::SetSpoolerContextOverride(true);
     TextResourceLoader::Initialize(nullptr, false);
-    PageSizeServices& services = Make({Record(25003, 0, 10500, 0, 1000, 1500, u"My size")});
+    PageSizeServices& services = Make({Record(PAGE_SIZE_TYPE_USER_CUSTOM, 0, 10500, 0, 1000, 1500, u"My size")});
     services.units = kInches;
     services.SyncFormsDatabase(false, false);
     const HANDLE boundUnasked = TextResourceLoader::BoundPrinter();
     services.SyncFormsDatabase(true, false);
-    const std::vector<PageSize> saved = services.GetPageSizesByPageSizeType(25003);
+    const std::vector<PageSize> saved = services.GetPageSizesByPageSizeType(PAGE_SIZE_TYPE_USER_CUSTOM);
 
     PageSizeServices& asked = Make();
     asked.SyncFormsDatabase(false, true);
@@ -520,8 +529,9 @@ TEST_F(PageSizesTest, ByMsIdFallsBackToThePaperRecordsWhereThePlaceholderMarksAC
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PageSizeServices& services = Make({Record(25001, kLegal, 5, 400, 2159, 3556, u"Legal Plus"),
-                                           Record(25008, kLetter, 256, 256, 2159, 2794, u"Custom size")});
+        PageSizeServices& services =
+            Make({Record(PAGE_SIZE_TYPE_STANDARD, kLegal, 5, 400, 2159, 3556, u"Legal Plus"),
+                  Record(PAGE_SIZE_TYPE_CUSTOM_PLACEHOLDER, kLetter, 256, 256, 2159, 2794, u"Custom size")});
         services.SyncFormsDatabase(false, false);
         std::vector<PageSize> sizes{Standard(kA4)};
         services.CollectPageSizesByMsId(services.GetFormsDictionary(), c.msId, c.noFallback, sizes);
@@ -529,7 +539,8 @@ TEST_F(PageSizesTest, ByMsIdFallsBackToThePaperRecordsWhereThePlaceholderMarksAC
         EXPECT_EQ(services.formsListOpenings, c.formsListOpenings);
     }
 
-    PageSizeServices& services = Make({Record(25008, kLetter, 256, 256, 2159, 2794, u"Custom size")});
+    PageSizeServices& services =
+        Make({Record(PAGE_SIZE_TYPE_CUSTOM_PLACEHOLDER, kLetter, 256, 256, 2159, 2794, u"Custom size")});
     EXPECT_TRUE(services.IsCustomMsPaperId(256));
     EXPECT_TRUE(services.IsCustomMsPaperId(10000));
     EXPECT_FALSE(services.IsCustomMsPaperId(1));
@@ -549,7 +560,7 @@ TEST_F(PageSizesTest, ByMsIdFallsBackToTheSpoolersFormByItsDimensions)
 
     const std::vector<PageSize> sizes = services.GetPageSizesByMsId(label->number, false);
     ASSERT_EQ(sizes.size(), 1u);
-    EXPECT_EQ(sizes[0].GetPageSizeType(), 25007);
+    EXPECT_EQ(sizes[0].GetPageSizeType(), PAGE_SIZE_TYPE_CUSTOM);
     EXPECT_EQ(sizes[0].GetDisplayString(), CXString(u"Custom (50 x 80 mm)"));
     EXPECT_EQ(services.formsListOpenings, 1);
     // The custom size made for it answers the next time, and the list is not opened again.
@@ -579,7 +590,7 @@ TEST_F(PageSizesTest, ByDimensionsFiltersByTheAllowedValuesAndAddsACustomSizeWhe
     sizes.clear();
     services.CollectPageSizesByDimensions(forms, In(8.5), In(14), true, true, sizes);
     ASSERT_EQ(sizes.size(), 1u);
-    EXPECT_EQ(sizes[0].GetPageSizeType(), 25007);
+    EXPECT_EQ(sizes[0].GetPageSizeType(), PAGE_SIZE_TYPE_CUSTOM);
     EXPECT_EQ(features.published, std::vector<ValueId>{sizes[0].GetValueId()});
     std::vector<PageSize> again;
     services.CollectPageSizesByDimensions(forms, In(8.5), In(14), true, true, again);
@@ -594,8 +605,8 @@ TEST_F(PageSizesTest, ByDimensionsFiltersByTheAllowedValuesAndAddsACustomSizeWhe
 TEST_F(PageSizesTest, ByDimensionsWithoutFeatureServicesKeepsOnlySizesWithAPaperNumberOnceRecordsExist)
 {
     PageSizeServices& services = Make();
-    services.AddNewMsForm(Mm(50), Mm(80), ValueId(7490), false, 0, CXString(u"Unnumbered"));
-    services.AddNewMsForm(Mm(50), Mm(80), ValueId(7490), false, 302, CXString(u"Numbered"));
+    services.AddNewMsForm(Mm(50), Mm(80), ValueId(VAL_DISPLAY_UNITS_FORM), false, 0, CXString(u"Unnumbered"));
+    services.AddNewMsForm(Mm(50), Mm(80), ValueId(VAL_DISPLAY_UNITS_FORM), false, 302, CXString(u"Numbered"));
     std::vector<PageSize> sizes;
     services.CollectPageSizesByDimensions(services.GetFormsDictionary(), Mm(50), Mm(80), true, false, sizes);
     EXPECT_EQ(sizes.size(), 2u);
@@ -612,7 +623,8 @@ TEST_F(PageSizesTest, ByDimensionsWithoutFeatureServicesKeepsOnlySizesWithAPaper
 TEST_F(PageSizesTest, AFlaggedEntryIsSkippedByQueriesButComesBackByValueAsACustomSize)
 {
     PageSizeServices& services = Make();
-    const PageSize form = services.AddNewMsForm(Mm(50), Mm(80), ValueId(7490), false, 303, CXString(u"Label"));
+    const PageSize form =
+        services.AddNewMsForm(Mm(50), Mm(80), ValueId(VAL_DISPLAY_UNITS_FORM), false, 303, CXString(u"Label"));
     PageSizeDictionary& forms = *services.GetFormsDictionary();
     forms.GetPageSizeEntryRef(form.GetValueId())->SetFlaggedForDeletion(true);
     forms.GetPageSizeEntryRef(ValueId(kLegal))->SetFlaggedForDeletion(true);
@@ -623,19 +635,19 @@ TEST_F(PageSizesTest, AFlaggedEntryIsSkippedByQueriesButComesBackByValueAsACusto
     EXPECT_FALSE(services.AnyExist(Mm(50), Mm(80)));
     EXPECT_TRUE(services.GetPageSizesByName(CXString(u"Label")).empty());
     EXPECT_TRUE(services.GetPageSizesByMsId(303, true).empty());
-    EXPECT_TRUE(services.GetPageSizesByPageSizeType(25004).empty());
+    EXPECT_TRUE(services.GetPageSizesByPageSizeType(PAGE_SIZE_TYPE_NAMED_FORM).empty());
     std::vector<PageSize> sizes;
     services.CollectPageSizesByDimensions(&forms, In(8.5), In(14), false, false, sizes);
     EXPECT_TRUE(sizes.empty());
 
     const PageSize legal = services.GetPageSize(ValueId(kLegal));
     EXPECT_EQ(legal.GetValueId(), ValueId(kLegal));
-    EXPECT_EQ(legal.GetPageSizeType(), 25007);
+    EXPECT_EQ(legal.GetPageSizeType(), PAGE_SIZE_TYPE_CUSTOM);
     const PageSizeDictionaryEntry* entry = forms.GetPageSizeEntryRef(ValueId(kLegal));
     EXPECT_FALSE(entry->IsFlaggedForDeletion());
-    EXPECT_EQ(entry->GetPageSizeType(), 25007);
+    EXPECT_EQ(entry->GetPageSizeType(), PAGE_SIZE_TYPE_CUSTOM);
     EXPECT_FALSE(services.Exists(form.GetValueId()));
-    EXPECT_EQ(services.MakePageSizeFromDictionary(&forms, form.GetValueId()).GetPageSizeType(), 25007);
+    EXPECT_EQ(services.MakePageSizeFromDictionary(&forms, form.GetValueId()).GetPageSizeType(), PAGE_SIZE_TYPE_CUSTOM);
     EXPECT_TRUE(services.Exists(form.GetValueId()));
 
     // Nothing to answer from gives the empty page size.
@@ -646,27 +658,30 @@ TEST_F(PageSizesTest, AFlaggedEntryIsSkippedByQueriesButComesBackByValueAsACusto
 TEST_F(PageSizesTest, CompositeKindsAreAnsweredPartByPartInOrder)
 {
     PageSizeServices& services = Make();
-    const PageSize named = services.AddNewMsForm(Mm(60), Mm(90), ValueId(7490), false, 0, CXString(u"Card"));
-    const std::vector<PageSize> standard = services.GetPageSizesByPageSizeType(25001);
-    const std::vector<PageSize> envelopes = services.GetPageSizesByPageSizeType(25002);
+    const PageSize named =
+        services.AddNewMsForm(Mm(60), Mm(90), ValueId(VAL_DISPLAY_UNITS_FORM), false, 0, CXString(u"Card"));
+    const std::vector<PageSize> standard = services.GetPageSizesByPageSizeType(PAGE_SIZE_TYPE_STANDARD);
+    const std::vector<PageSize> envelopes = services.GetPageSizesByPageSizeType(PAGE_SIZE_TYPE_ENVELOPE);
     ASSERT_FALSE(standard.empty());
     ASSERT_FALSE(envelopes.empty());
 
     std::vector<int> expected = Values(standard);
     const std::vector<int> envelopeValues = Values(envelopes);
     expected.insert(expected.end(), envelopeValues.begin(), envelopeValues.end());
-    EXPECT_EQ(Values(services.GetPageSizesByPageSizeType(25010)), expected);
+    EXPECT_EQ(Values(services.GetPageSizesByPageSizeType(PAGE_SIZE_TYPE_STANDARD_OR_ENVELOPE)), expected);
     expected.push_back(named.GetValueId().GetNumber());
-    EXPECT_EQ(Values(services.GetPageSizesByPageSizeType(25011)), expected);
+    EXPECT_EQ(Values(services.GetPageSizesByPageSizeType(PAGE_SIZE_TYPE_ANY_NAMED)), expected);
 
     std::vector<int> standardOrNamed = Values(standard);
     standardOrNamed.push_back(named.GetValueId().GetNumber());
-    EXPECT_EQ(Values(services.GetPageSizesByPageSizeType(25012)), standardOrNamed);
+    EXPECT_EQ(Values(services.GetPageSizesByPageSizeType(PAGE_SIZE_TYPE_STANDARD_OR_NAMED_FORM)), standardOrNamed);
 
-    const PageSize custom = services.AddCustomPageSize(Mm(70), Mm(70), CXString(), 0, 25007, false);
-    const PageSize form = services.AddNewMsForm(Mm(50), Mm(80), ValueId(7490), true, 300, CXString(u"Label"));
-    const PageSize saved = services.AddCustomPageSize(Mm(80), Mm(80), CXString(u"Saved"), 0, 25003, false);
-    EXPECT_EQ(Values(services.GetPageSizesByPageSizeType(25009)),
+    const PageSize custom = services.AddCustomPageSize(Mm(70), Mm(70), CXString(), 0, PAGE_SIZE_TYPE_CUSTOM, false);
+    const PageSize form =
+        services.AddNewMsForm(Mm(50), Mm(80), ValueId(VAL_DISPLAY_UNITS_FORM), true, 300, CXString(u"Label"));
+    const PageSize saved =
+        services.AddCustomPageSize(Mm(80), Mm(80), CXString(u"Saved"), 0, PAGE_SIZE_TYPE_USER_CUSTOM, false);
+    EXPECT_EQ(Values(services.GetPageSizesByPageSizeType(PAGE_SIZE_TYPE_ANY_CUSTOM)),
               (std::vector<int>{saved.GetValueId().GetNumber(), custom.GetValueId().GetNumber(),
                                 form.GetValueId().GetNumber()}));
 }
@@ -739,7 +754,7 @@ TEST_F(PageSizesTest, BestMatchWithoutCandidatesTakesThoseOfTheDimensions)
 
     std::vector<PageSize> candidates;
     const PageSize odd = services.GetBestMatchPageSize(Mm(123), Mm(45), ValueId(), false, &candidates);
-    EXPECT_EQ(odd.GetPageSizeType(), 25007);
+    EXPECT_EQ(odd.GetPageSizeType(), PAGE_SIZE_TYPE_CUSTOM);
     EXPECT_EQ(odd.GetDisplayString(), CXString(u"Custom (123 x 45 mm)"));
     EXPECT_EQ(Values(candidates), Values({odd}));
 }
@@ -747,8 +762,10 @@ TEST_F(PageSizesTest, BestMatchWithoutCandidatesTakesThoseOfTheDimensions)
 TEST_F(PageSizesTest, ContainsTests)
 {
     PageSizeServices& services = Make();
-    const PageSize form = services.AddNewMsForm(Mm(50), Mm(80), ValueId(7490), true, 300, CXString(u"Label"));
-    const PageSize named = services.AddNewMsForm(Mm(60), Mm(90), ValueId(7490), false, 0, CXString(u"Card"));
+    const PageSize form =
+        services.AddNewMsForm(Mm(50), Mm(80), ValueId(VAL_DISPLAY_UNITS_FORM), true, 300, CXString(u"Label"));
+    const PageSize named =
+        services.AddNewMsForm(Mm(60), Mm(90), ValueId(VAL_DISPLAY_UNITS_FORM), false, 0, CXString(u"Card"));
     const PageSize letter = Standard(kLetter);
     const PageSize env10 = Standard(kEnv10);
     const PageSize postcard = Standard(kPostcard);
@@ -761,19 +778,19 @@ TEST_F(PageSizesTest, ContainsTests)
         bool expected;
     };
     const TypeCase typeCases[] = {
-        {"empty", {}, 25001, false},
-        {"empty composite", {}, 25009, false},
-        {"standard", {env10, letter}, 25001, true},
-        {"envelope", {letter, env10}, 25002, true},
-        {"kind missing", {letter}, 25002, false},
-        {"postcard first decides", {postcard, env10}, 25002, false},
-        {"envelope before postcard", {env10, postcard}, 25002, true},
-        {"postcard as itself", {postcard}, 25001, false},
-        {"any custom", {letter, form}, 25009, true},
-        {"any custom, none", {letter, env10, named}, 25009, false},
-        {"standard or envelope", {named, env10}, 25010, true},
-        {"any named", {custom, named}, 25011, true},
-        {"standard or named form", {env10, custom}, 25012, false},
+        {"empty", {}, PAGE_SIZE_TYPE_STANDARD, false},
+        {"empty composite", {}, PAGE_SIZE_TYPE_ANY_CUSTOM, false},
+        {"standard", {env10, letter}, PAGE_SIZE_TYPE_STANDARD, true},
+        {"envelope", {letter, env10}, PAGE_SIZE_TYPE_ENVELOPE, true},
+        {"kind missing", {letter}, PAGE_SIZE_TYPE_ENVELOPE, false},
+        {"postcard first decides", {postcard, env10}, PAGE_SIZE_TYPE_ENVELOPE, false},
+        {"envelope before postcard", {env10, postcard}, PAGE_SIZE_TYPE_ENVELOPE, true},
+        {"postcard as itself", {postcard}, PAGE_SIZE_TYPE_STANDARD, false},
+        {"any custom", {letter, form}, PAGE_SIZE_TYPE_ANY_CUSTOM, true},
+        {"any custom, none", {letter, env10, named}, PAGE_SIZE_TYPE_ANY_CUSTOM, false},
+        {"standard or envelope", {named, env10}, PAGE_SIZE_TYPE_STANDARD_OR_ENVELOPE, true},
+        {"any named", {custom, named}, PAGE_SIZE_TYPE_ANY_NAMED, true},
+        {"standard or named form", {env10, custom}, PAGE_SIZE_TYPE_STANDARD_OR_NAMED_FORM, false},
     };
     for (const TypeCase& c : typeCases) {
         SCOPED_TRACE(c.name);

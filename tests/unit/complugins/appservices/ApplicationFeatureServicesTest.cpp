@@ -536,12 +536,14 @@ TEST_F(ApplicationFeatureServicesTest, UnitsFollowTheUsersCountryAndAreDecidedOn
         const char* country;
         int expected;
     };
-    for (const Case c : {Case{"US", 7492}, Case{"CA", 7492}, Case{"DE", 7491}, Case{"JP", 7491}}) {
+    for (const Case c :
+         {Case{"US", DataModelIds::VAL_DISPLAY_UNITS_INCHES}, Case{"CA", DataModelIds::VAL_DISPLAY_UNITS_INCHES},
+          Case{"DE", DataModelIds::VAL_DISPLAY_UNITS_METRIC}, Case{"JP", DataModelIds::VAL_DISPLAY_UNITS_METRIC}}) {
         SCOPED_TRACE(c.country);
         platform::SetUserCountry(c.country);
         auto services = OverDevmode();
         EXPECT_EQ(services->GetDefaultMeasurementUnits(), ValueId(c.expected));
-        platform::SetUserCountry(c.expected == 7492 ? "DE" : "US");
+        platform::SetUserCountry(c.expected == DataModelIds::VAL_DISPLAY_UNITS_INCHES ? "DE" : "US");
         EXPECT_EQ(services->GetDefaultMeasurementUnits(), ValueId(c.expected));
     }
 }

@@ -30,7 +30,7 @@ constexpr std::uint16_t kCoreLength = 200;
 AttributeBytesIndexedList JobSettings(std::int32_t copies)
 {
     AttributeBytesIndexedList media;
-    media.SetOptionValue(AttributeBytesFeatureId(168u), static_cast<tagValueEnum>(6436));
+    media.SetOptionValue(AttributeBytesFeatureId(FEAT_PAGE_SIZE), VAL_PAGE_SIZE_A4);
     AttributeBytesIndexedList outputPaper;
     outputPaper.SetCollection(FEAT_MEDIA, media);
     AttributeBytesIndexedList list;
@@ -135,7 +135,7 @@ TEST_F(XDevmodeTest, ReadsSettingsByFeatureNumber)
     ASSERT_TRUE(reader.GetCollectionFromAttributeBytes(FEAT_OUTPUT_PAPER, outputPaper));
     AttributeBytesIndexedList media;
     ASSERT_TRUE(outputPaper.GetCollection(FEAT_MEDIA, media));
-    EXPECT_EQ(media.GetOptionValue(AttributeBytesFeatureId(168u)), static_cast<tagValueEnum>(6436));
+    EXPECT_EQ(media.GetOptionValue(AttributeBytesFeatureId(FEAT_PAGE_SIZE)), VAL_PAGE_SIZE_A4);
     EXPECT_EQ(reader.GetOptionValueFromAttributeBytes(FEAT_BOOKLET, &found), VAL_UNSPECIFIED) << "not an option";
     reader.GetIntegerValueFromAttributeBytes(FEAT_JOB_NAME_OVERRIDE, &found);
     EXPECT_FALSE(found);

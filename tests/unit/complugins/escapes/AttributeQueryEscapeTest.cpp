@@ -38,7 +38,7 @@ class AttributeQueryEscapeTest : public ::testing::Test {
 protected:
     AttributeQueryEscapeTest()
     {
-        settings_.list.SetOptionValue(AttributeBytesFeatureId(FEAT_PAGE_SIZE), static_cast<tagValueEnum>(6436));
+        settings_.list.SetOptionValue(AttributeBytesFeatureId(FEAT_PAGE_SIZE), VAL_PAGE_SIZE_A4);
         settings_.list.SetIntegerValue(AttributeBytesFeatureId(FEAT_SCALE_PERCENTAGE), -120);
         settings_.list.SetBooleanValue(AttributeBytesFeatureId(kTrueFeature), true);
         settings_.list.SetBooleanValue(AttributeBytesFeatureId(kFalseFeature), false);
@@ -46,7 +46,7 @@ protected:
         AttributeBytesIndexedList media;
         media.SetPaperSizeValues(AttributeBytesFeatureId(FEAT_MEDIA_SIZE), Dimension(210, Dimension::Millimeter),
                                  Dimension(297, Dimension::Millimeter));
-        media.SetOptionValue(AttributeBytesFeatureId(FEAT_PAGE_SIZE), static_cast<tagValueEnum>(6436));
+        media.SetOptionValue(AttributeBytesFeatureId(FEAT_PAGE_SIZE), VAL_PAGE_SIZE_A4);
         AttributeBytesIndexedList document;
         document.SetCollection(AttributeBytesFeatureId(FEAT_MEDIA), media);
         settings_.list.SetCollection(AttributeBytesFeatureId(FEAT_DOCUMENT_PAPER), document);
@@ -104,8 +104,8 @@ TEST_F(AttributeQueryEscapeTest, ReturningFormsAnswerTheGettersValueFoundOrNot)
         std::uint32_t feature;
         ULONG result;
     } cases[] = {
-        {"option", OEMESC_RETURN_OPTION_VALUE, FEAT_PAGE_SIZE, 6436},
-        {"option absent", OEMESC_RETURN_OPTION_VALUE, kAbsent, 5001},
+        {"option", OEMESC_RETURN_OPTION_VALUE, FEAT_PAGE_SIZE, VAL_PAGE_SIZE_A4},
+        {"option absent", OEMESC_RETURN_OPTION_VALUE, kAbsent, VAL_UNSPECIFIED},
         {"integer", OEMESC_RETURN_INTEGER_VALUE, FEAT_SCALE_PERCENTAGE, static_cast<ULONG>(-120)},
         {"integer absent", OEMESC_RETURN_INTEGER_VALUE, kAbsent, 0},
         {"boolean true", OEMESC_RETURN_BOOLEAN_VALUE, kTrueFeature, 1},
@@ -126,7 +126,7 @@ TEST_F(AttributeQueryEscapeTest, PaperQueriesTakeTheMediaOfTheNamedPaper)
         ULONG result;
     } cases[] = {
         {"document paper size", OEMESC_RETURN_PAPER_SIZE, FEAT_DOCUMENT_PAPER, (2970u << 16) | 2100u},
-        {"document paper id", OEMESC_RETURN_PAPER_SIZE_ID, FEAT_DOCUMENT_PAPER, 6436},
+        {"document paper id", OEMESC_RETURN_PAPER_SIZE_ID, FEAT_DOCUMENT_PAPER, VAL_PAGE_SIZE_A4},
         {"output paper without media, size", OEMESC_RETURN_PAPER_SIZE, FEAT_OUTPUT_PAPER, kFail},
         {"output paper without media, id", OEMESC_RETURN_PAPER_SIZE_ID, FEAT_OUTPUT_PAPER, kFail},
         {"media is not a paper, size", OEMESC_RETURN_PAPER_SIZE, FEAT_MEDIA, kFail},

@@ -243,8 +243,8 @@ TEST_F(MsDevmodeBaseTest, ValuesMapBetweenDevmodeValuesValueEnumsAndKeywords)
         {"an unknown colour is the default", &ps, FEAT_MS_COLOR_MODE, 7, VAL_COLOR_MODE_COLOR},
         {"N-up 0 is 1-up", &ps, FEAT_MS_INTERNAL_NUP, 0, VAL_NUP_1},
         {"booklet 0 is off", &ps, FEAT_MS_INTERNAL_BOOKLET, 0, VAL_MS_BOOKLET_OFF},
-        {"600 dpi, PostScript table", &ps, FEAT_MS_RESOLUTION, k600, 5023},
-        {"600 dpi, Unidrv table", &pcl, FEAT_MS_RESOLUTION, k600, 5023},
+        {"600 dpi, PostScript table", &ps, FEAT_MS_RESOLUTION, k600, VAL_RESOLUTION_600X600},
+        {"600 dpi, Unidrv table", &pcl, FEAT_MS_RESOLUTION, k600, VAL_RESOLUTION_600X600},
         {"an integer feature passes unchanged", &ps, FEAT_MS_COPIES, 3, 3},
         {"a type without row passes unchanged", &ps, FEAT_MS_UNI_HALFTONE, 2, 2},
     };
@@ -262,8 +262,8 @@ TEST_F(MsDevmodeBaseTest, ValuesMapBetweenDevmodeValuesValueEnumsAndKeywords)
     const ToDmValue toDmValue[] = {
         {"custom mono is colour 1", &ps, FEAT_MS_COLOR_MODE, VAL_COLOR_MODE_CUSTOM_MONO, 1, false},
         {"long-edge duplex", &ps, FEAT_MS_INTERNAL_SIDES_IMAGED, VAL_DUPLEX_LONG_EDGE, 2, false},
-        {"1800 dpi in the PostScript table", &ps, FEAT_MS_RESOLUTION, 5027, k1800, false},
-        {"1800 dpi is not in the Unidrv table", &pcl, FEAT_MS_RESOLUTION, 5027, 0, true},
+        {"1800 dpi in the PostScript table", &ps, FEAT_MS_RESOLUTION, VAL_RESOLUTION_1800X1800, k1800, false},
+        {"1800 dpi is not in the Unidrv table", &pcl, FEAT_MS_RESOLUTION, VAL_RESOLUTION_1800X1800, 0, true},
         {"an integer feature passes unchanged", &ps, FEAT_MS_SCALE, 75, 75, false},
         {"an unknown ValueEnum", &ps, FEAT_MS_COLOR_MODE, 5999, 0, true},
     };
@@ -288,7 +288,7 @@ TEST_F(MsDevmodeBaseTest, ValuesMapBetweenDevmodeValuesValueEnumsAndKeywords)
         {"case does not matter", &ps, FEAT_MS_INTERNAL_SIDES_IMAGED, "duplexnotumble", VAL_DUPLEX_LONG_EDGE, 2, false},
         {"Unidrv duplex", &pcl, FEAT_MS_INTERNAL_SIDES_IMAGED, "VERTICAL", VAL_DUPLEX_LONG_EDGE, 2, false},
         {"the booklet option of N-up", &ps, FEAT_MS_INTERNAL_NUP, "Booklet", VAL_NUP_1, 0, false},
-        {"the booklet option of booklet", &ps, FEAT_MS_INTERNAL_BOOKLET, "Booklet", 5111, 1, false},
+        {"the booklet option of booklet", &ps, FEAT_MS_INTERNAL_BOOKLET, "Booklet", VAL_MS_BOOKLET_ON, 1, false},
         {"1800 dpi from a Unidrv core", &pcl, FEAT_MS_RESOLUTION, "1800x1800dpi", 0, 0, true},
         {"a PostScript keyword on a Unidrv core", &pcl, FEAT_MS_INTERNAL_SIDES_IMAGED, "DuplexTumble", 0, 0, true},
         {"rows without keywords", &ps, FEAT_MS_COLLATION, "1", 0, 0, true},
@@ -318,8 +318,9 @@ TEST_F(MsDevmodeBaseTest, ValuesMapBetweenDevmodeValuesValueEnumsAndKeywords)
         {"long-edge duplex, Unidrv", &pcl, FEAT_MS_INTERNAL_SIDES_IMAGED, VAL_DUPLEX_LONG_EDGE, 1, "VERTICAL"},
         {"by DEVMODE value", &ps, FEAT_MS_INTERNAL_SIDES_IMAGED, 3, 0, "DuplexTumble"},
         {"N-up 0 is the first row's", &ps, FEAT_MS_INTERNAL_NUP, 0, 0, "1"},
-        {"error handler on", &ps, FEAT_MS_PS_SEND_ERROR_HANDLER, 5181, 1, "True"},
-        {"text as graphics is the inverse", &pcl, FEAT_MS_UNI_PRINT_OPTIMIZATION, 5221, 1, "False"},
+        {"error handler on", &ps, FEAT_MS_PS_SEND_ERROR_HANDLER, VAL_PS_ERROR_HANDLER_ON, 1, "True"},
+        {"text as graphics is the inverse", &pcl, FEAT_MS_UNI_PRINT_OPTIMIZATION, VAL_UNI_PRINT_OPTIMIZATION_ON, 1,
+         "False"},
         {"colour rows have no keyword", &ps, FEAT_MS_COLOR_MODE, VAL_COLOR_MODE_COLOR, 1, nullptr},
         {"no row of the value", &ps, FEAT_MS_PS_OUTPUT_FORMAT, 9, 0, nullptr},
     };
@@ -344,11 +345,12 @@ TEST_F(MsDevmodeBaseTest, DefaultsAreTheFirstRowOfTheFeaturesTable)
         bool found;
     };
     const Case cases[] = {
-        {"error handler defaults to on", &ps, FEAT_MS_PS_SEND_ERROR_HANDLER, 5181, 1, true},
-        {"language level defaults to 3", &ps, FEAT_MS_PS_LANGUAGE_LEVEL, 5172, 3, true},
+        {"error handler defaults to on", &ps, FEAT_MS_PS_SEND_ERROR_HANDLER, VAL_PS_ERROR_HANDLER_ON, 1, true},
+        {"language level defaults to 3", &ps, FEAT_MS_PS_LANGUAGE_LEVEL, VAL_PS_LEVEL_3, 3, true},
         {"orientation", &ps, FEAT_MS_ORIENTATION, VAL_ORIENTATION_PORTRAIT, 1, true},
-        {"resolution", &ps, FEAT_MS_RESOLUTION, 5023, 600 << 16 | 600, true},
-        {"print optimisation on a PCL driver", &pcl, FEAT_MS_UNI_PRINT_OPTIMIZATION, 5221, 1, true},
+        {"resolution", &ps, FEAT_MS_RESOLUTION, VAL_RESOLUTION_600X600, 600 << 16 | 600, true},
+        {"print optimisation on a PCL driver", &pcl, FEAT_MS_UNI_PRINT_OPTIMIZATION, VAL_UNI_PRINT_OPTIMIZATION_ON, 1,
+         true},
         {"a type without row", &ps, FEAT_MS_UNI_GRAPHICS_MODE, 0, 0, false},
     };
     for (const Case& c : cases) {

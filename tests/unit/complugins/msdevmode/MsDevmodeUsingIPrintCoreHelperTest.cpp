@@ -101,19 +101,19 @@ TEST_F(MsDevmodeUsingIPrintCoreHelperTest, CoreAnswersMapThroughTheValueTables)
         {"core bit 0x4 asks for PageOrientation", capability::kPostScript | capability::kPageOrientationCore,
          FEAT_MS_ORIENTATION, "PageOrientation", "Landscape", VAL_ORIENTATION_LANDSCAPE, 2},
         {"the PostScript core's own orientation", capability::kPsColor, FEAT_MS_ORIENTATION, "%Orientation",
-         "RotatedLandscape", 5012, 3},
+         "RotatedLandscape", VAL_ORIENTATION_ROTATED_LANDSCAPE, 3},
         {"an empty answer is the table's default", capability::kPsColor, FEAT_MS_ORIENTATION, "%Orientation", "",
          VAL_ORIENTATION_PORTRAIT, 1},
         {"a failed call is the table's default", capability::kPsColor, FEAT_MS_PS_SEND_ERROR_HANDLER, "%PSErrorHandler",
-         nullptr, 5181, 1},
+         nullptr, VAL_PS_ERROR_HANDLER_ON, 1},
         {"answers are compared without regard to case", capability::kPsColor, FEAT_MS_PAGE_ORDER, "%PageOrder",
-         "backtofront", 5121, 1},
+         "backtofront", VAL_PAGE_ORDER_REVERSE, 1},
         {"the booklet option as N-up", capability::kPsColor, FEAT_MS_INTERNAL_NUP, "%PagePerSheet", "Booklet",
          VAL_NUP_1, 0},
         {"Unidrv keywords", capability::kPcl5Color, FEAT_MS_INTERNAL_SIDES_IMAGED, "Duplex", "VERTICAL",
          VAL_DUPLEX_LONG_EDGE, 2},
-        {"Unidrv resolution", capability::kPcl5Color, FEAT_MS_RESOLUTION, "Resolution", "Res1200x1200", 5026,
-         1200 << 16 | 1200},
+        {"Unidrv resolution", capability::kPcl5Color, FEAT_MS_RESOLUTION, "Resolution", "Res1200x1200",
+         VAL_RESOLUTION_1200X1200, 1200 << 16 | 1200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +145,7 @@ TEST_F(MsDevmodeUsingIPrintCoreHelperTest, ModeThreeReadsPublicTypesFromTheDevmo
     EXPECT_EQ(access.GetMsFeatureValue(FEAT_MS_INTERNAL_SIDES_IMAGED, 1), VAL_DUPLEX_LONG_EDGE);
     // A null DEVMODE with size 0 is the core's current one.
     EXPECT_CALL(helper, GetOption(IsNull(), 0u, StrEq("%PageOrder"), _));
-    EXPECT_EQ(access.GetMsFeatureValue(FEAT_MS_PAGE_ORDER, 1), 5121);
+    EXPECT_EQ(access.GetMsFeatureValue(FEAT_MS_PAGE_ORDER, 1), VAL_PAGE_ORDER_REVERSE);
     // Types without keyword are public fields in every mode; types without field read 0.
     dm_.SetU16(DevModeOffset::Copies, 5);
     EXPECT_EQ(access.GetMsFeatureValue(FEAT_MS_COPIES, 0), 5);
@@ -190,9 +190,9 @@ TEST_F(MsDevmodeUsingIPrintCoreHelperTest, WritesAreTakenOrRefusedByWhatTheCoreA
         {"a failure with the pair written", capability::kPsColor, FEAT_MS_PS_OUTPUT_FORMAT, VAL_PS_OUTPUT_EPS,
          "%OutputFormat", "EPS", E_FAIL, 1, false},
         {"a refused PostScript TrueType format is let go", capability::kPsColor, FEAT_MS_PS_TRUE_TYPE_DOWNLOAD_OPTION,
-         5212, "%TTDownloadFormat", "Bitmap", E_INVALIDARG, 0, true},
+         VAL_PS_TT_DOWNLOAD_BITMAP, "%TTDownloadFormat", "Bitmap", E_INVALIDARG, 0, true},
         {"a refused Unidrv TrueType format is let go", capability::kPcl5Color, FEAT_MS_UNI_TRUE_TYPE_DOWNLOAD_OPTION,
-         5251, "TlvTrueTypeFontDlOption", "TTF_DOWNLOAD_AS_BITMAP", E_FAIL, 0, true},
+         VAL_UNI_TT_DOWNLOAD_BITMAP, "TlvTrueTypeFontDlOption", "TTF_DOWNLOAD_AS_BITMAP", E_FAIL, 0, true},
         {"duplex goes by keyword too", capability::kPsColor, FEAT_MS_INTERNAL_SIDES_IMAGED, VAL_DUPLEX_LONG_EDGE,
          "Duplex", "DuplexNoTumble", S_OK, 1, true},
     };
@@ -237,8 +237,8 @@ TEST_F(MsDevmodeUsingIPrintCoreHelperTest, PagesPerSheetIsWrittenOnlyWhenItChang
         {"2-up over 2-up", "2", FEAT_MS_INTERNAL_NUP, VAL_NUP_2, nullptr},
         {"1-up over a booklet", "Booklet", FEAT_MS_INTERNAL_NUP, VAL_NUP_1, nullptr},
         {"booklet off over 4-up", "4", FEAT_MS_INTERNAL_BOOKLET, VAL_MS_BOOKLET_OFF, nullptr},
-        {"4-up over 2-up", "2", FEAT_MS_INTERNAL_NUP, 7242, "4"},
-        {"booklet on over 2-up", "2", FEAT_MS_INTERNAL_BOOKLET, 5111, "Booklet"},
+        {"4-up over 2-up", "2", FEAT_MS_INTERNAL_NUP, VAL_NUP_4, "4"},
+        {"booklet on over 2-up", "2", FEAT_MS_INTERNAL_BOOKLET, VAL_MS_BOOKLET_ON, "Booklet"},
         {"booklet off over a booklet writes the first row's option", "Booklet", FEAT_MS_INTERNAL_BOOKLET,
          VAL_MS_BOOKLET_OFF, "1"},
     };
@@ -284,7 +284,7 @@ TEST_F(MsDevmodeUsingIPrintCoreHelperTest, TheCoreCannotChangeThePaperBehindTheP
             *option = "BackToFront";
             return S_OK;
         }));
-    EXPECT_EQ(access.GetMsFeatureValue(FEAT_MS_PAGE_ORDER, 1), 5121);
+    EXPECT_EQ(access.GetMsFeatureValue(FEAT_MS_PAGE_ORDER, 1), VAL_PAGE_ORDER_REVERSE);
     // Only what the core did outside the paper stays.
     std::vector<std::uint8_t> expected = before;
     DevmodeBuffer expectedDm(expected);
@@ -446,19 +446,20 @@ TEST_F(MsDevmodeUsingIPrintCoreHelperTest, PclFeaturesByKeywordOnTheSimulatedCor
         int readBack;
     };
     const Case cases[] = {
-        {"raster graphics", capability::kPcl5Color, FEAT_MS_UNI_GRAPHICS_MODE, 5230, "GraphicsMode", "RASTERMODE",
-         5230},
-        {"no TrueType download", capability::kPcl5Color, FEAT_MS_UNI_TRUE_TYPE_DOWNLOAD_OPTION, 5252,
-         "TlvTrueTypeFontDlOption", "TTF_DOWNLOAD_NONE", 5252},
+        {"raster graphics", capability::kPcl5Color, FEAT_MS_UNI_GRAPHICS_MODE, VAL_UNI_GRAPHICS_RASTER, "GraphicsMode",
+         "RASTERMODE", VAL_UNI_GRAPHICS_RASTER},
+        {"no TrueType download", capability::kPcl5Color, FEAT_MS_UNI_TRUE_TYPE_DOWNLOAD_OPTION,
+         VAL_UNI_TT_DOWNLOAD_NONE, "TlvTrueTypeFontDlOption", "TTF_DOWNLOAD_NONE", VAL_UNI_TT_DOWNLOAD_NONE},
         {"edge to edge", capability::kPcl5Color, FEAT_MS_INTERNAL_UNI_EDGE_TO_EDGE, VAL_EDGE_TO_EDGE_ON,
          "TlvEdgeToEdge", "EDGE_TO_EDGE_ON", VAL_EDGE_TO_EDGE_ON},
-        {"high-contrast halftone", capability::kPcl5Mono, FEAT_MS_UNI_HALFTONE, 5241, "TlvHalftone",
-         "TLV_HIGH_CONTRAST_HT", 5241},
+        {"high-contrast halftone", capability::kPcl5Mono, FEAT_MS_UNI_HALFTONE, VAL_UNI_HALFTONE_HIGH_CONTRAST,
+         "TlvHalftone", "TLV_HIGH_CONTRAST_HT", VAL_UNI_HALFTONE_HIGH_CONTRAST},
         {"custom mono has its own option", capability::kPcl5Color, FEAT_MS_INTERNAL_UNI_COLOR_PRINTING_MODE,
          VAL_COLOR_MODE_CUSTOM_MONO, "ColorMode", "CustomMono", VAL_COLOR_MODE_CUSTOM_MONO},
-        {"print optimisation off is text as graphics", capability::kPcl6Color, FEAT_MS_UNI_PRINT_OPTIMIZATION, 5220,
-         "%TextAsGraphics", "True", 5220},
-        {"reverse order", capability::kPcl6Color, FEAT_MS_PAGE_ORDER, 5121, "%PageOrder", "BackToFront", 5121},
+        {"print optimisation off is text as graphics", capability::kPcl6Color, FEAT_MS_UNI_PRINT_OPTIMIZATION,
+         VAL_UNI_PRINT_OPTIMIZATION_OFF, "%TextAsGraphics", "True", VAL_UNI_PRINT_OPTIMIZATION_OFF},
+        {"reverse order", capability::kPcl6Color, FEAT_MS_PAGE_ORDER, VAL_PAGE_ORDER_REVERSE, "%PageOrder",
+         "BackToFront", VAL_PAGE_ORDER_REVERSE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -155,7 +155,7 @@ TEST_F(MsDevmodeValueMapperTest, ColourModeAndUnidrvColourPrintingModeFollowEach
     const Case cases[] = {
         {"monochrome in draft mode with custom halftoning prints custom mono", true, true, VAL_DRAFT_MODE_ON,
          FEAT_MS_COLOR_MODE, VAL_COLOR_MODE_MONOCHROME, "CustomMono", VAL_COLOR_MODE_MONOCHROME},
-        {"monochrome out of draft mode stays monochrome", true, true, 7061, FEAT_MS_COLOR_MODE,
+        {"monochrome out of draft mode stays monochrome", true, true, VAL_DRAFT_MODE_OFF, FEAT_MS_COLOR_MODE,
          VAL_COLOR_MODE_MONOCHROME, "Mono", VAL_COLOR_MODE_MONOCHROME},
         {"draft mode without custom halftoning", true, false, VAL_DRAFT_MODE_ON, FEAT_MS_COLOR_MODE,
          VAL_COLOR_MODE_MONOCHROME, "Mono", VAL_COLOR_MODE_MONOCHROME},
@@ -257,7 +257,8 @@ TEST_F(PaperFieldsTest, InconsistentPaperAndLongNamesAreRefusedBeforeAnythingIsW
         WritePaper(dm_, before);
         const CXString name(std::u16string(c.nameLength, u'N'));
         auto write = [&] {
-            mapper_->SetMsPaperSizeFeaturesCurrentValues(25001, c.size, c.width, c.length, name, false);
+            mapper_->SetMsPaperSizeFeaturesCurrentValues(PAGE_SIZE_TYPE_STANDARD, c.size, c.width, c.length, name,
+                                                         false);
         };
         switch (c.fault) {
             case Fault::None:
@@ -288,37 +289,37 @@ TEST_F(PaperFieldsTest, PaperFieldsAreWrittenAsOneSet)
     const Case cases[] = {
         {"a new size takes its name and drops the dimension bits",
          {1, 2159, 2794, kOthers | DM_PAPERSIZE | DM_FORMNAME | kBoth, u"Letter"},
-         25001,
+         PAGE_SIZE_TYPE_STANDARD,
          {9, 2100, 2970, 0, u"A4"},
          {9, 2100, 2970, kOthers | DM_PAPERSIZE | DM_FORMNAME, u"A4"}},
         {"the same size keeps its name and its bits",
          {9, 2100, 2970, DM_PAPERSIZE | DM_FORMNAME | kBoth, u"A4"},
-         25001,
+         PAGE_SIZE_TYPE_STANDARD,
          {9, 2100, 2970, 0, u"A4 Plain"},
          {9, 2100, 2970, DM_PAPERSIZE | DM_FORMNAME | kBoth, u"A4"}},
         {"a name is taken with a new size even without the name bit before",
          {1, 0, 0, DM_PAPERSIZE, u""},
-         25001,
+         PAGE_SIZE_TYPE_STANDARD,
          {9, 0, 0, 0, u"A4"},
          {9, 0, 0, DM_PAPERSIZE | DM_FORMNAME, u"A4"}},
         {"a user custom size has dimension bits and no name",
          {1, 2159, 2794, DM_PAPERSIZE | DM_FORMNAME, u"Letter"},
-         25003,
+         PAGE_SIZE_TYPE_USER_CUSTOM,
          {300, 1000, 1500, 0, u"Mine"},
          {300, 1000, 1500, DM_PAPERSIZE | kBoth, u""}},
         {"a custom size from dimensions turns any DEVMODE custom",
          {9, 2100, 2970, kOthers | DM_PAPERSIZE | DM_FORMNAME, u"A4"},
-         25007,
+         PAGE_SIZE_TYPE_CUSTOM,
          {9, 1200, 1800, 0, u"Ignored"},
          {256, 1200, 1800, kOthers | kBoth, u""}},
         {"a custom DEVMODE stays custom whatever the kind",
          {256, 1000, 1000, kBoth, u""},
-         25001,
+         PAGE_SIZE_TYPE_STANDARD,
          {9, 2100, 2970, 0, u"A4"},
          {256, 2100, 2970, kBoth, u""}},
         {"a name of 31 characters fills the field",
          {1, 2159, 2794, DM_PAPERSIZE, u""},
-         25001,
+         PAGE_SIZE_TYPE_STANDARD,
          {9, 2100, 2970, 0, std::u16string(31, u'x')},
          {9, 2100, 2970, DM_PAPERSIZE | DM_FORMNAME, std::u16string(31, u'x')}},
     };
@@ -343,11 +344,11 @@ TEST_F(PaperFieldsTest, PaperSizeFeaturesAreNormalisedAfterwards)
 {
     // The normalising step writes Tabloid as 11x17; without it the size stays as written.
     WritePaper(dm_, {1, 2159, 2794, DM_PAPERSIZE, u"Letter"});
-    mapper_->SetMsPaperSizeFeaturesCurrentValues(25001, 3, 2794, 4318, CXString(u"Tabloid"), false);
+    mapper_->SetMsPaperSizeFeaturesCurrentValues(PAGE_SIZE_TYPE_STANDARD, 3, 2794, 4318, CXString(u"Tabloid"), false);
     EXPECT_EQ(ReadPaper(dm_).size, 3);
 
     WritePaper(dm_, {1, 2159, 2794, DM_PAPERSIZE, u"Letter"});
-    mapper_->SetMsPaperSizeFeatures(25001, 3, 2794, 4318, CXString(u"Tabloid"));
+    mapper_->SetMsPaperSizeFeatures(PAGE_SIZE_TYPE_STANDARD, 3, 2794, 4318, CXString(u"Tabloid"));
     EXPECT_EQ(ReadPaper(dm_).size, 17);
 }
 
@@ -432,11 +433,11 @@ TEST_F(FromDataModelTest, KindsSelectWhatIsCopied)
         int languageLevel;  // FEAT_MS_PS_LANGUAGE_LEVEL afterwards, a private row
     };
     const Case cases[] = {
-        {"all", 0, 2, 4, 2, 9, 5171},
-        {"all rows, no paper", 3, 2, 4, 2, 1, 5171},
-        {"public rows, duplex and the paper", 1, 2, 4, 2, 9, 5172},
-        {"private rows only", 2, 1, 1, 1, 1, 5171},
-        {"no rows, but tray and duplex", 7, 1, 1, 2, 1, 5172},
+        {"all", 0, 2, 4, 2, 9, VAL_PS_LEVEL_2},
+        {"all rows, no paper", 3, 2, 4, 2, 1, VAL_PS_LEVEL_2},
+        {"public rows, duplex and the paper", 1, 2, 4, 2, 9, VAL_PS_LEVEL_3},
+        {"private rows only", 2, 1, 1, 1, 1, VAL_PS_LEVEL_2},
+        {"no rows, but tray and duplex", 7, 1, 1, 2, 1, VAL_PS_LEVEL_3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,10 +447,10 @@ TEST_F(FromDataModelTest, KindsSelectWhatIsCopied)
         dm_.SetU16(DevModeOffset::Duplex, 1);
         dm_.SetU16(DevModeOffset::DefaultSource, 7);
         WritePaper(dm_, {1, 2159, 2794, DM_PAPERSIZE | DM_FORMNAME, u"Letter"});
-        manager_->SetMsOptionFeatureValue(FEAT_MS_PS_LANGUAGE_LEVEL, 5172);
+        manager_->SetMsOptionFeatureValue(FEAT_MS_PS_LANGUAGE_LEVEL, VAL_PS_LEVEL_3);
         Root().GetOptionFeature(FeatureId(FEAT_MS_ORIENTATION)).SetValue(ValueId(VAL_ORIENTATION_LANDSCAPE));
         Root().GetIntegerFeature(FeatureId(FEAT_MS_COPIES)).SetValue(4);
-        Root().GetOptionFeature(FeatureId(FEAT_MS_PS_LANGUAGE_LEVEL)).SetValue(ValueId(5171));
+        Root().GetOptionFeature(FeatureId(FEAT_MS_PS_LANGUAGE_LEVEL)).SetValue(ValueId(VAL_PS_LEVEL_2));
         Root().GetOptionFeature(FeatureId(FEAT_SIDES_IMAGED)).SetValue(ValueId(VAL_DUPLEX_LONG_EDGE));
         Root()
             .GetOptionFeature(FeatureIdWithContext{FEAT_DOCUMENT_PAPER, FEAT_MEDIA, FEAT_PAGE_SIZE})
@@ -494,20 +495,20 @@ TEST_F(FromDataModelTest, TraysBecomeBinsAndAnUnknownBinIsAutomatic)
 TEST_F(FromDataModelTest, AnUnsetFeatureWithoutDefaultsStopsAtItsRow)
 {
     // Metafile spooling comes before the page order in the table, orientation after it.
-    manager_->SetMsOptionFeatureValue(FEAT_MS_ADV_PRINTING_FEATURES, 5150);
+    manager_->SetMsOptionFeatureValue(FEAT_MS_ADV_PRINTING_FEATURES, VAL_ADV_PRINTING_OFF);
     dm_.SetU16(DevModeOffset::Orientation, 1);
-    Root().GetOptionFeature(FeatureId(FEAT_MS_ADV_PRINTING_FEATURES)).SetValue(ValueId(5151));
+    Root().GetOptionFeature(FeatureId(FEAT_MS_ADV_PRINTING_FEATURES)).SetValue(ValueId(VAL_ADV_PRINTING_ON));
     Root().GetOptionFeature(FeatureId(FEAT_MS_PAGE_ORDER)).SetValue(ValueId(), true);
     Root().GetOptionFeature(FeatureId(FEAT_MS_ORIENTATION)).SetValue(ValueId(VAL_ORIENTATION_LANDSCAPE));
 
     EXPECT_THROW(manager_->SetMsPublicAndPrivateDmSettingsFromDataModel(Services(), 0, false),
                  ExceptionMicrosoftDevmodeValueMappingFailed);
-    EXPECT_EQ(manager_->GetMsOptionFeatureValue(FEAT_MS_ADV_PRINTING_FEATURES), 5151);
+    EXPECT_EQ(manager_->GetMsOptionFeatureValue(FEAT_MS_ADV_PRINTING_FEATURES), VAL_ADV_PRINTING_ON);
     EXPECT_EQ(dm_.U16(DevModeOffset::Orientation), 1);
 
     // With defaults the unset feature takes its default, and the rest follows.
     manager_->SetMsPublicAndPrivateDmSettingsFromDataModel(Services(), 0, true);
-    EXPECT_EQ(manager_->GetMsOptionFeatureValue(FEAT_MS_PAGE_ORDER), 5120);
+    EXPECT_EQ(manager_->GetMsOptionFeatureValue(FEAT_MS_PAGE_ORDER), VAL_PAGE_ORDER_NORMAL);
     EXPECT_EQ(dm_.U16(DevModeOffset::Orientation), 2);
 }
 

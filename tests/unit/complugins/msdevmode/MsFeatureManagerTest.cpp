@@ -330,9 +330,9 @@ TEST_F(MsFeatureManagerTest, BothAccessesGiveTheSameValuesAndTheSameDataModel)
     // A job that is not the core's defaults, written through either.
     throughHelper->SetMsOptionFeatureValue(FEAT_MS_ORIENTATION, VAL_ORIENTATION_LANDSCAPE);
     throughHelper->SetMsOptionFeatureValue(FEAT_MS_INTERNAL_SIDES_IMAGED, VAL_DUPLEX_SHORT_EDGE);
-    throughHelper->SetMsOptionFeatureValue(FEAT_MS_RESOLUTION, 5026);
-    throughHelper->SetMsOptionFeatureValue(FEAT_MS_PAGE_ORDER, 5121);
-    byOffsets->SetMsOptionFeatureValue(FEAT_MS_PS_LANGUAGE_LEVEL, 5171);
+    throughHelper->SetMsOptionFeatureValue(FEAT_MS_RESOLUTION, VAL_RESOLUTION_1200X1200);
+    throughHelper->SetMsOptionFeatureValue(FEAT_MS_PAGE_ORDER, VAL_PAGE_ORDER_REVERSE);
+    byOffsets->SetMsOptionFeatureValue(FEAT_MS_PS_LANGUAGE_LEVEL, VAL_PS_LEVEL_2);
     byOffsets->SetMsOptionFeatureValue(FEAT_MS_PS_MIRRORED_IMAGE, VAL_MIRROR_ON);
     byOffsets->SetMsOptionFeatureValue(FEAT_MS_COLOR_MODE, VAL_COLOR_MODE_MONOCHROME);
     byOffsets->SetMsIntegerFeatureValue(FEAT_MS_COPIES, 3);
@@ -344,8 +344,8 @@ TEST_F(MsFeatureManagerTest, BothAccessesGiveTheSameValuesAndTheSameDataModel)
         SCOPED_TRACE(row.type);
         EXPECT_EQ(throughHelper->GetMsOptionFeatureValue(row.type), byOffsets->GetMsOptionFeatureValue(row.type));
     }
-    EXPECT_EQ(byOffsets->GetMsOptionFeatureValue(FEAT_MS_PAGE_ORDER), 5121);
-    EXPECT_EQ(throughHelper->GetMsOptionFeatureValue(FEAT_MS_PS_LANGUAGE_LEVEL), 5171);
+    EXPECT_EQ(byOffsets->GetMsOptionFeatureValue(FEAT_MS_PAGE_ORDER), VAL_PAGE_ORDER_REVERSE);
+    EXPECT_EQ(throughHelper->GetMsOptionFeatureValue(FEAT_MS_PS_LANGUAGE_LEVEL), VAL_PS_LEVEL_2);
 
     // Each into a data model of its own: the same settings come out.
     std::unique_ptr<DataModelManager> first = PopulatedDataModel(BaseModel(), {throughHelper.get()});
@@ -457,7 +457,7 @@ TEST_F(ManagerInModelTest, BookletsAreNotPrintedAsNegativeImages)
     // A booklet with a positive image is fine.
     booklet.SetValue(true);
     EXPECT_TRUE(booklet.GetValue());
-    EXPECT_EQ(negative.GetValue(), ValueId(5200));
+    EXPECT_EQ(negative.GetValue(), ValueId(VAL_NEGATIVE_OFF));
     // Negative image on: the older setting, the booklet, gives way.
     negative.SetValue(ValueId(VAL_NEGATIVE_ON));
     EXPECT_EQ(negative.GetValue(), ValueId(VAL_NEGATIVE_ON));
@@ -549,7 +549,7 @@ TEST_F(ManagerInModelTest, KindOneWritesOnlyOrientationScaleResolutionAndPaper)
     ASSERT_EQ(Root().GetOptionFeature(kTray).GetValue(), ValueId(VAL_TRAY_AUTO_SELECT));
     manager_->SetMsOptionFeatureValue(FEAT_MS_ORIENTATION, VAL_ORIENTATION_LANDSCAPE);
     manager_->SetMsIntegerFeatureValue(FEAT_MS_SCALE, 80);
-    manager_->SetMsOptionFeatureValue(FEAT_MS_RESOLUTION, 5026);
+    manager_->SetMsOptionFeatureValue(FEAT_MS_RESOLUTION, VAL_RESOLUTION_1200X1200);
     manager_->SetMsIntegerFeatureValue(FEAT_MS_COPIES, 3);
     manager_->SetMsOptionFeatureValue(FEAT_MS_COLLATION, VAL_UNCOLLATED);
     manager_->SetMsOptionFeatureValue(FEAT_MS_INTERNAL_SIDES_IMAGED, VAL_DUPLEX_LONG_EDGE);
@@ -560,7 +560,7 @@ TEST_F(ManagerInModelTest, KindOneWritesOnlyOrientationScaleResolutionAndPaper)
     manager_->SetCurrentMsPublicAndPrivateDmSettingsInDataModel(Services(), 1);
     EXPECT_EQ(Root().GetOptionFeature(FeatureId(FEAT_MS_ORIENTATION)).GetValue(), ValueId(VAL_ORIENTATION_LANDSCAPE));
     EXPECT_EQ(Root().GetIntegerFeature(FeatureId(FEAT_MS_SCALE)).GetValue(), 80);
-    EXPECT_EQ(Root().GetOptionFeature(FeatureId(FEAT_MS_RESOLUTION)).GetValue(), ValueId(5026));
+    EXPECT_EQ(Root().GetOptionFeature(FeatureId(FEAT_MS_RESOLUTION)).GetValue(), ValueId(VAL_RESOLUTION_1200X1200));
     EXPECT_EQ(Root().GetOptionFeature(kDocumentPageSize).GetValue(), ValueId(VAL_PAGE_SIZE_A4));
     EXPECT_EQ(Root().GetIntegerFeature(FeatureId(FEAT_MS_COPIES)).GetValue(), 1);
     EXPECT_EQ(Root().GetOptionFeature(FeatureId(FEAT_MS_COLLATION)).GetValue(), ValueId(VAL_COLLATED));
@@ -641,7 +641,7 @@ TEST_F(PaperChoiceTest, TheCandidateWithTheMostPointsIsChosen)
         int pageSize;  // afterwards
         int widthMm, lengthMm;
     };
-    const int letter = VAL_PAGE_SIZE_LETTER, legal = 6431, a3 = 6435, a4 = VAL_PAGE_SIZE_A4;
+    const int letter = VAL_PAGE_SIZE_LETTER, legal = VAL_PAGE_SIZE_LEGAL, a3 = VAL_PAGE_SIZE_A3, a4 = VAL_PAGE_SIZE_A4;
     const std::vector<Case> cases = {
         {"the id with its dimensions beats the id alone",
          9,

@@ -56,7 +56,7 @@ public:
     void SetMsId(int msId) override { msId_ = msId; }
     Dimension GetWidth() const override { return width_; }
     Dimension GetLength() const override { return length_; }
-    ValueId GetUnits() const override { return ValueId(7490); }
+    ValueId GetUnits() const override { return ValueId(VAL_DISPLAY_UNITS_FORM); }
     CXString GetAdobeNameString() const override { return {}; }
     CXString GetMsFormName() const override { return CXString(msFormName_); }
     void SetMsFormName(const CXString& name) override { msFormName_ = name.str(); }
@@ -89,20 +89,24 @@ Dimension Tenths(double value)
     return Dimension(value, Dimension::TenthMillimeter);
 }
 
-const PageSize kLetter =
-    Size(6430, 25001, 1, Dimension(8.5, Dimension::Inch), Dimension(11, Dimension::Inch), u"Letter", u"Letter");
-const PageSize kA4 = Size(6436, 25001, 9, Tenths(2100), Tenths(2970), u"A4", u"A4");
-const PageSize kLedger =
-    Size(6440, 25001, 17, Dimension(11, Dimension::Inch), Dimension(17, Dimension::Inch), u"11x17", u"Ledger");
-const PageSize kOfficeForm = Size(30001, 25005, 200, Tenths(2000), Tenths(3000), u"Office Form", u"Office");
+const PageSize kLetter = Size(VAL_PAGE_SIZE_LETTER, PAGE_SIZE_TYPE_STANDARD, 1, Dimension(8.5, Dimension::Inch),
+                              Dimension(11, Dimension::Inch), u"Letter", u"Letter");
+const PageSize kA4 = Size(VAL_PAGE_SIZE_A4, PAGE_SIZE_TYPE_STANDARD, 9, Tenths(2100), Tenths(2970), u"A4", u"A4");
+const PageSize kLedger = Size(VAL_PAGE_SIZE_11X17, PAGE_SIZE_TYPE_STANDARD, 17, Dimension(11, Dimension::Inch),
+                              Dimension(17, Dimension::Inch), u"11x17", u"Ledger");
+const PageSize kOfficeForm =
+    Size(30001, PAGE_SIZE_TYPE_WINDOWS_FORM, 200, Tenths(2000), Tenths(3000), u"Office Form", u"Office");
 // What adding a custom size from dimensions gives: a custom number and a made-up display name.
-const PageSize kFromDimensions = Size(30002, 25007, 10001, Tenths(1234), Tenths(2345), u"", u"123.4 x 234.5 mm");
-const PageSize kUserCustom = Size(30003, 25003, 10005, Tenths(1000), Tenths(1500), u"", u"My Size");
-const PageSize kNamedNoNumber = Size(30004, 25004, 0, Tenths(1200), Tenths(1800), u"Named", u"Named shown");
-const PageSize kLongDisplay =
-    Size(30005, 25001, 70, Tenths(1050), Tenths(1480), u"", u"A display name longer than thirty-one characters");
+const PageSize kFromDimensions =
+    Size(30002, PAGE_SIZE_TYPE_CUSTOM, 10001, Tenths(1234), Tenths(2345), u"", u"123.4 x 234.5 mm");
+const PageSize kUserCustom =
+    Size(30003, PAGE_SIZE_TYPE_USER_CUSTOM, 10005, Tenths(1000), Tenths(1500), u"", u"My Size");
+const PageSize kNamedNoNumber =
+    Size(30004, PAGE_SIZE_TYPE_NAMED_FORM, 0, Tenths(1200), Tenths(1800), u"Named", u"Named shown");
+const PageSize kLongDisplay = Size(30005, PAGE_SIZE_TYPE_STANDARD, 70, Tenths(1050), Tenths(1480), u"",
+                                   u"A display name longer than thirty-one characters");
 // Half a tenth rounds down (the library's 0.499999), six tenths round up.
-const PageSize kHalves = Size(30006, 25001, 71, Dimension(209.95, Dimension::Millimeter),
+const PageSize kHalves = Size(30006, PAGE_SIZE_TYPE_STANDARD, 71, Dimension(209.95, Dimension::Millimeter),
                               Dimension(297.06, Dimension::Millimeter), u"Halves", u"Halves");
 
 std::string Narrow(const CXString& text)
@@ -299,7 +303,7 @@ TEST_F(PaperNormalizeTest, FindsAndWritesThePageSizeStepByStep)
          {1, 2159, 2794, kSize | kOther, u"Letter"}},
         {"nothing found and other units: A4",
          {0, 1000, 1000, 0, u""},
-         [](TableServices& s) { s.units = ValueId(7491); },
+         [](TableServices& s) { s.units = ValueId(VAL_DISPLAY_UNITS_METRIC); },
          {"size 1000x1000 filter add", "units", "page size 6436"},
          {9, 2100, 2970, kSize, u"A4"}},
     };
@@ -416,10 +420,12 @@ TEST_F(PaperNormalizeTest, APageSizeTooLargeForTheFieldsIsRefusedBeforeAnythingI
         const char* name;
         PageSize size;
     } cases[] = {
-        {"a banner 4 m long",
-         Size(30010, 25001, 72, Tenths(2100), Dimension(4000, Dimension::Millimeter), u"Banner", u"Banner")},
-        {"beyond 32 bits", Size(30011, 25001, 72, Dimension(1e12, Dimension::Inch), Tenths(2970), u"Huge", u"Huge")},
-        {"a paper number beyond 16 bits", Size(30012, 25001, 40000, Tenths(2100), Tenths(2970), u"Far", u"Far")},
+        {"a banner 4 m long", Size(30010, PAGE_SIZE_TYPE_STANDARD, 72, Tenths(2100),
+                                   Dimension(4000, Dimension::Millimeter), u"Banner", u"Banner")},
+        {"beyond 32 bits",
+         Size(30011, PAGE_SIZE_TYPE_STANDARD, 72, Dimension(1e12, Dimension::Inch), Tenths(2970), u"Huge", u"Huge")},
+        {"a paper number beyond 16 bits",
+         Size(30012, PAGE_SIZE_TYPE_STANDARD, 40000, Tenths(2100), Tenths(2970), u"Far", u"Far")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -489,7 +495,7 @@ protected:
             return;
         }
         AttributeBytesIndexedList settings;
-        settings.SetBooleanValue(AttributeBytesFeatureId(720u), *on);
+        settings.SetBooleanValue(AttributeBytesFeatureId(FEAT_EXCEL_PAPER_RULE), *on);
         DeviceSettingsManager(device).StoreDeviceSettings(settings);
     }
 

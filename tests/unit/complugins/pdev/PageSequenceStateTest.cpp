@@ -1,19 +1,23 @@
 // Driver collation: when it is possible and when it is in effect.
 #include "pdev/PageSequenceState.h"
 
+#include "t2util/DataModelIds.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 namespace {
 
-constexpr std::int32_t kUnspecified = 5001;
-constexpr std::int32_t kCollated = 5410;
-constexpr std::int32_t kUncollated = 5411;
-constexpr std::int32_t kSupported = PageSequenceState::kDriverCollationSupported;
-constexpr std::int32_t kEps = 5162;
-constexpr std::int32_t kArchive = 5163;
-constexpr std::int32_t kNormalOutput = 5160;
+using namespace DataModelIds;
+
+constexpr std::int32_t kUnspecified = VAL_UNSPECIFIED;
+constexpr std::int32_t kCollated = VAL_COLLATED;
+constexpr std::int32_t kUncollated = VAL_UNCOLLATED;
+constexpr std::int32_t kSupported = VAL_DRIVER_COLLATION_SUPPORTED;
+constexpr std::int32_t kEps = VAL_PS_OUTPUT_EPS;
+constexpr std::int32_t kArchive = VAL_PS_OUTPUT_ARCHIVE;
+constexpr std::int32_t kNormalOutput = VAL_PS_OUTPUT_SPEED;
 
 TEST(PageSequenceStateTest, StartsWithOneUncollatedCopyAndNothingDecided)
 {

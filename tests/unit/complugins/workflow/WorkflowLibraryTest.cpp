@@ -7,6 +7,7 @@
 #include "platform/Ddi.h"
 #include "platform/Kernel.h"
 #include "platform/Registry.h"
+#include "t2util/DataModelIds.h"
 #include "t2util/ProductStringLoader.h"
 #include "t2wf/LoadedWorkflowObject.h"
 
@@ -46,7 +47,7 @@ struct AnswerCase {
 };
 
 constexpr FLONG kCapsBefore = 0x00F0;
-const ConfiguredValue kNotConfigured{5001, false, u""};
+const ConfiguredValue kNotConfigured{DataModelIds::VAL_UNSPECIFIED, false, u""};
 
 TEST(WorkflowLibraryTest, AnswersAsThePrintersDefinitionSays)
 {
@@ -60,8 +61,8 @@ TEST(WorkflowLibraryTest, AnswersAsThePrintersDefinitionSays)
           P::Dword(u"WorkflowHandleSpoolFile", static_cast<DWORD>(S_FALSE)),
           P::Value(u"WorkflowCommandData", REG_BINARY, {1, 2, 3, 4, 5}), P::Dword(u"WorkflowFirstLastPageSupport", 1),
           P::Dword(u"WorkflowConfiguredMediaType", 6884), P::Dword(u"WorkflowConfiguredMediaColor", 11300),
-          P::Dword(u"WorkflowConfiguredTray", 7165), P::Dword(u"WorkflowGraphicsCapsSet", 0x0003),
-          P::Dword(u"WorkflowGraphicsCapsClear", 0x0030)},
+          P::Dword(u"WorkflowConfiguredTray", DataModelIds::VAL_TRAY_AUTO_SELECT),
+          P::Dword(u"WorkflowGraphicsCapsSet", 0x0003), P::Dword(u"WorkflowGraphicsCapsClear", 0x0030)},
          {2,
           S_OK,
           S_FALSE,
@@ -70,7 +71,7 @@ TEST(WorkflowLibraryTest, AnswersAsThePrintersDefinitionSays)
           true,
           {6884, true, u""},
           {11300, true, u""},
-          {7165, true, P::kValueName7165},
+          {DataModelIds::VAL_TRAY_AUTO_SELECT, true, P::kAutoSelectTrayName},
           0x00C3}},
         {"first and last pages answered but not supported; a failing command answer",
          {P::Dword(u"WorkflowFirstLastPageSupport", 0), P::Dword(u"WorkflowOnCommand", static_cast<DWORD>(E_FAIL))},

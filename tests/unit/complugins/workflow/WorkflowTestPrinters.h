@@ -18,8 +18,8 @@ public:
     // A product string of that product data, and its number.
     static constexpr int kProductStringId = 4711;
     static constexpr char16_t kProductString[] = u"Tray of the test product";
-    // The product data's name for value 7165.
-    static constexpr char16_t kValueName7165[] = u"Automatic tray";
+    // The product data's name for VAL_TRAY_AUTO_SELECT.
+    static constexpr char16_t kAutoSelectTrayName[] = u"Automatic tray";
 
     WorkflowTestPrinters();
     ~WorkflowTestPrinters();

@@ -5,6 +5,8 @@
 #include "features/WatermarkVerticalFeature.h"
 #include "renps/frame/XOemPdevPs.h"
 
+#include "t2util/DataModelIds.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,7 +19,7 @@ TEST(XOemPdevPsTest, NewPdevObjectStartsEmptyWithItsFeatureObjects)
     EXPECT_EQ(pdev.GetDriverKind(), 0x200u);
     EXPECT_EQ(pdev.GetDriverKindLow(), 0x200u);
     EXPECT_EQ(pdev.GetDriverKindHigh(), 0u);
-    EXPECT_EQ(pdev.GetControllerFamily(), 5001);
+    EXPECT_EQ(pdev.GetControllerFamily(), DataModelIds::VAL_UNSPECIFIED);
     EXPECT_FALSE(pdev.IsRaw());
     EXPECT_FALSE(pdev.IsResetDc());
     EXPECT_FALSE(pdev.IsEscapeSuppressed());
@@ -45,7 +47,7 @@ TEST(XOemPdevPsTest, NewPdevObjectStartsEmptyWithItsFeatureObjects)
     for (const std::int32_t field :
          {rotation.bindingEdge, rotation.firstFeedEdge, rotation.previousFeedEdge, rotation.mediaType,
           rotation.previousMediaType, rotation.tray, rotation.previousTray}) {
-        EXPECT_EQ(field, 5001);
+        EXPECT_EQ(field, DataModelIds::VAL_UNSPECIFIED);
     }
     EXPECT_FALSE(rotation.backSideToggle);
     EXPECT_EQ(rotation.previousPageCount, 0);
@@ -75,11 +77,12 @@ TEST(XOemPdevPsTest, CoreEntriesAreKeptByRowAndHandedBackTyped)
 TEST(XOemPdevPsTest, CopiesAndCollationReachThePageSequenceState)
 {
     XOemPdevPs pdev;
-    pdev.GetPageSequenceState().SetCollationSupport(5001, PageSequenceState::kDriverCollationSupported, 5001);
-    pdev.SetCopiesAndCollate(5, 5410);
+    pdev.GetPageSequenceState().SetCollationSupport(
+        DataModelIds::VAL_UNSPECIFIED, DataModelIds::VAL_DRIVER_COLLATION_SUPPORTED, DataModelIds::VAL_UNSPECIFIED);
+    pdev.SetCopiesAndCollate(5, DataModelIds::VAL_COLLATED);
     EXPECT_TRUE(pdev.GetPageSequenceState().IsInEffect());
     EXPECT_EQ(pdev.GetPageSequenceState().GetCopies(), 5);
-    pdev.SetCopiesAndCollate(5, 5411);
+    pdev.SetCopiesAndCollate(5, DataModelIds::VAL_UNCOLLATED);
     EXPECT_FALSE(pdev.GetPageSequenceState().IsInEffect());
 }
 
