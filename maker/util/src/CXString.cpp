@@ -1,6 +1,7 @@
 #include "t2util/CXString.h"
 
 #include "t2util/ByteBuffer.h"
+#include "t2util/LittleEndian.h"
 #include "t2util/TalvoException.h"
 
 #include "platform/Utf16.h"
@@ -88,11 +89,9 @@ IconvConverter::Lease Cp1252ToUtf16()
 // Characters code page 1252 lacks (and unpaired surrogates) become '?', as Windows does.
 std::string EncodeCp1252(const std::u16string& text)
 {
-    std::string in;
-    in.reserve(text.size() * 2);
-    for (char16_t c : text) {
-        in.push_back(static_cast<char>(c & 0xFF));
-        in.push_back(static_cast<char>(c >> 8));
+    std::string in(text.size() * 2, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        LittleEndian::WriteU16(reinterpret_cast<std::uint8_t*>(in.data()), in.size(), 2 * i, text[i]);
     }
     // Each code unit gives at most one byte.
     std::string out(text.size() + 1, '\0');
@@ -142,16 +141,15 @@ std::u16string DecodeCp1252(std::string_view bytes)
         }
         ++inPtr;
         --inLeft;
-        *outPtr++ = static_cast<char>(kReplacement & 0xFF);
-        *outPtr++ = static_cast<char>(kReplacement >> 8);
+        LittleEndian::WriteU16(reinterpret_cast<std::uint8_t*>(outPtr), outLeft, 0, kReplacement);
+        outPtr += 2;
         outLeft -= 2;
     }
     const std::size_t produced = out.size() - outLeft;
     std::u16string text;
     text.reserve(produced / 2);
     for (std::size_t i = 0; i + 1 < produced; i += 2) {
-        text.push_back(
-            static_cast<char16_t>(static_cast<unsigned char>(out[i]) | (static_cast<unsigned char>(out[i + 1]) << 8)));
+        text.push_back(LittleEndian::ReadU16(reinterpret_cast<const std::uint8_t*>(out.data()), produced, i));
     }
     return text;
 }
