@@ -6,6 +6,7 @@
 #include "t2util/CXString.h"
 #include "t2util/DeviceSettingsManager.h"
 #include "t2util/JsonAttributeBytes.h"
+#include "t2util/JsonFault.h"
 #include "t2util/JsonNode.h"
 #include "t2util/LittleEndian.h"
 #include "t2util/Printer.h"
@@ -337,9 +338,14 @@ Definition Read(const fs::path& folder)
         const std::unique_ptr<ProductDataFile> product = ProductDataFile::LoadFromFile(productDataSource->string());
         const std::string ini = product->GetPathEntry(ProductDataFile::PATH_TYPE_PRODUCT_INI);
         if (!ini.empty()) {
-            if (!IsPlainFileName(ini))
-                throw HostError(productDataSource->string() + " (paths.16): the product ini file \"" + ini +
-                                "\" is not a plain file name");
+            if (!IsPlainFileName(ini)) {
+                const std::string where =
+                    JsonFault::Member("/paths", std::to_string(ProductDataFile::PATH_TYPE_PRODUCT_INI));
+                const std::string fault = "the product ini file \"" + ini + "\" is not a plain file name";
+                throw HostError(
+                    JsonFault::Message(productDataSource->string(), where, CXString::FromMultiByte(fault, 65001))
+                        .ToUtf8());
+            }
             bool listed = false;
             for (const std::string& name : dependent)
                 listed = listed || name == ini;
