@@ -3,6 +3,8 @@
 #include "host/OutsideInput.h"
 #include "host/PluginModule.h"
 
+#include "t2util/LittleEndian.h"
+
 #include "platform/DevMode.h"
 
 #include <utility>
@@ -35,26 +37,26 @@ void Require(bool fits, std::size_t offset, std::size_t length)
 
 std::uint16_t ReadU16(const std::uint8_t* bytes, std::size_t length, std::size_t offset)
 {
-    Require(offset <= length && length - offset >= 2, offset, length);
-    return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+    Require(LittleEndian::Fits(length, offset, 2), offset, length);
+    return LittleEndian::ReadU16(bytes, length, offset);
 }
 
 void WriteU16(std::uint8_t* bytes, std::size_t length, std::size_t offset, std::uint16_t value)
 {
-    Require(offset <= length && length - offset >= 2, offset, length);
-    bytes[offset] = static_cast<std::uint8_t>(value);
-    bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+    Require(LittleEndian::Fits(length, offset, 2), offset, length);
+    LittleEndian::WriteU16(bytes, length, offset, value);
 }
 
 std::uint32_t ReadU32(const std::uint8_t* bytes, std::size_t length, std::size_t offset)
 {
-    return ReadU16(bytes, length, offset) | std::uint32_t{ReadU16(bytes, length, offset + 2)} << 16;
+    Require(LittleEndian::Fits(length, offset, 4), offset, length);
+    return LittleEndian::ReadU32(bytes, length, offset);
 }
 
 void WriteU32(std::uint8_t* bytes, std::size_t length, std::size_t offset, std::uint32_t value)
 {
-    WriteU16(bytes, length, offset, static_cast<std::uint16_t>(value));
-    WriteU16(bytes, length, offset + 2, static_cast<std::uint16_t>(value >> 16));
+    Require(LittleEndian::Fits(length, offset, 4), offset, length);
+    LittleEndian::WriteU32(bytes, length, offset, value);
 }
 
 void SetFieldBits(std::uint8_t* bytes, std::size_t length, DWORD bits)

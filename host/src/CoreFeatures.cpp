@@ -3,6 +3,7 @@
 #include "host/OutsideInput.h"
 #include "host/PluginModule.h"
 
+#include "t2util/JsonFault.h"
 #include "t2util/JsonNode.h"
 #include "t2util/TalvoException.h"
 
@@ -51,7 +52,7 @@ CoreFeatureTable CoreFeaturesOfDefinition(const std::string& folder)
     } catch (const TalvoException& e) {
         throw HostError(e.GetMessage().ToUtf8());
     } catch (const HostError& e) {
-        throw HostError(file + " (core): " + e.what());
+        throw HostError(JsonFault::Message(file, "/core", CXString::FromMultiByte(e.what(), 65001)).ToUtf8());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "host/DriverSession.h"
 
+#include "t2util/LittleEndian.h"
+
 #include <cstdio>
 
 namespace host {
@@ -14,11 +16,6 @@ std::string Hex(unsigned long value)
     char text[24];
     std::snprintf(text, sizeof text, "0x%08lX", value);
     return text;
-}
-
-DWORD ReadDword(const unsigned char* bytes)
-{
-    return DWORD(bytes[0]) | DWORD(bytes[1]) << 8 | DWORD(bytes[2]) << 16 | DWORD(bytes[3]) << 24;
 }
 
 }  // namespace
@@ -82,15 +79,16 @@ void DriverSession::QueryInfo()
     unsigned char buffer[4] = {};
     DWORD needed = 0;
     Expect("GetInfo(OEMGI_GETSIGNATURE)", plugin_->GetInfo(OEMGI_GETSIGNATURE, buffer, sizeof buffer, &needed), S_OK);
-    signature_ = ReadDword(buffer);
+    signature_ = LittleEndian::ReadU32(buffer, sizeof buffer, 0);
     trace_.Add("  signature " + Hex(signature_) + " '" + SignatureText(signature_) + "'");
 
     Expect("GetInfo(OEMGI_GETVERSION)", plugin_->GetInfo(OEMGI_GETVERSION, buffer, sizeof buffer, &needed), S_OK);
-    trace_.Add("  version " + std::to_string(ReadDword(buffer)));
+    trace_.Add("  version " + std::to_string(LittleEndian::ReadU32(buffer, sizeof buffer, 0)));
 
     const HRESULT helpers = plugin_->GetInfo(OEMGI_GETREQUESTEDHELPERINTERFACES, buffer, sizeof buffer, &needed);
     trace_.Add("GetInfo(OEMGI_GETREQUESTEDHELPERINTERFACES) -> " + HresultName(helpers));
-    helperRequested_ = SUCCEEDED(helpers) && (ReadDword(buffer) & OEMPUBLISH_IPRINTCOREHELPER) != 0;
+    helperRequested_ =
+        SUCCEEDED(helpers) && (LittleEndian::ReadU32(buffer, sizeof buffer, 0) & OEMPUBLISH_IPRINTCOREHELPER) != 0;
     trace_.Add(std::string("  IPrintCoreHelper ") + (helperRequested_ ? "requested" : "not requested"));
 }
 

@@ -7,7 +7,9 @@
 #include "t2util/CXString.h"
 #include "t2util/DeviceSettingsManager.h"
 #include "t2util/JsonAttributeBytes.h"
+#include "t2util/JsonFault.h"
 #include "t2util/JsonNode.h"
+#include "t2util/LittleEndian.h"
 #include "t2util/Printer.h"
 #include "t2util/ProductDataFile.h"
 #include "t2util/TalvoException.h"
@@ -44,11 +46,17 @@ std::vector<BYTE> Bytes(const ByteBuffer& buffer)
     return std::vector<BYTE>(buffer.data(), buffer.data() + buffer.size());
 }
 
-std::vector<BYTE> Little(std::uint64_t value, int size)
+std::vector<BYTE> Dword(std::uint32_t value)
 {
-    std::vector<BYTE> bytes;
-    for (int i = 0; i < size; ++i)
-        bytes.push_back(static_cast<BYTE>(value >> (8 * i)));
+    std::vector<BYTE> bytes(4);
+    LittleEndian::WriteU32(bytes.data(), bytes.size(), 0, value);
+    return bytes;
+}
+
+std::vector<BYTE> Qword(std::uint64_t value)
+{
+    std::vector<BYTE> bytes(8);
+    LittleEndian::WriteU64(bytes.data(), bytes.size(), 0, value);
     return bytes;
 }
 
@@ -137,12 +145,12 @@ platform::PrinterDataValue ReadPrinterData(const JsonNode& node)
         const std::uint64_t number = NumberOrHex(*dword);
         if (number > 0xFFFFFFFFu)
             dword->Fail("the number does not fit 32 bits");
-        value.data = Little(number, 4);
+        value.data = Dword(static_cast<std::uint32_t>(number));
         ++kinds;
     }
     if (const auto qword = node.OptionalMember("qword")) {
         value.type = REG_QWORD;
-        value.data = Little(NumberOrHex(*qword), 8);
+        value.data = Qword(NumberOrHex(*qword));
         ++kinds;
     }
     if (const auto text = node.OptionalMember("string")) {
@@ -356,9 +364,14 @@ Definition Read(const fs::path& folder)
         const std::unique_ptr<ProductDataFile> product = ProductDataFile::LoadFromFile(productDataSource->string());
         const std::string ini = product->GetPathEntry(ProductDataFile::PATH_TYPE_PRODUCT_INI);
         if (!ini.empty()) {
-            if (!IsPlainFileName(ini))
-                throw HostError(productDataSource->string() + " (paths.16): the product ini file " + Quoted(ini) +
-                                " is not a plain file name");
+            if (!IsPlainFileName(ini)) {
+                const std::string where =
+                    JsonFault::Member("/paths", std::to_string(ProductDataFile::PATH_TYPE_PRODUCT_INI));
+                const std::string fault = "the product ini file " + Quoted(ini) + " is not a plain file name";
+                throw HostError(
+                    JsonFault::Message(productDataSource->string(), where, CXString::FromMultiByte(fault, 65001))
+                        .ToUtf8());
+            }
             bool listed = false;
             for (const std::string& name : dependent)
                 listed = listed || name == ini;
@@ -401,7 +414,7 @@ Definition Read(const fs::path& folder)
     }
     if (definition.capability)
         definition.printer.printerData.push_back(
-            {u"PrinterDriverData", kCapabilityValue, REG_QWORD, Little(*definition.capability, 8)});
+            {u"PrinterDriverData", kCapabilityValue, REG_QWORD, Qword(*definition.capability)});
     return definition;
 }
 

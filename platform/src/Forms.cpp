@@ -4,11 +4,11 @@
 #include "platform/Spooler.h"
 
 #include "platform/Kernel.h"
+#include "platform/Utf16.h"
 
 #include "FormsTable.h"
 #include "SpoolerErrors.h"
 #include "StateDatabase.h"
-#include "Utf16.h"
 
 #include <cstddef>
 #include <cstring>
@@ -20,10 +20,10 @@
 
 namespace {
 
+using platform::ToUtf16;
+using platform::ToUtf8;
 using platform::detail::BuiltInForms;
 using platform::detail::StateDatabase;
-using platform::detail::ToUtf16;
-using platform::detail::ToUtf8;
 
 static_assert(offsetof(FORM_INFO_1W, pName) == 8);
 static_assert(offsetof(FORM_INFO_1W, Size) == 16);
@@ -147,7 +147,7 @@ std::optional<Form> ReadInput(const BYTE* buffer)
     std::memcpy(&info, buffer, sizeof info);
     Form form;
     if (info.pName != nullptr)
-        form.name.assign(info.pName, platform::detail::Length(info.pName));
+        form.name = info.pName;
     form.flags = info.Flags;
     form.size = info.Size;
     form.area = info.ImageableArea;

@@ -1,5 +1,6 @@
 #include "platform/Locale.h"
 #include "platform/Kernel.h"
+#include "platform/Utf16.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -125,7 +126,7 @@ extern "C" int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData
         number = country.code;
     else if (type == LOCALE_IMEASURE)
         number = UsesUsMeasures(country) ? 1 : 0;
-    const std::string text = std::to_string(number);
+    const std::u16string text = platform::ToUtf16(std::to_string(number));
     const int needed = static_cast<int>(text.size()) + 1;
     if (cchData == 0)
         return needed;
@@ -133,8 +134,7 @@ extern "C" int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    for (std::size_t i = 0; i < text.size(); ++i)
-        data[i] = static_cast<WCHAR>(text[i]);
+    text.copy(data, text.size());
     data[text.size()] = u'\0';
     return needed;
 }

@@ -1,8 +1,7 @@
 // Module loading over the dynamic loader. An HMODULE is the dlopen handle; the loader's own
 // reference count stands in for the Windows one.
 #include "platform/Kernel.h"
-
-#include "Utf16.h"
+#include "platform/Utf16.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -209,7 +208,7 @@ HMODULE LoadLibraryW(LPCWSTR fileName)
 {
     if (fileName == nullptr)
         return AsModule(Load(nullptr));
-    const std::string name = platform::detail::ToUtf8(fileName);
+    const std::string name = platform::ToUtf8(fileName);
     return AsModule(Load(name.c_str()));
 }
 
@@ -250,7 +249,7 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName)
 {
     if (moduleName == nullptr)
         return GetModuleHandleA(nullptr);
-    const std::string name = platform::detail::ToUtf8(moduleName);
+    const std::string name = platform::ToUtf8(moduleName);
     return GetModuleHandleA(name.c_str());
 }
 
@@ -307,7 +306,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size)
     const std::optional<std::string> path = ModulePath(module);
     if (!path)
         return 0;
-    return CopyOut(platform::detail::ToUtf16(platform::WindowsPath(*path)), fileName, size);
+    return CopyOut(platform::ToUtf16(platform::WindowsPath(*path)), fileName, size);
 }
 
 }  // extern "C"

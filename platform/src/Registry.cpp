@@ -3,8 +3,9 @@
 // which folds ASCII only, as Windows does for the names the system uses.
 #include "platform/Registry.h"
 
+#include "platform/Utf16.h"
+
 #include "StateDatabase.h"
-#include "Utf16.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -78,7 +79,7 @@ KeyName Child(const KeyName& base, LPCWSTR subKey)
     KeyName child = base;
     if (subKey == nullptr)
         return child;
-    const std::string text = platform::detail::ToUtf8(subKey);
+    const std::string text = platform::ToUtf8(subKey);
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\\', start);
@@ -96,7 +97,7 @@ KeyName Child(const KeyName& base, LPCWSTR subKey)
 
 std::string ValueName(LPCWSTR name)
 {
-    return name != nullptr ? platform::detail::ToUtf8(name) : std::string();
+    return name != nullptr ? platform::ToUtf8(name) : std::string();
 }
 
 bool KeyExists(StateDatabase::Connection& db, const KeyName& key)
@@ -331,7 +332,7 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
         if (!query.Step())
             return ERROR_NO_MORE_ITEMS;
         // The name's room counts its terminating zero; a short one is ERROR_MORE_DATA, the count left as it was.
-        const std::u16string name = platform::detail::ToUtf16(query.Text(0));
+        const std::u16string name = platform::ToUtf16(query.Text(0));
         if (name.size() >= *lpcchValueName)
             return ERROR_MORE_DATA;
         name.copy(lpValueName, name.size());

@@ -5,10 +5,10 @@
 
 #include "platform/Kernel.h"
 #include "platform/State.h"
+#include "platform/Utf16.h"
 
 #include "SpoolerErrors.h"
 #include "StateDatabase.h"
-#include "Utf16.h"
 
 #include <sqlite3.h>
 
@@ -24,9 +24,9 @@
 
 namespace {
 
+using platform::ToUtf16;
+using platform::ToUtf8;
 using platform::detail::StateDatabase;
-using platform::detail::ToUtf16;
-using platform::detail::ToUtf8;
 
 static_assert(offsetof(PRINTER_INFO_2W, pSepFile) == 64);
 static_assert(offsetof(PRINTER_INFO_2W, Attributes) == 104);

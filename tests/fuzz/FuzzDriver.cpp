@@ -4,6 +4,7 @@
 #include "t2util/AttributeBytesIndexedList.h"
 #include "t2util/AttributeBytesValue.h"
 #include "t2util/DataModelIds.h"
+#include "t2util/LittleEndian.h"
 #include "t2util/PersistentAttributes.h"
 
 #include <algorithm>
@@ -154,18 +155,13 @@ void Mutate(Bytes& bytes, Random& random, const std::vector<Bytes>& seeds)
         case 8: {
             if (bytes.size() >= 4) {
                 const std::size_t at = random.Below(bytes.size() - 3);
-                std::uint32_t value = 0;
-                for (std::size_t i = 0; i < 4; ++i) {
-                    value |= static_cast<std::uint32_t>(bytes[at + i]) << (8 * i);
-                }
+                std::uint32_t value = LittleEndian::ReadU32(bytes.data(), bytes.size(), at);
                 const std::size_t pick = random.Below(std::size(Lengths) + 3);
                 value = pick < std::size(Lengths)        ? Lengths[pick]
                         : pick == std::size(Lengths)     ? value + 1
                         : pick == std::size(Lengths) + 1 ? value - 1
                                                          : static_cast<std::uint32_t>(bytes.size());
-                for (std::size_t i = 0; i < 4; ++i) {
-                    bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-                }
+                LittleEndian::WriteU32(bytes.data(), bytes.size(), at, value);
             }
             break;
         }

@@ -114,8 +114,7 @@ void Mutate(Bytes& bytes, Random& random)
             if (bytes.size() >= 2) {
                 const std::size_t at = std::min(Where(random, bytes), bytes.size() - 2);
                 const std::uint16_t word = Words[random.Below(std::size(Words))];
-                bytes[at] = static_cast<std::uint8_t>(word);
-                bytes[at + 1] = static_cast<std::uint8_t>(word >> 8);
+                LittleEndian::WriteU16(bytes.data(), bytes.size(), at, word);
             }
             break;
     }

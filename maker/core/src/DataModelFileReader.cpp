@@ -3,6 +3,7 @@
 #include "StandardPageSizes.h"
 
 #include "t2core/DataModelCodes.h"
+#include "t2util/JsonFault.h"
 #include "t2util/TalvoException.h"
 
 #include <nlohmann/json.hpp>
@@ -24,25 +25,15 @@ using Json = nlohmann::json;
 
 const char16_t* const kMethod = u"DataModelFileReader::ReadFile";
 
-// JSON pointer of a member (RFC 6901 escaping) and of an array element.
+// JSON pointer of a member and of an array element.
 std::string Member(const std::string& pointer, const std::string& key)
 {
-    std::string escaped;
-    for (char c : key) {
-        if (c == '~') {
-            escaped += "~0";
-        } else if (c == '/') {
-            escaped += "~1";
-        } else {
-            escaped += c;
-        }
-    }
-    return pointer + "/" + escaped;
+    return JsonFault::Member(pointer, key);
 }
 
 std::string Element(const std::string& pointer, std::size_t index)
 {
-    return pointer + "/" + std::to_string(index);
+    return JsonFault::Element(pointer, index);
 }
 
 // Reads one file, and its bases before it, into a definition.
@@ -52,7 +43,7 @@ public:
 
     [[noreturn]] void Fail(const std::string& pointer, const CXString& what) const
     {
-        T2_THROW(InvalidData, kMethod, u"%S (%S): %s", file_, pointer.empty() ? std::string("/") : pointer, what);
+        JsonFault::Throw(kMethod, file_, pointer, what);
     }
 
     std::unique_ptr<DataModelDefinition> Read(int baseDepth, std::set<std::string>& chain)
@@ -110,18 +101,12 @@ private:
         if (in.bad()) {
             T2_THROW(UnsupportedFeatureRequest, kMethod, u"data-model file %S cannot be read", file_);
         }
+        const std::string bytes = text.str();
         try {
-            return Json::parse(text.str());
-        } catch (const Json::parse_error& failure) {
-            std::string message = failure.what();
-            // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." without the tag
-            if (const auto tagEnd = message.find("] ");
-                message.rfind("[json.exception", 0) == 0 && tagEnd != std::string::npos) {
-                message = message.substr(tagEnd + 2);
-            }
-            // The parser counts the bytes read; the offending one is the last of them.
-            const std::size_t offset = failure.byte > 0 ? static_cast<std::size_t>(failure.byte) - 1 : 0;
-            T2_THROW(InvalidData, kMethod, u"%S (offset %zu): not valid JSON: %S", file_, offset, message);
+            return Json::parse(bytes);
+        } catch (const Json::exception&) {
+            // Number overflow comes as out_of_range, not parse_error; both are a text that is not JSON.
+            JsonFault::ThrowNotJson(kMethod, file_, bytes);
         }
     }
 

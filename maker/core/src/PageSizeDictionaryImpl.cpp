@@ -2,6 +2,7 @@
 
 #include "StandardPageSizes.h"
 #include "t2util/Crc32.h"
+#include "t2util/LittleEndian.h"
 #include "t2util/Number.h"
 #include "t2util/TalvoException.h"
 
@@ -228,11 +229,10 @@ int PageSizeDictionaryImpl::GetCustomSizeMsId(const CXString& name) const
     CXString folded = name;
     folded.MakeLower();
     // UTF-16LE bytes, so the number does not depend on the host's byte order.
-    std::vector<unsigned char> bytes;
-    bytes.reserve(folded.GetLength() * 2);
-    for (char16_t c : folded.str()) {
-        bytes.push_back(static_cast<unsigned char>(c & 0xFF));
-        bytes.push_back(static_cast<unsigned char>(c >> 8));
+    const std::u16string& units = folded.str();
+    std::vector<std::uint8_t> bytes(units.size() * 2);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        LittleEndian::WriteU16(bytes.data(), bytes.size(), 2 * i, units[i]);
     }
     constexpr int kRange = kLastCustomMsId - kFirstCustomMsId + 1;
     int id = kFirstCustomMsId + static_cast<int>(Crc32::Calculate(bytes.data(), bytes.size()) % kRange);

@@ -4,6 +4,7 @@
 #include "t2util/LittleEndian.h"
 #include "t2util/TalvoException.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -78,23 +79,20 @@ ByteBuffer ByteBuffer::createFromLongValue(std::int32_t value)
 ByteBuffer ByteBuffer::createFromStringValue(const CXString& text)
 {
     ByteBuffer buffer;
-    buffer.bytes_.reserve(text.GetLength() * 2 + 2);
-    for (char16_t c : text.str()) {
-        buffer.bytes_.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        buffer.bytes_.push_back(static_cast<std::uint8_t>(c >> 8));
+    const std::u16string& units = text.str();
+    buffer.bytes_.assign(units.size() * 2 + 2, 0);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        LittleEndian::WriteU16(buffer.bytes_.data(), buffer.bytes_.size(), 2 * i, units[i]);
     }
-    buffer.bytes_.push_back(0);
-    buffer.bytes_.push_back(0);
     return buffer;
 }
 
 std::uint32_t ByteBuffer::getDword() const
 {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < bytes_.size() && i < 4; ++i) {
-        value |= static_cast<std::uint32_t>(bytes_[i]) << (8 * i);
-    }
-    return value;
+    // A shorter buffer reads as if zeros followed it.
+    std::uint8_t word[4] = {};
+    std::copy_n(bytes_.begin(), std::min<std::size_t>(bytes_.size(), sizeof word), word);
+    return LittleEndian::ReadU32(word, sizeof word, 0);
 }
 
 std::int32_t ByteBuffer::getAsLongValue() const
@@ -106,7 +104,7 @@ CXString ByteBuffer::getAsStringValue() const
 {
     std::u16string text;
     for (std::size_t i = 0; i + 1 < bytes_.size(); i += 2) {
-        const auto unit = static_cast<char16_t>(bytes_[i] | (bytes_[i + 1] << 8));
+        const char16_t unit = LittleEndian::ReadU16(bytes_.data(), bytes_.size(), i);
         if (unit == 0) {
             break;
         }

@@ -1,7 +1,10 @@
 #include "t2util/CXString.h"
 
 #include "t2util/ByteBuffer.h"
+#include "t2util/LittleEndian.h"
 #include "t2util/TalvoException.h"
+
+#include "platform/Utf16.h"
 
 #include <iconv.h>
 #include <mutex>
@@ -86,11 +89,9 @@ IconvConverter::Lease Cp1252ToUtf16()
 // Characters code page 1252 lacks (and unpaired surrogates) become '?', as Windows does.
 std::string EncodeCp1252(const std::u16string& text)
 {
-    std::string in;
-    in.reserve(text.size() * 2);
-    for (char16_t c : text) {
-        in.push_back(static_cast<char>(c & 0xFF));
-        in.push_back(static_cast<char>(c >> 8));
+    std::string in(text.size() * 2, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        LittleEndian::WriteU16(reinterpret_cast<std::uint8_t*>(in.data()), in.size(), 2 * i, text[i]);
     }
     // Each code unit gives at most one byte.
     std::string out(text.size() + 1, '\0');
@@ -140,121 +141,17 @@ std::u16string DecodeCp1252(std::string_view bytes)
         }
         ++inPtr;
         --inLeft;
-        *outPtr++ = static_cast<char>(kReplacement & 0xFF);
-        *outPtr++ = static_cast<char>(kReplacement >> 8);
+        LittleEndian::WriteU16(reinterpret_cast<std::uint8_t*>(outPtr), outLeft, 0, kReplacement);
+        outPtr += 2;
         outLeft -= 2;
     }
     const std::size_t produced = out.size() - outLeft;
     std::u16string text;
     text.reserve(produced / 2);
     for (std::size_t i = 0; i + 1 < produced; i += 2) {
-        text.push_back(
-            static_cast<char16_t>(static_cast<unsigned char>(out[i]) | (static_cast<unsigned char>(out[i + 1]) << 8)));
+        text.push_back(LittleEndian::ReadU16(reinterpret_cast<const std::uint8_t*>(out.data()), produced, i));
     }
     return text;
-}
-
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-// UTF-8 is done here rather than through iconv: the rules are fixed and the error handling
-// (U+FFFD for an unpaired surrogate) is simpler to get exactly right by hand.
-std::string EncodeUtf8(const std::u16string& text)
-{
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
-            AppendUtf8(out, kReplacement);
-        } else {
-            AppendUtf8(out, c);
-        }
-    }
-    return out;
-}
-
-// Each maximal ill-formed subsequence becomes one U+FFFD (the Unicode recommended practice).
-std::u16string DecodeUtf8(std::string_view bytes)
-{
-    std::u16string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const unsigned char b0 = static_cast<unsigned char>(bytes[i]);
-        if (b0 < 0x80) {
-            out.push_back(b0);
-            ++i;
-            continue;
-        }
-        int need = 0;
-        unsigned char lo = 0x80;
-        unsigned char hi = 0xBF;
-        char32_t cp = 0;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            need = 1;
-            cp = b0 & 0x1F;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            need = 2;
-            cp = b0 & 0x0F;
-            lo = b0 == 0xE0 ? 0xA0 : 0x80;
-            hi = b0 == 0xED ? 0x9F : 0xBF;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            need = 3;
-            cp = b0 & 0x07;
-            lo = b0 == 0xF0 ? 0x90 : 0x80;
-            hi = b0 == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        std::size_t k = 1;
-        for (; k <= static_cast<std::size_t>(need); ++k) {
-            if (i + k >= bytes.size()) {
-                break;
-            }
-            const unsigned char b = static_cast<unsigned char>(bytes[i + k]);
-            const unsigned char low = k == 1 ? lo : 0x80;
-            const unsigned char high = k == 1 ? hi : 0xBF;
-            if (b < low || b > high) {
-                break;
-            }
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (k <= static_cast<std::size_t>(need)) {
-            out.push_back(kReplacement);
-            i += k;
-            continue;
-        }
-        i += k;
-        if (cp >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
 }
 
 void CheckCodePage(unsigned codePage, const char16_t* method)
@@ -909,7 +806,7 @@ CXString::CXString(const char16_t* text, std::size_t length)
 CXString CXString::FromMultiByte(std::string_view bytes, unsigned codePage)
 {
     CheckCodePage(codePage, u"CXString::FromMultiByte");
-    return CXString(codePage == kCodePageUtf8 ? DecodeUtf8(bytes) : DecodeCp1252(bytes));
+    return CXString(codePage == kCodePageUtf8 ? platform::ToUtf16(bytes) : DecodeCp1252(bytes));
 }
 
 CXString CXString::FromAscii(std::string_view ascii)
@@ -1133,10 +1030,10 @@ ByteBuffer CXString::GetAsMultiByte(unsigned codePage) const
 std::string CXString::ToMultiByte(unsigned codePage) const
 {
     CheckCodePage(codePage, u"CXString::GetAsMultiByte");
-    return codePage == kCodePageUtf8 ? EncodeUtf8(text_) : EncodeCp1252(text_);
+    return codePage == kCodePageUtf8 ? platform::ToUtf8(text_) : EncodeCp1252(text_);
 }
 
 std::string CXString::ToUtf8() const
 {
-    return EncodeUtf8(text_);
+    return platform::ToUtf8(text_);
 }

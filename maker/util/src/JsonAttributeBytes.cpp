@@ -71,11 +71,9 @@ AttributeBytesIndexedList JsonAttributeBytes::ReadList(const JsonNode& list)
 
 AttributeBytesValue JsonAttributeBytes::ReadValue(const JsonNode& value)
 {
-    // The format nests collections 16 levels deep at most; deeper JSON is refused before it is read.
-    std::size_t depth = 0;
-    for (char c : value.Path())
-        depth += c == '.' || c == '[' ? 1 : 0;
-    if (depth > 2 * 17)
+    // The format nests collections 16 levels deep at most; deeper JSON is refused before it is read
+    // (a level is two steps: the feature, then its "list"; the first step leads into the document).
+    if (value.Depth() > 2 * 17 + 1)
         value.Fail("collections nest too deep");
     const auto members = value.Members();
     if (members.size() != 1)

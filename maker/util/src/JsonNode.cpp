@@ -1,41 +1,46 @@
 #include "t2util/JsonNode.h"
 
+#include "t2util/JsonFault.h"
 #include "t2util/TalvoException.h"
+
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <limits>
 #include <sstream>
 
-JsonNode::JsonNode(std::shared_ptr<const nlohmann::json> document, const nlohmann::json* value,
-                   std::shared_ptr<const std::string> source, std::string path)
-    : document_(std::move(document)), value_(value), source_(std::move(source)), path_(std::move(path))
-{
-}
+using Json = nlohmann::json;
+
+struct JsonNode::Place {
+    std::shared_ptr<const Json> document;  // keeps value alive
+    const Json* value;
+    std::shared_ptr<const std::string> source;
+    std::string pointer;
+    std::size_t depth;
+
+    JsonNode Child(const Json& child, std::string childPointer) const
+    {
+        return JsonNode(
+            std::make_shared<const Place>(Place{document, &child, source, std::move(childPointer), depth + 1}));
+    }
+
+    std::string TypeName() const { return value->type_name(); }
+};
+
+JsonNode::JsonNode(std::shared_ptr<const Place> place) : place_(std::move(place)) {}
 
 JsonNode JsonNode::Parse(std::string_view text, const std::string& source)
 {
+    std::shared_ptr<const Json> document;
     try {
-        auto document = std::make_shared<const nlohmann::json>(nlohmann::json::parse(text.begin(), text.end()));
-        const nlohmann::json* root = document.get();
-        return JsonNode(std::move(document), root, std::make_shared<const std::string>(source), std::string());
-    } catch (const nlohmann::json::parse_error& error) {
-        // Line and column of the byte the parser stopped at.
-        std::size_t line = 1;
-        std::size_t column = 1;
-        const std::size_t stop = std::min<std::size_t>(error.byte > 0 ? error.byte - 1 : 0, text.size());
-        for (std::size_t i = 0; i < stop; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        std::ostringstream where;
-        where.imbue(std::locale::classic());
-        where << source << " (line " << line << ", column " << column << "): not valid JSON";
-        T2_THROW(InvalidData, u"JsonNode::Parse", u"%s", CXString::FromMultiByte(where.str(), 65001));
+        document = std::make_shared<const Json>(Json::parse(text.begin(), text.end()));
+    } catch (const Json::exception&) {
+        // Number overflow comes as out_of_range, not parse_error; both are a text that is not JSON.
+        JsonFault::ThrowNotJson(u"JsonNode::Parse", source, text);
     }
+    const Json* root = document.get();
+    return JsonNode(std::make_shared<const Place>(
+        Place{std::move(document), root, std::make_shared<const std::string>(source), std::string(), 0}));
 }
 
 JsonNode JsonNode::ParseFile(const std::string& posixPath)
@@ -52,20 +57,39 @@ JsonNode JsonNode::ParseFile(const std::string& posixPath)
     return Parse(text.str(), posixPath);
 }
 
+const std::string& JsonNode::Source() const
+{
+    return *place_->source;
+}
+
+const std::string& JsonNode::Pointer() const
+{
+    return place_->pointer;
+}
+
+std::size_t JsonNode::Depth() const
+{
+    return place_->depth;
+}
+
 void JsonNode::Fail(const std::string& fault) const
 {
-    const std::string message = *source_ + " (" + (path_.empty() ? std::string("top level") : path_) + "): " + fault;
-    T2_THROW(InvalidData, u"JsonNode", u"%s", CXString::FromMultiByte(message, 65001));
+    JsonFault::Throw(u"JsonNode", *place_->source, place_->pointer, CXString::FromMultiByte(fault, 65001));
 }
 
-JsonNode JsonNode::Child(const nlohmann::json* value, std::string path) const
+bool JsonNode::IsObject() const
 {
-    return JsonNode(document_, value, source_, std::move(path));
+    return place_->value->is_object();
 }
 
-std::string JsonNode::TypeName() const
+bool JsonNode::IsArray() const
 {
-    return value_->type_name();
+    return place_->value->is_array();
+}
+
+bool JsonNode::IsString() const
+{
+    return place_->value->is_string();
 }
 
 JsonNode JsonNode::Member(const std::string& name) const
@@ -78,52 +102,57 @@ JsonNode JsonNode::Member(const std::string& name) const
 
 std::optional<JsonNode> JsonNode::OptionalMember(const std::string& name) const
 {
-    if (!value_->is_object())
-        Fail("expected an object, found " + TypeName());
-    const auto found = value_->find(name);
-    if (found == value_->end())
+    const Json& value = *place_->value;
+    if (!value.is_object())
+        Fail("expected an object, found " + place_->TypeName());
+    const auto found = value.find(name);
+    if (found == value.end())
         return std::nullopt;
-    return Child(&*found, path_.empty() ? name : path_ + "." + name);
+    return place_->Child(*found, JsonFault::Member(place_->pointer, name));
 }
 
 void JsonNode::AllowOnly(std::initializer_list<std::string_view> allowed) const
 {
-    if (!value_->is_object())
-        Fail("expected an object, found " + TypeName());
-    for (const auto& [name, value] : value_->items()) {
+    const Json& value = *place_->value;
+    if (!value.is_object())
+        Fail("expected an object, found " + place_->TypeName());
+    for (const auto& [name, member] : value.items()) {
         bool known = false;
         for (std::string_view candidate : allowed)
             known = known || candidate == name;
         if (!known)
-            Fail("unknown member \"" + name + "\"");
+            place_->Child(member, JsonFault::Member(place_->pointer, name)).Fail("unknown member \"" + name + "\"");
     }
 }
 
 std::vector<std::pair<std::string, JsonNode>> JsonNode::Members() const
 {
-    if (!value_->is_object())
-        Fail("expected an object, found " + TypeName());
+    const Json& value = *place_->value;
+    if (!value.is_object())
+        Fail("expected an object, found " + place_->TypeName());
     std::vector<std::pair<std::string, JsonNode>> members;
-    for (auto it = value_->begin(); it != value_->end(); ++it)
-        members.emplace_back(it.key(), Child(&*it, path_.empty() ? it.key() : path_ + "." + it.key()));
+    for (auto it = value.begin(); it != value.end(); ++it)
+        members.emplace_back(it.key(), place_->Child(*it, JsonFault::Member(place_->pointer, it.key())));
     return members;
 }
 
 std::vector<JsonNode> JsonNode::Elements() const
 {
-    if (!value_->is_array())
-        Fail("expected an array, found " + TypeName());
+    const Json& value = *place_->value;
+    if (!value.is_array())
+        Fail("expected an array, found " + place_->TypeName());
     std::vector<JsonNode> elements;
-    for (std::size_t i = 0; i < value_->size(); ++i)
-        elements.push_back(Child(&(*value_)[i], path_ + "[" + std::to_string(i) + "]"));
+    elements.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i)
+        elements.push_back(place_->Child(value[i], JsonFault::Element(place_->pointer, i)));
     return elements;
 }
 
 std::string JsonNode::AsString() const
 {
-    if (!value_->is_string())
-        Fail("expected a string, found " + TypeName());
-    return value_->get<std::string>();
+    if (!place_->value->is_string())
+        Fail("expected a string, found " + place_->TypeName());
+    return place_->value->get<std::string>();
 }
 
 CXString JsonNode::AsText() const
@@ -133,9 +162,9 @@ CXString JsonNode::AsText() const
 
 bool JsonNode::AsBool() const
 {
-    if (!value_->is_boolean())
-        Fail("expected true or false, found " + TypeName());
-    return value_->get<bool>();
+    if (!place_->value->is_boolean())
+        Fail("expected true or false, found " + place_->TypeName());
+    return place_->value->get<bool>();
 }
 
 std::int64_t JsonNode::AsInteger() const
@@ -145,16 +174,17 @@ std::int64_t JsonNode::AsInteger() const
 
 std::int64_t JsonNode::AsInteger(std::int64_t minimum, std::int64_t maximum) const
 {
+    const Json& json = *place_->value;
     std::int64_t value = 0;
-    if (value_->is_number_unsigned()) {
-        const auto unsignedValue = value_->get<std::uint64_t>();
+    if (json.is_number_unsigned()) {
+        const auto unsignedValue = json.get<std::uint64_t>();
         if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             Fail("the number " + std::to_string(unsignedValue) + " is out of range");
         value = static_cast<std::int64_t>(unsignedValue);
-    } else if (value_->is_number_integer()) {
-        value = value_->get<std::int64_t>();
+    } else if (json.is_number_integer()) {
+        value = json.get<std::int64_t>();
     } else {
-        Fail("expected a whole number, found " + TypeName());
+        Fail("expected a whole number, found " + place_->TypeName());
     }
     if (value < minimum || value > maximum)
         Fail("the number " + std::to_string(value) + " is outside " + std::to_string(minimum) + " to " +
@@ -164,7 +194,7 @@ std::int64_t JsonNode::AsInteger(std::int64_t minimum, std::int64_t maximum) con
 
 double JsonNode::AsNumber() const
 {
-    if (!value_->is_number())
-        Fail("expected a number, found " + TypeName());
-    return value_->get<double>();
+    if (!place_->value->is_number())
+        Fail("expected a number, found " + place_->TypeName());
+    return place_->value->get<double>();
 }

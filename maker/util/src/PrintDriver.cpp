@@ -10,12 +10,56 @@
 
 #include "PrinterSpoolerAnswer.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace {
 
 constexpr char16_t kCapabilityValue[] = u"XDriverCapability";
 constexpr char16_t kDeviceFeaturesKey[] = u"DeviceFeatures";
+
+// DRIVER_INFO_3W and DRIVER_INFO_6W as GetPrinterDriverW lays them out (x64); level 6 begins
+// with the members of level 3.
+constexpr std::size_t kInfo3Size = 80;
+constexpr std::size_t kInfo6Size = 136;
+constexpr std::size_t kInfoName = 8;
+constexpr std::size_t kInfoEnvironment = 16;
+constexpr std::size_t kInfoDriverPath = 24;
+constexpr std::size_t kInfoDataFile = 32;
+constexpr std::size_t kInfoConfigFile = 40;
+constexpr std::size_t kInfoHelpFile = 48;
+constexpr std::size_t kInfoDependentFiles = 56;
+constexpr std::size_t kInfoMonitorName = 64;
+constexpr std::size_t kInfoDefaultDataType = 72;
+constexpr std::size_t kInfo6DriverVersion = 96;
+constexpr std::size_t kInfo6MfgName = 104;
+constexpr std::size_t kInfo6OemUrl = 112;
+constexpr std::size_t kInfo6HardwareId = 120;
+constexpr std::size_t kInfo6Provider = 128;
+static_assert(sizeof(DRIVER_INFO_3W) == kInfo3Size);
+static_assert(sizeof(DRIVER_INFO_6W) == kInfo6Size);
+static_assert(offsetof(DRIVER_INFO_3W, pName) == kInfoName && offsetof(DRIVER_INFO_6W, pName) == kInfoName);
+static_assert(offsetof(DRIVER_INFO_3W, pEnvironment) == kInfoEnvironment &&
+              offsetof(DRIVER_INFO_6W, pEnvironment) == kInfoEnvironment);
+static_assert(offsetof(DRIVER_INFO_3W, pDriverPath) == kInfoDriverPath &&
+              offsetof(DRIVER_INFO_6W, pDriverPath) == kInfoDriverPath);
+static_assert(offsetof(DRIVER_INFO_3W, pDataFile) == kInfoDataFile &&
+              offsetof(DRIVER_INFO_6W, pDataFile) == kInfoDataFile);
+static_assert(offsetof(DRIVER_INFO_3W, pConfigFile) == kInfoConfigFile &&
+              offsetof(DRIVER_INFO_6W, pConfigFile) == kInfoConfigFile);
+static_assert(offsetof(DRIVER_INFO_3W, pHelpFile) == kInfoHelpFile &&
+              offsetof(DRIVER_INFO_6W, pHelpFile) == kInfoHelpFile);
+static_assert(offsetof(DRIVER_INFO_3W, pDependentFiles) == kInfoDependentFiles &&
+              offsetof(DRIVER_INFO_6W, pDependentFiles) == kInfoDependentFiles);
+static_assert(offsetof(DRIVER_INFO_3W, pMonitorName) == kInfoMonitorName &&
+              offsetof(DRIVER_INFO_6W, pMonitorName) == kInfoMonitorName);
+static_assert(offsetof(DRIVER_INFO_3W, pDefaultDataType) == kInfoDefaultDataType &&
+              offsetof(DRIVER_INFO_6W, pDefaultDataType) == kInfoDefaultDataType);
+static_assert(offsetof(DRIVER_INFO_6W, dwlDriverVersion) == kInfo6DriverVersion);
+static_assert(offsetof(DRIVER_INFO_6W, pszMfgName) == kInfo6MfgName);
+static_assert(offsetof(DRIVER_INFO_6W, pszOEMUrl) == kInfo6OemUrl);
+static_assert(offsetof(DRIVER_INFO_6W, pszHardwareID) == kInfo6HardwareId);
+static_assert(offsetof(DRIVER_INFO_6W, pszProvider) == kInfo6Provider);
 
 // GetPrinterDriverW at level into buffer; the spooler's error when it fails.
 DWORD ReadDriver(HANDLE printer, DWORD level, std::vector<std::uint8_t>& buffer)
@@ -67,20 +111,22 @@ bool ReadPrinterData(HANDLE printer, const char16_t* key, const CXString& name, 
     return true;
 }
 
-// The members levels 3 and 6 of the driver information share.
-template <typename Raw>
-void ReadCommonDriverFields(const Raw& raw, const std::vector<std::uint8_t>& buffer, PrintDriver::DriverInfo& info)
+// The members levels 3 and 6 of the driver information share; size is the level's structure size.
+void ReadCommonDriverFields(const std::vector<std::uint8_t>& buffer, std::size_t size, PrintDriver::DriverInfo& info)
 {
-    using printer_detail::TextIn;
-    info.name = TextIn(buffer, raw.pName);
-    info.environment = TextIn(buffer, raw.pEnvironment);
-    info.driverPath = TextIn(buffer, raw.pDriverPath);
-    info.dataFile = TextIn(buffer, raw.pDataFile);
-    info.configFile = TextIn(buffer, raw.pConfigFile);
-    info.helpFile = TextIn(buffer, raw.pHelpFile);
-    info.dependentFiles = printer_detail::MultiTextIn(buffer, raw.pDependentFiles);
-    info.monitorName = TextIn(buffer, raw.pMonitorName);
-    info.defaultDataType = TextIn(buffer, raw.pDefaultDataType);
+    auto text = [&](std::size_t member) {
+        return printer_detail::TextIn(buffer, printer_detail::MemberIn(buffer, size, member));
+    };
+    info.name = text(kInfoName);
+    info.environment = text(kInfoEnvironment);
+    info.driverPath = text(kInfoDriverPath);
+    info.dataFile = text(kInfoDataFile);
+    info.configFile = text(kInfoConfigFile);
+    info.helpFile = text(kInfoHelpFile);
+    info.dependentFiles =
+        printer_detail::MultiTextIn(buffer, printer_detail::MemberIn(buffer, size, kInfoDependentFiles));
+    info.monitorName = text(kInfoMonitorName);
+    info.defaultDataType = text(kInfoDefaultDataType);
 }
 
 }  // namespace
@@ -95,18 +141,19 @@ PrintDriver::DriverInfo PrintDriver::GetDriverInfo(HANDLE printer, DWORD level)
     if (error != ERROR_SUCCESS)
         T2_THROW(PrintDriverFailure, method, u"GetPrinterDriverW level %u failed with error %u", level, error);
     DriverInfo info;
-    using printer_detail::TextIn;
     if (level == 3) {
-        ReadCommonDriverFields(printer_detail::StructureIn<DRIVER_INFO_3W>(buffer), buffer, info);
+        ReadCommonDriverFields(buffer, kInfo3Size, info);
         return info;
     }
-    const auto raw = printer_detail::StructureIn<DRIVER_INFO_6W>(buffer);
-    ReadCommonDriverFields(raw, buffer, info);
-    info.manufacturer = TextIn(buffer, raw.pszMfgName);
-    info.oemUrl = TextIn(buffer, raw.pszOEMUrl);
-    info.hardwareId = TextIn(buffer, raw.pszHardwareID);
-    info.provider = TextIn(buffer, raw.pszProvider);
-    info.driverVersion = raw.dwlDriverVersion;
+    ReadCommonDriverFields(buffer, kInfo6Size, info);
+    auto text = [&](std::size_t member) {
+        return printer_detail::TextIn(buffer, printer_detail::MemberIn(buffer, kInfo6Size, member));
+    };
+    info.manufacturer = text(kInfo6MfgName);
+    info.oemUrl = text(kInfo6OemUrl);
+    info.hardwareId = text(kInfo6HardwareId);
+    info.provider = text(kInfo6Provider);
+    info.driverVersion = printer_detail::MemberIn(buffer, kInfo6Size, kInfo6DriverVersion);
     return info;
 }
 

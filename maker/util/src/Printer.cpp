@@ -10,6 +10,7 @@
 
 #include "PrinterSpoolerAnswer.h"
 
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,6 +19,18 @@
 namespace {
 
 constexpr char16_t kDevmodeCacheGeneration[] = u"XDevmodeCacheGeneration";
+
+// PRINTER_INFO_2W as GetPrinterW lays it out (x64): the text members read here.
+constexpr std::size_t kInfo2Size = 136;
+constexpr std::size_t kInfo2PrinterName = 8;
+constexpr std::size_t kInfo2PortName = 24;
+constexpr std::size_t kInfo2DriverName = 32;
+constexpr std::size_t kInfo2SepFile = 64;
+static_assert(sizeof(PRINTER_INFO_2W) == kInfo2Size);
+static_assert(offsetof(PRINTER_INFO_2W, pPrinterName) == kInfo2PrinterName);
+static_assert(offsetof(PRINTER_INFO_2W, pPortName) == kInfo2PortName);
+static_assert(offsetof(PRINTER_INFO_2W, pDriverName) == kInfo2DriverName);
+static_assert(offsetof(PRINTER_INFO_2W, pSepFile) == kInfo2SepFile);
 
 // GetPrinterW level 2 into a buffer of its own; the spooler's error when it fails.
 DWORD ReadLevel2(HANDLE printer, std::vector<std::uint8_t>& buffer)
@@ -40,14 +53,21 @@ DWORD ReadLevel2(HANDLE printer, std::vector<std::uint8_t>& buffer)
     return error;
 }
 
-PRINTER_INFO_2W Level2(HANDLE printer, std::vector<std::uint8_t>& buffer, const char16_t* method)
+// The text member at offset of the printer's level 2 information.
+CXString Level2Text(const std::vector<std::uint8_t>& buffer, std::size_t member)
 {
+    return printer_detail::TextIn(buffer, printer_detail::MemberIn(buffer, kInfo2Size, member));
+}
+
+CXString Level2Text(HANDLE printer, std::size_t member, const char16_t* method)
+{
+    std::vector<std::uint8_t> buffer;
     const DWORD error = ReadLevel2(printer, buffer);
     if (error == ERROR_INVALID_HANDLE)
         T2_THROW(InvalidPrinterHandle, method, u"the handle is not an open printer handle");
     if (error != ERROR_SUCCESS)
         T2_THROW(PrinterFailure, method, u"GetPrinterW level 2 failed with error %u", error);
-    return printer_detail::StructureIn<PRINTER_INFO_2W>(buffer);
+    return Level2Text(buffer, member);
 }
 
 bool IsHexDigit(char16_t c)
@@ -123,30 +143,22 @@ void Printer::CheckHandle(const char16_t* method) const
 
 CXString Printer::GetPrinterName() const
 {
-    std::vector<std::uint8_t> buffer;
-    const PRINTER_INFO_2W info = Level2(handle_, buffer, u"Printer::GetPrinterName");
-    return printer_detail::TextIn(buffer, info.pPrinterName);
+    return Level2Text(handle_, kInfo2PrinterName, u"Printer::GetPrinterName");
 }
 
 CXString Printer::GetPrinterPort() const
 {
-    std::vector<std::uint8_t> buffer;
-    const PRINTER_INFO_2W info = Level2(handle_, buffer, u"Printer::GetPrinterPort");
-    return printer_detail::TextIn(buffer, info.pPortName);
+    return Level2Text(handle_, kInfo2PortName, u"Printer::GetPrinterPort");
 }
 
 CXString Printer::GetDriverName() const
 {
-    std::vector<std::uint8_t> buffer;
-    const PRINTER_INFO_2W info = Level2(handle_, buffer, u"Printer::GetDriverName");
-    return printer_detail::TextIn(buffer, info.pDriverName);
+    return Level2Text(handle_, kInfo2DriverName, u"Printer::GetDriverName");
 }
 
 CXString Printer::GetSeparatorFile() const
 {
-    std::vector<std::uint8_t> buffer;
-    const PRINTER_INFO_2W info = Level2(handle_, buffer, u"Printer::GetSeparatorFile");
-    return printer_detail::TextIn(buffer, info.pSepFile);
+    return Level2Text(handle_, kInfo2SepFile, u"Printer::GetSeparatorFile");
 }
 
 bool Printer::IsMSSeparatorPageSelected() const
@@ -281,7 +293,7 @@ bool Printer::GetPrinterName(HANDLE printer, CXString& name)
     std::vector<std::uint8_t> buffer;
     if (ReadLevel2(printer, buffer) != ERROR_SUCCESS)
         return false;
-    name = printer_detail::TextIn(buffer, printer_detail::StructureIn<PRINTER_INFO_2W>(buffer).pPrinterName);
+    name = Level2Text(buffer, kInfo2PrinterName);
     return true;
 }
 

@@ -1,28 +1,48 @@
-// Reading the spooler's answers: a structure whose text members point into the answer's own
-// buffer. Texts are read unit by unit within the buffer's bounds, never through the pointer itself.
+// Reading the spooler's answers: a structure at the start of the answer's buffer whose text
+// members point into the same buffer. Members are read by offset through the byte helper (the x64
+// layout, with the offsets checked against the structure where it is used), and texts are read
+// unit by unit within the buffer's bounds, never through the pointer itself.
 #pragma once
 
 #include "t2util/CXString.h"
+#include "t2util/LittleEndian.h"
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace printer_detail {
 
-// The zero-terminated text at pointer, which must point into buffer; empty for null. A pointer
-// outside the buffer or a text without its zero is cut at the buffer's end.
-inline CXString TextIn(const std::vector<std::uint8_t>& buffer, const void* pointer)
+// The 64-bit member at offset of a structure of structureSize bytes at the start of buffer; 0 when
+// the buffer is too short to hold the structure.
+inline std::uint64_t MemberIn(const std::vector<std::uint8_t>& buffer, std::size_t structureSize, std::size_t offset)
 {
-    if (pointer == nullptr || buffer.empty())
-        return CXString();
-    const auto address = reinterpret_cast<std::uintptr_t>(pointer);
+    if (buffer.size() < structureSize)
+        return 0;
+    return LittleEndian::ReadU64(buffer.data(), buffer.size(), offset);
+}
+
+// The offset in buffer that address points at; false for null or an address outside the buffer.
+inline bool OffsetIn(const std::vector<std::uint8_t>& buffer, std::uint64_t address, std::size_t& offset)
+{
+    if (address == 0 || buffer.empty())
+        return false;
     const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
     if (address < start || address - start >= buffer.size())
+        return false;
+    offset = static_cast<std::size_t>(address - start);
+    return true;
+}
+
+// The zero-terminated text at address, which must point into buffer; empty for null. An address
+// outside the buffer or a text without its zero is cut at the buffer's end.
+inline CXString TextIn(const std::vector<std::uint8_t>& buffer, std::uint64_t address)
+{
+    std::size_t start = 0;
+    if (!OffsetIn(buffer, address, start))
         return CXString();
     std::u16string text;
-    for (std::size_t offset = address - start; offset + 1 < buffer.size(); offset += 2) {
-        const char16_t unit = static_cast<char16_t>(buffer[offset] | (buffer[offset + 1] << 8));
+    for (std::size_t offset = start; LittleEndian::Fits(buffer.size(), offset, 2); offset += 2) {
+        const char16_t unit = LittleEndian::ReadU16(buffer.data(), buffer.size(), offset);
         if (unit == u'\0')
             break;
         text += unit;
@@ -30,19 +50,16 @@ inline CXString TextIn(const std::vector<std::uint8_t>& buffer, const void* poin
     return CXString(std::move(text));
 }
 
-// The texts of a MULTI_SZ at pointer (each ends with a zero, the list with an empty text).
-inline std::vector<CXString> MultiTextIn(const std::vector<std::uint8_t>& buffer, const void* pointer)
+// The texts of a MULTI_SZ at address (each ends with a zero, the list with an empty text).
+inline std::vector<CXString> MultiTextIn(const std::vector<std::uint8_t>& buffer, std::uint64_t address)
 {
     std::vector<CXString> texts;
-    if (pointer == nullptr || buffer.empty())
-        return texts;
-    const auto address = reinterpret_cast<std::uintptr_t>(pointer);
-    const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
-    if (address < start || address - start >= buffer.size())
+    std::size_t start = 0;
+    if (!OffsetIn(buffer, address, start))
         return texts;
     std::u16string text;
-    for (std::size_t offset = address - start; offset + 1 < buffer.size(); offset += 2) {
-        const char16_t unit = static_cast<char16_t>(buffer[offset] | (buffer[offset + 1] << 8));
+    for (std::size_t offset = start; LittleEndian::Fits(buffer.size(), offset, 2); offset += 2) {
+        const char16_t unit = LittleEndian::ReadU16(buffer.data(), buffer.size(), offset);
         if (unit != u'\0') {
             text += unit;
             continue;
@@ -53,16 +70,6 @@ inline std::vector<CXString> MultiTextIn(const std::vector<std::uint8_t>& buffer
         text.clear();
     }
     return texts;
-}
-
-// The structure at the start of buffer, copied out (the buffer need not be aligned for it).
-template <typename Structure>
-Structure StructureIn(const std::vector<std::uint8_t>& buffer)
-{
-    Structure structure{};
-    if (buffer.size() >= sizeof(Structure))
-        std::memcpy(&structure, buffer.data(), sizeof(Structure));
-    return structure;
 }
 
 }  // namespace printer_detail

@@ -164,11 +164,28 @@ TEST(DataModelFile, AFileThatCannotBeReadIsAnUnsupportedRequest)
 
 TEST(DataModelFile, InvalidJsonNamesTheFileAndTheOffset)
 {
+    const struct {
+        const char* name;
+        const char* file;
+        std::string json;
+        const char* fault;  // what follows the file's path
+    } cases[] = {
+        {"syntax", "broken.json", "{\"dataModel\": 1,\n \"features\": [}",
+         "(offset 31): not valid JSON: parse error at line 2, column 15: syntax error"},
+        {"number overflow", "broken.json", R"({"dataModel": 1, "features": [{"feature": 43, "default": 1e309}]})",
+         "(offset 61): not valid JSON: number overflow parsing '1e309'"},
+        {"cut short", "broken.json", R"({"dataModel": 1)",
+         "(offset 15): not valid JSON: parse error at line 1, column 16: syntax error while parsing object - "
+         "unexpected end of input"},
+        {"file name beyond ASCII", "mod\u00e8le.json", "{,}", "(offset 1): not valid JSON: parse error at line 1"},
+    };
     testfiles::TempFolder folder;
-    const auto file = coretest::WriteFile(folder.Path(), "broken.json", "{\"dataModel\": 1,\n \"features\": [}");
-    const std::string message = FailureOf(file);
-    EXPECT_NE(message.find(file.string() + " (offset 31): not valid JSON: "), std::string::npos) << message;
-    EXPECT_NE(message.find("line 2"), std::string::npos) << message;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = coretest::WriteFile(folder.Path(), c.file, c.json);
+        const std::string message = FailureOf(file);
+        EXPECT_EQ(message.rfind(file.string() + " " + c.fault, 0), 0u) << message;
+    }
 }
 
 TEST(DataModelFile, InvalidContentsNameTheFileThePlaceAndTheFault)

@@ -74,25 +74,33 @@ TEST(CoreFeaturesTest, EveryExampleHasATableTheCoreCanKeep)
     }
 }
 
-TEST(CoreFeaturesTest, FaultyCoreSectionsAreRefusedNamingTheFile)
+TEST(CoreFeaturesTest, FaultyCoreSectionsAreRefusedNamingTheFileAndPlace)
 {
-    const char* cases[] = {
-        R"({"core": {"omit": ["%NoSuchFeature"]}})",
-        R"({"core": {"features": [{"keyword": "Duplex", "options": []}]}})",
-        R"({"core": {"features": [{"keyword": "Duplex", "options": ["None"], "default": "DuplexTumble"}]}})",
-        R"({"core": {"features": [{"keyword": "%PageOrder", "options": ["FrontToBack"]}]}})",
-        R"({"core": {"feature": []}})",
-        R"({"core": {"omit": [7]}})",
+    const struct {
+        const char* text;
+        const char* place;  // what follows the file's path
+    } cases[] = {
+        {R"({"core": {"omit": ["%NoSuchFeature"]}})", "(/core/omit/0): the core has no feature \"%NoSuchFeature\""},
+        {R"({"core": {"features": [{"keyword": "Duplex", "options": []}]}})",
+         "(/core/features/0/options): a feature needs at least one option"},
+        {R"({"core": {"features": [{"keyword": "Duplex", "options": ["None"], "default": "DuplexTumble"}]}})",
+         "(/core): "},
+        {R"({"core": {"features": [{"keyword": "%PageOrder", "options": ["FrontToBack"]}]}})", "(/core): "},
+        {R"({"core": {"feature": []}})", "(/core/feature): unknown member \"feature\""},
+        {R"({"core": {"omit": [7]}})", "(/core/omit/0): expected a string, found number"},
+        {R"({"core": {"omit": [1e400]}})", "(offset 23): not valid JSON: number overflow parsing '1e400'"},
+        {R"({"core": )", "(offset 9): not valid JSON: parse error at line 1, column 10"},
     };
-    for (const char* text : cases) {
-        SCOPED_TRACE(text);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         testfiles::TempFolder folder;
-        std::ofstream(folder.Path() / "printer.json") << text;
+        std::ofstream(folder.Path() / "printer.json") << c.text;
         try {
             host::CoreFeaturesOfDefinition(folder.String());
             ADD_FAILURE() << "accepted";
         } catch (const host::HostError& e) {
-            EXPECT_NE(std::string(e.what()).find("printer.json"), std::string::npos) << e.what();
+            const std::string expected = (folder.Path() / "printer.json").string() + " " + c.place;
+            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
         }
     }
 }

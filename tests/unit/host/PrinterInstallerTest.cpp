@@ -23,6 +23,7 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstring>
@@ -313,43 +314,47 @@ TEST_F(BadDefinitions, SayWhatAndWhereAndInstallNothing)
         std::string message;
     } cases[] = {
         {"no printer name", "printer/name", "", "printer.json",
-         "printer.json (printer): the member \"name\" is missing"},
+         "printer.json (/printer): the member \"name\" is missing"},
         {"unknown member", "printer/prot", "\"FILE:\"", "printer.json",
-         "printer.json (printer): unknown member \"prot\""},
+         "printer.json (/printer/prot): unknown member \"prot\""},
         {"other format", "formatVersion", "2", "printer.json",
-         "printer.json (formatVersion): format version 2 is not 1"},
+         "printer.json (/formatVersion): format version 2 is not 1"},
         {"file name with a folder", "driver/driverPath", "\"..\\\\PSCRIPT5.DLL\"", "printer.json",
-         "printer.json (driver.driverPath): \"..\\PSCRIPT5.DLL\" is not a plain file name"},
+         "printer.json (/driver/driverPath): \"..\\PSCRIPT5.DLL\" is not a plain file name"},
         {"file from outside the driver", "files/other.json", "\"productdata.json\"", "printer.json",
-         "printer.json (files.other.json): \"other.json\" is not one of the driver's files"},
+         "printer.json (/files/other.json): \"other.json\" is not one of the driver's files"},
         {"missing source file", "files/EX8432_datamodel.json", "\"nowhere.json\"", "printer.json",
-         "printer.json (files.EX8432_datamodel.json): the file"},
+         "printer.json (/files/EX8432_datamodel.json): the file"},
         {"no product data", "files/EX8432_productdata.json", "", "printer.json",
-         "printer.json (top level): the driver needs a product data file"},
+         "printer.json (/): the driver needs a product data file"},
         {"bad version", "driver/version", "\"5.1.0\"", "printer.json",
-         "printer.json (driver.version): \"5.1.0\" is not a version of four numbers"},
+         "printer.json (/driver/version): \"5.1.0\" is not a version of four numbers"},
         {"bad capability", "driver/capability", "\"807C0\"", "printer.json",
-         "printer.json (driver.capability): \"807C0\" is not a hexadecimal number"},
+         "printer.json (/driver/capability): \"807C0\" is not a hexadecimal number"},
         {"printer data of two types", "printerData", R"([{"name": "X", "dword": 1, "string": "y"}])", "printer.json",
-         "printer.json (printerData[0]): printer data has exactly one of"},
+         "printer.json (/printerData/0): printer data has exactly one of"},
         {"dword too big", "printerData", R"([{"name": "X", "dword": 4294967296}])", "printer.json",
-         "printer.json (printerData[0].dword): the number does not fit 32 bits"},
+         "printer.json (/printerData/0/dword): the number does not fit 32 bits"},
         {"bad product data", "controllerFamily", "\"8432\"", "productdata.json",
-         "productdata.json (controllerFamily): expected a whole number, found string"},
+         "productdata.json (/controllerFamily): expected a whole number, found string"},
         {"ini not a dependent file", "paths", R"({"16": "OTHER.ini"})", "productdata.json",
          "the product ini file \"OTHER.ini\""},
+        {"ini in a folder", "paths", R"({"16": "sub/OTHER.ini"})", "productdata.json",
+         "productdata.json (/paths/16): the product ini file \"sub/OTHER.ini\" is not a plain file name"},
         {"unknown device setting", "settings", R"({"FEAT_NO_SUCH": {"boolean": true}})", "devicesettings.json",
-         "devicesettings.json (settings.FEAT_NO_SUCH): unknown feature \"FEAT_NO_SUCH\""},
+         "devicesettings.json (/settings/FEAT_NO_SUCH): unknown feature \"FEAT_NO_SUCH\""},
         {"device setting of two types", "settings", R"({"486": {"boolean": true, "integer": 1}})",
-         "devicesettings.json", "devicesettings.json (settings.486): a value is an object of exactly one typed member"},
+         "devicesettings.json",
+         "devicesettings.json (/settings/486): a value is an object of exactly one typed member"},
         {"unknown value type", "settings", R"({"486": {"flag": true}})", "devicesettings.json",
-         "devicesettings.json (settings.486.flag): unknown value type \"flag\""},
+         "devicesettings.json (/settings/486/flag): unknown value type \"flag\""},
         {"bad dimension unit", "settings", R"({"422": {"dimension": {"value": 1, "unit": 7}}})", "devicesettings.json",
-         "devicesettings.json (settings.422.dimension.unit): unit 7 is not 0, 5, 6, 8 or 9"},
+         "devicesettings.json (/settings/422/dimension/unit): unit 7 is not 0, 5, 6, 8 or 9"},
         {"bad blob", "settings", R"({"422": {"dataBlob": "0g"}})", "devicesettings.json",
-         "devicesettings.json (settings.422.dataBlob): \"0g\" at character 0 is not a hexadecimal byte"},
+         "devicesettings.json (/settings/422/dataBlob): \"0g\" at character 0 is not a hexadecimal byte"},
         {"feature twice", "settings", R"({"486": {"boolean": true}, "FEAT_SECURE_PRINT_REQUEST": {"boolean": true}})",
-         "devicesettings.json", "devicesettings.json (settings.FEAT_SECURE_PRINT_REQUEST): feature 486 is given twice"},
+         "devicesettings.json",
+         "devicesettings.json (/settings/FEAT_SECURE_PRINT_REQUEST): feature 486 is given twice"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,16 +371,34 @@ TEST_F(BadDefinitions, SayWhatAndWhereAndInstallNothing)
     }
 }
 
-TEST_F(BadDefinitions, ANotValidJsonFileNamesLineAndColumn)
+TEST_F(BadDefinitions, ATextThatIsNotJsonNamesFileAndPlace)
 {
-    const fs::path folder = Definition("", "");
-    std::ofstream(folder / "printer.json", std::ios::trunc) << "{\n  \"formatVersion\": 1,\n  \"printer\": {,\n}";
-    try {
-        host::PrinterInstaller::Install(folder.string());
-        ADD_FAILURE() << "installed";
-    } catch (const host::HostError& error) {
-        EXPECT_NE(std::string(error.what()).find("printer.json (line 3, column 15): not valid JSON"), std::string::npos)
-            << error.what();
+    const struct {
+        const char* name;
+        std::string file;
+        std::string text;
+        std::string fault;  // what follows the file's path
+    } cases[] = {
+        {"syntax", "printer.json", "{\n  \"formatVersion\": 1,\n  \"printer\": {,\n}",
+         "(offset 38): not valid JSON: parse error at line 3, column 15: syntax error"},
+        {"number overflow", "printer.json", "{\"formatVersion\": 1e400}",
+         "(offset 22): not valid JSON: number overflow parsing '1e400'"},
+        {"device settings cut short", "devicesettings.json", "{\"formatVersion\": 1, \"settings\": {",
+         "(offset 34): not valid JSON: parse error at line 1, column 35: syntax error while parsing object key - "
+         "unexpected end of input"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = Definition("", "");
+        std::ofstream(folder / c.file, std::ios::trunc) << c.text;
+        try {
+            host::PrinterInstaller::Install(folder.string());
+            ADD_FAILURE() << "installed";
+        } catch (const host::HostError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find((folder / c.file).string() + " " + c.fault), std::string::npos) << message;
+        }
+        EXPECT_TRUE(platform::InstalledPrinters().empty());
     }
 }
 
@@ -453,23 +476,23 @@ TEST_F(DefinitionForms, AreCheckedBeforeAnythingIsInstalled)
         std::string message;
     } cases[] = {
         {"empty name", R"([{"name": "", "width": 1000, "length": 1000}])",
-         "printer.json (forms[0].name): a form's name cannot be empty"},
-        {"no length", R"([{"name": "X", "width": 1000}])", "printer.json (forms[0]): the member \"length\" is missing"},
-        {"zero width", R"([{"name": "X", "width": 0, "length": 1000}])", "printer.json (forms[0].width)"},
+         "printer.json (/forms/0/name): a form's name cannot be empty"},
+        {"no length", R"([{"name": "X", "width": 1000}])", "printer.json (/forms/0): the member \"length\" is missing"},
+        {"zero width", R"([{"name": "X", "width": 0, "length": 1000}])", "printer.json (/forms/0/width)"},
         {"millimetres as a fraction", R"([{"name": "X", "width": 210.5, "length": 1000}])",
-         "printer.json (forms[0].width)"},
+         "printer.json (/forms/0/width)"},
         {"unknown member", R"([{"name": "X", "width": 1000, "length": 1000, "unit": 5}])",
-         "printer.json (forms[0]): unknown member \"unit\""},
+         "printer.json (/forms/0/unit): unknown member \"unit\""},
         {"area past the form", R"([{"name": "X", "width": 1000, "length": 1000,
             "imageableArea": {"left": 0, "top": 0, "right": 1001, "bottom": 1000}}])",
-         "printer.json (forms[0].imageableArea): the imageable area 0, 0, 1001, 1000 is empty or does not lie inside "
+         "printer.json (/forms/0/imageableArea): the imageable area 0, 0, 1001, 1000 is empty or does not lie inside "
          "the form of 1000 x 1000"},
         {"area without bottom", R"([{"name": "X", "width": 1000, "length": 1000,
             "imageableArea": {"left": 0, "top": 0, "right": 1000}}])",
-         "printer.json (forms[0].imageableArea): the member \"bottom\" is missing"},
+         "printer.json (/forms/0/imageableArea): the member \"bottom\" is missing"},
         {"twice", R"([{"name": "Banner", "width": 1000, "length": 1000}, {"name": "BANNER", "width": 2000,
             "length": 2000}])",
-         "printer.json (forms[1]): the form \"BANNER\" is given twice"},
+         "printer.json (/forms/1): the form \"BANNER\" is given twice"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -75,10 +75,10 @@ public:
     Bytes() = default;
     Bytes(std::initializer_list<std::uint8_t> bytes) : data_(bytes) {}
 
-    Bytes& U8(std::uint8_t v) { return Put(v, 1); }
-    Bytes& U16(std::uint16_t v) { return Put(v, 2); }
-    Bytes& U32(std::uint32_t v) { return Put(v, 4); }
-    Bytes& U64(std::uint64_t v) { return Put(v, 8); }
+    Bytes& U8(std::uint8_t v) { return Put(v); }
+    Bytes& U16(std::uint16_t v) { return Put(v); }
+    Bytes& U32(std::uint32_t v) { return Put(v); }
+    Bytes& U64(std::uint64_t v) { return Put(v); }
     Bytes& Ascii(const char* text)
     {
         for (const char* c = text; *c != '\0'; ++c) {
@@ -104,13 +104,12 @@ public:
     ByteBuffer Buffer() const { return ByteBuffer(data_.data(), data_.size()); }
 
 private:
-    Bytes& Put(std::uint64_t v, std::size_t n)
+    template <typename T>
+    Bytes& Put(T v)
     {
         const std::size_t at = data_.size();
-        data_.resize(at + n);
-        for (std::size_t i = 0; i < n; ++i) {
-            LittleEndian::WriteU8(data_.data(), data_.size(), at + i, static_cast<std::uint8_t>(v >> (8 * i)));
-        }
+        data_.resize(at + sizeof(T));
+        LittleEndian::WriteUnsigned(data_.data(), data_.size(), at, v);
         return *this;
     }
 

@@ -158,17 +158,17 @@ TEST(JsonAttributeBytes, RefusesWhatTheBytesCannotHold)
         std::string message;
     } cases[] = {
         {"integer beyond 32 bits", R"({"1": {"integer": 2147483648}})",
-         "settings.json (1.integer): the number 2147483648 is outside -2147483648 to 2147483647"},
+         "settings.json (/1/integer): the number 2147483648 is outside -2147483648 to 2147483647"},
         {"feature beyond 32 bits", R"({"4294967296": {"integer": 1}})",
-         "settings.json (4294967296): feature number 4294967296 is beyond 32 bits"},
+         "settings.json (/4294967296): feature number 4294967296 is beyond 32 bits"},
         {"feature name that is neither", R"({"media": {"integer": 1}})",
-         "settings.json (media): \"media\" is neither a FEAT_ name nor a feature number"},
+         "settings.json (/media): \"media\" is neither a FEAT_ name nor a feature number"},
         {"unknown value name", R"({"1": {"option": "VAL_NOPE"}})",
-         "settings.json (1.option): unknown value \"VAL_NOPE\""},
+         "settings.json (/1/option): unknown value \"VAL_NOPE\""},
         {"odd blob", R"({"1": {"dataBlob": "abc"}})",
-         "settings.json (1.dataBlob): a data blob needs two hexadecimal digits per byte"},
-        {"empty value", R"({"1": {}})", "settings.json (1): a value is an object of exactly one typed member"},
-        {"value not an object", R"({"1": 5})", "settings.json (1): expected an object, found number"},
+         "settings.json (/1/dataBlob): a data blob needs two hexadecimal digits per byte"},
+        {"empty value", R"({"1": {}})", "settings.json (/1): a value is an object of exactly one typed member"},
+        {"value not an object", R"({"1": 5})", "settings.json (/1): expected an object, found number"},
         {"nested too deep", "{\"1\": " + deep + "}", "collections nest too deep"},
     };
     for (const auto& c : cases) {

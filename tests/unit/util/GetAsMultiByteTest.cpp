@@ -125,40 +125,13 @@ TEST(CXStringFromMultiByte, EveryDefined1252ByteRoundTrips)
 
 TEST(CXStringFromMultiByte, InvalidUtf8BecomesReplacementCharacters)
 {
-    struct DecodeCase {
-        const char* name;
-        std::string bytes;
-        std::u16string expected;
-    };
-    const std::vector<DecodeCase> cases = {
-        {"valid mix", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"a\u00E9\u20AC\U0001F600"},
-        {"lone continuation",
-         "a\x80"
-         "b",
-         u"a\uFFFD"
-         u"b"},
-        {"truncated two-byte", "a\xC3", u"a\uFFFD"},
-        {"two-byte with bad continuation", "\xC3(", u"\uFFFD("},
-        {"truncated three-byte is one replacement", "\xE2\x82", u"\uFFFD"},
-        {"truncated four-byte is one replacement", "\xF0\x9F\x98", u"\uFFFD"},
-        {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
-        {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
-        {"overlong three-byte", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
-        {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-        {"highest code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-        {"FF byte", "\xFF", u"\uFFFD"},
-        {"F5 lead", "\xF5\x80", u"\uFFFD\uFFFD"},
-        {"broken then valid",
-         "\xE2\x82"
-         "A",
-         u"\uFFFD"
-         u"A"},
-        {"empty", "", u""},
-    };
-    for (const DecodeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(CXString::FromMultiByte(c.bytes, 65001).str(), c.expected);
-    }
+    // The converter's own table covers the ill-formed forms; this is that code page 65001 goes through it.
+    EXPECT_EQ(CXString::FromMultiByte("\xE2\x82"
+                                      "A\xED\xA0\x80",
+                                      65001)
+                  .str(),
+              u"\uFFFD"
+              u"A\uFFFD\uFFFD\uFFFD");
 }
 
 TEST(GetAsMultiByte, ConcurrentConversionsStayCorrect)

@@ -1,5 +1,6 @@
 #include "t2util/Printer.h"
 
+#include "t2util/LittleEndian.h"
 #include "t2util/PrintDriver.h"
 #include "t2util/TalvoException.h"
 
@@ -20,27 +21,23 @@ namespace fs = std::filesystem;
 
 std::vector<BYTE> Dword(std::uint32_t value)
 {
-    return {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-            static_cast<BYTE>(value >> 24)};
+    std::vector<BYTE> bytes(4);
+    LittleEndian::WriteU32(bytes.data(), bytes.size(), 0, value);
+    return bytes;
 }
 
 std::vector<BYTE> Qword(std::uint64_t value)
 {
-    std::vector<BYTE> bytes;
-    for (int i = 0; i < 8; ++i)
-        bytes.push_back(static_cast<BYTE>(value >> (8 * i)));
+    std::vector<BYTE> bytes(8);
+    LittleEndian::WriteU64(bytes.data(), bytes.size(), 0, value);
     return bytes;
 }
 
 std::vector<BYTE> Utf16Z(const std::u16string& text)
 {
-    std::vector<BYTE> bytes;
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<BYTE>(c));
-        bytes.push_back(static_cast<BYTE>(c >> 8));
-    }
-    bytes.push_back(0);
-    bytes.push_back(0);
+    std::vector<BYTE> bytes(2 * text.size() + 2);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        LittleEndian::WriteU16(bytes.data(), bytes.size(), 2 * i, text[i]);
     return bytes;
 }
 

@@ -1,19 +1,20 @@
-// JsonNode: one place in a JSON document being read, with the document's name and the path to the
-// place ("commands[3].feature"), so that every fault names both. Faults throw ExceptionInvalidData
-// with the message "<source> (<path>): <fault>"; a document that does not parse names line and column.
+// JsonNode: one place in a JSON document being read, with the document's name and the JSON pointer
+// of the place ("/commands/3/feature"), so that every fault names both. Faults throw
+// ExceptionInvalidData in the form JsonFault gives: "<source> (<pointer>): <fault>"; a document that
+// does not parse names the offset where parsing stopped.
 #pragma once
 
 #include "t2util/CXString.h"
 #include "t2util/Export.h"
 
-#include <nlohmann/json.hpp>
-
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class T2UTIL_API JsonNode {
@@ -23,17 +24,18 @@ public:
     // Reads and parses a file (the source is its path); a file that cannot be read throws too.
     static JsonNode ParseFile(const std::string& posixPath);
 
-    const std::string& Source() const { return *source_; }
-    // The path of this node; "" for the root.
-    const std::string& Path() const { return path_; }
-    const nlohmann::json& Value() const { return *value_; }
+    const std::string& Source() const;
+    // The JSON pointer of this node; "" for the root.
+    const std::string& Pointer() const;
+    // The number of steps from the root down to this node (0 for the root).
+    std::size_t Depth() const;
 
-    // Throws ExceptionInvalidData naming source and path.
+    // Throws ExceptionInvalidData naming source and pointer.
     [[noreturn]] void Fail(const std::string& fault) const;
 
-    bool IsObject() const { return value_->is_object(); }
-    bool IsArray() const { return value_->is_array(); }
-    bool IsString() const { return value_->is_string(); }
+    bool IsObject() const;
+    bool IsArray() const;
+    bool IsString() const;
 
     // A required member of an object (fails for a non-object or a missing member).
     JsonNode Member(const std::string& name) const;
@@ -56,13 +58,9 @@ public:
     double AsNumber() const;
 
 private:
-    JsonNode(std::shared_ptr<const nlohmann::json> document, const nlohmann::json* value,
-             std::shared_ptr<const std::string> source, std::string path);
-    JsonNode Child(const nlohmann::json* value, std::string path) const;
-    std::string TypeName() const;
+    // The parsed value, the document that owns it, and where it is; the JSON library stays inside.
+    struct Place;
+    explicit JsonNode(std::shared_ptr<const Place> place);
 
-    std::shared_ptr<const nlohmann::json> document_;  // keeps value_ alive
-    const nlohmann::json* value_;
-    std::shared_ptr<const std::string> source_;
-    std::string path_;
+    std::shared_ptr<const Place> place_;
 };

@@ -1,6 +1,6 @@
 // ProductDataFile: the ProductData of a product, read whole from its product data file (JSON; the
 // format is in docs/printer-definition.md). A file that is not valid throws ExceptionInvalidData
-// whose message names the file, the member ("commands[3].feature") and the fault.
+// whose message names the file, the member as a JSON pointer ("/commands/3/feature") and the fault.
 #pragma once
 
 #include "platform/WinTypes.h"

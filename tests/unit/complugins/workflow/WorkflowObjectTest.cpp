@@ -7,6 +7,7 @@
 #include "appservices/DataSourceProvider.h"
 #include "platform/Kernel.h"
 #include "platform/Registry.h"
+#include "t2util/LittleEndian.h"
 #include "t2util/ProductData.h"
 #include "t2util/TalvoException.h"
 #include "t2wf/LoadedWorkflowObject.h"
@@ -51,8 +52,7 @@ std::optional<DWORD> StoredChoice(HANDLE printer)
     EXPECT_EQ(value->second.size(), 4u);
     if (value->first != REG_DWORD || value->second.size() != 4)
         return std::nullopt;
-    return static_cast<DWORD>(value->second[0] | value->second[1] << 8 | value->second[2] << 16 |
-                              value->second[3] << 24);
+    return LittleEndian::ReadU32(value->second.data(), value->second.size(), 0);
 }
 
 // Collects what handlers report, for the length of a test.

@@ -2,6 +2,7 @@
 
 #include "platform/Registry.h"
 #include "platform/State.h"
+#include "t2util/LittleEndian.h"
 
 #include <fstream>
 #include <stdexcept>
@@ -64,9 +65,9 @@ HANDLE WorkflowTestPrinters::Add(const std::u16string& name, const std::vector<s
 
 platform::PrinterDataValue WorkflowTestPrinters::Dword(const std::u16string& name, DWORD value)
 {
-    return Value(name, REG_DWORD,
-                 {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-                  static_cast<BYTE>(value >> 24)});
+    std::vector<BYTE> bytes(4);
+    LittleEndian::WriteU32(bytes.data(), bytes.size(), 0, value);
+    return Value(name, REG_DWORD, std::move(bytes));
 }
 
 platform::PrinterDataValue WorkflowTestPrinters::Value(const std::u16string& name, DWORD type, std::vector<BYTE> data)
