@@ -29,7 +29,8 @@ bool BlockAt(const std::uint8_t* core, std::size_t driverExtra, std::size_t n)
 const std::uint8_t* FindBlock(const DEVMODEW* devmode, std::size_t length)
 {
     if (devmode == nullptr) {
-        T2_THROW(InvalidArgumentNullPointer, u"XDevmode::GetOemDevmodeFromDevmode", u"");
+        T2_THROW(InvalidArgumentNullPointer, u"XDevmode::GetOemDevmodeFromDevmode",
+                 u"the DEVMODE to find the private block in is null");
     }
     // Also refuses a DEVMODE whose dmSize is below a full DEVMODEW or whose sizes lie.
     if (!IsDevmodeSizeValid(devmode, length))
@@ -58,7 +59,7 @@ XDevmode::XDevmode() = default;
 XDevmode::XDevmode(DEVMODEW* devmode, std::size_t length, bool useCaches) : useCaches_(useCaches)
 {
     if (devmode == nullptr) {
-        T2_THROW(InvalidArgumentNullPointer, u"XDevmode::XDevmode", u"");
+        T2_THROW(InvalidArgumentNullPointer, u"XDevmode::XDevmode", u"the DEVMODE to attach is null");
     }
     Attach(devmode, length, true);
 }
@@ -83,7 +84,10 @@ XDevmode::~XDevmode() = default;
 void XDevmode::XDevmodeWithCachingInPdev(XDevmode& out, PDEVOBJ pdevobj, XOemPdev* store)
 {
     if (pdevobj == nullptr || store == nullptr || pdevobj->pPublicDM == nullptr) {
-        T2_THROW(InvalidArgumentNullPointer, u"XDevmode::XDevmodeWithCachingInPdev", u"");
+        T2_THROW(InvalidArgumentNullPointer, u"XDevmode::XDevmodeWithCachingInPdev", u"%s is null",
+                 pdevobj == nullptr ? u"the PDEVOBJ"
+                 : store == nullptr ? u"the PDEV's property store"
+                                    : u"the PDEV's public DEVMODE");
     }
     // The core driver owns the public DEVMODE and sizes its buffer by the DEVMODE's own fields.
     DEVMODEW* devmode = pdevobj->pPublicDM;
@@ -256,11 +260,12 @@ const std::uint8_t* XDevmode::GetOemDevmodeFromDevmode(const DEVMODEW* devmode, 
 void XDevmode::ClearOemDevmode(void* block, std::size_t length)
 {
     if (block == nullptr) {
-        T2_THROW(InvalidArgumentNullPointer, u"XDevmode::ClearOemDevmode", u"");
+        T2_THROW(InvalidArgumentNullPointer, u"XDevmode::ClearOemDevmode",
+                 u"the private DEVMODE block to clear is null");
     }
     if (length < OemDevmode::Size) {
-        T2_THROW(InvalidArgument, u"XDevmode::ClearOemDevmode", u"private DEVMODE part: %zu bytes, %u needed", length,
-                 OemDevmode::Size);
+        T2_THROW(InvalidArgument, u"XDevmode::ClearOemDevmode",
+                 u"private DEVMODE part: size %zu is below block size %u", length, OemDevmode::Size);
     }
     std::memset(static_cast<std::uint8_t*>(block) + OemDevmode::ReservedOffset, 0,
                 OemDevmode::Size - OemDevmode::ReservedOffset);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -281,11 +282,44 @@ TEST_F(XDevmodePdevTest, AListThatDoesNotDecodeIsBuiltAgain)
     EXPECT_EQ(AttributeBytesIndexedList(state), JobSettings(7));
 }
 
-TEST_F(XDevmodePdevTest, NullArgumentsThrow)
+TEST_F(XDevmodePdevTest, RefusalsNameWhatIsMissing)
 {
     XDevmode reader;
-    EXPECT_THROW(XDevmode::XDevmodeWithCachingInPdev(reader, nullptr, &store_), ExceptionInvalidArgumentNullPointer);
-    EXPECT_THROW(XDevmode::XDevmodeWithCachingInPdev(reader, &pdevobj_, nullptr), ExceptionInvalidArgumentNullPointer);
+    DEVOBJ withoutDevmode{};
+    Bytes shortBlock(OemDevmode::Size - 1);
+    struct Case {
+        const char* name;
+        std::function<void()> refused;
+        const char* exception;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no PDEVOBJ", [&] { XDevmode::XDevmodeWithCachingInPdev(reader, nullptr, &store_); },
+         "ExceptionInvalidArgumentNullPointer", "the PDEVOBJ is null"},
+        {"no property store", [&] { XDevmode::XDevmodeWithCachingInPdev(reader, &pdevobj_, nullptr); },
+         "ExceptionInvalidArgumentNullPointer", "the PDEV's property store is null"},
+        {"no public DEVMODE", [&] { XDevmode::XDevmodeWithCachingInPdev(reader, &withoutDevmode, &store_); },
+         "ExceptionInvalidArgumentNullPointer", "the PDEV's public DEVMODE is null"},
+        {"a null DEVMODE to attach", [] { XDevmode(nullptr, 0, true); }, "ExceptionInvalidArgumentNullPointer",
+         "the DEVMODE to attach is null"},
+        {"a null DEVMODE to search", [] { XDevmode::GetOemDevmodeFromDevmode(static_cast<DEVMODEW*>(nullptr), 0); },
+         "ExceptionInvalidArgumentNullPointer", "the DEVMODE to find the private block in is null"},
+        {"a null block to clear", [] { XDevmode::ClearOemDevmode(nullptr, OemDevmode::Size); },
+         "ExceptionInvalidArgumentNullPointer", "the private DEVMODE block to clear is null"},
+        {"a block one byte short", [&] { XDevmode::ClearOemDevmode(shortBlock.data(), shortBlock.size()); },
+         "ExceptionInvalidArgument", "private DEVMODE part: size 5955 is below block size 5956"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.refused();
+            ADD_FAILURE() << "not refused";
+        } catch (const TalvoException& e) {
+            EXPECT_STREQ(e.GetClassName(), c.exception);
+            EXPECT_EQ(e.GetMessage().ToUtf8(), c.message);
+        }
+    }
+    EXPECT_FALSE(reader.IsAttached());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -208,10 +209,22 @@ TEST_F(MsDevmodeUsingIPrintCoreHelperTest, WritesAreTakenOrRefusedByWhatTheCoreA
                     *written = c.written;
                     return c.hr;
                 }));
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_NO_THROW(access.SetMsFeatureValue(c.type, c.valueEnum, 1));
-        else
-            EXPECT_THROW(access.SetMsFeatureValue(c.type, c.valueEnum, 1), ExceptionIPrintCoreHelperWriteFailure);
+            continue;
+        }
+        try {
+            access.SetMsFeatureValue(c.type, c.valueEnum, 1);
+            ADD_FAILURE() << "not refused";
+        } catch (const ExceptionIPrintCoreHelperWriteFailure& e) {
+            ASSERT_EQ(c.type, FEAT_MS_PS_OUTPUT_FORMAT);
+            char expected[160];
+            std::snprintf(expected, sizeof expected,
+                          "IPrintCoreHelper::SetOptions, feature 24 (FEAT_MS_PS_OUTPUT_FORMAT): \"%s\" := \"%s\" wrote "
+                          "%u of 1 pair and answered 0x%08X",
+                          c.keyword, c.option, static_cast<unsigned>(c.written), static_cast<unsigned>(c.hr));
+            EXPECT_EQ(e.GetMessage().ToUtf8(), expected);
+        }
     }
 
     // A value without row never reaches the core; a type without keyword goes to its public field.
