@@ -26,7 +26,9 @@ bool BlockAt(const std::uint8_t* core, std::size_t driverExtra, std::size_t n)
            LittleEndian::ReadU32(core, driverExtra, n + OemDevmode::SizeOffset) == OemDevmode::Size;
 }
 
-const std::uint8_t* FindBlock(const DEVMODEW* devmode, std::size_t length)
+// Where the plug-in's block starts, from the DEVMODE's start; 0 when it is not there (a block
+// always follows a full public part).
+std::size_t FindBlock(const DEVMODEW* devmode, std::size_t length)
 {
     if (devmode == nullptr) {
         T2_THROW(InvalidArgumentNullPointer, u"XDevmode::GetOemDevmodeFromDevmode",
@@ -34,7 +36,7 @@ const std::uint8_t* FindBlock(const DEVMODEW* devmode, std::size_t length)
     }
     // Also refuses a DEVMODE whose dmSize is below a full DEVMODEW or whose sizes lie.
     if (!IsDevmodeSizeValid(devmode, length))
-        return nullptr;
+        return 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(devmode);
     const std::size_t size = LittleEndian::ReadU16(bytes, length, DevModeOffset::Size);
     const std::size_t driverExtra = LittleEndian::ReadU16(bytes, length, DevModeOffset::DriverExtra);
@@ -42,14 +44,14 @@ const std::uint8_t* FindBlock(const DEVMODEW* devmode, std::size_t length)
     if (driverExtra >= OemDevmode::PostScriptCoreMinDriverExtra) {
         const std::size_t n = LittleEndian::ReadU16(core, driverExtra, OemDevmode::PostScriptCoreLengthOffset);
         if (BlockAt(core, driverExtra, n))
-            return core + n;
+            return size + n;
     }
     if (driverExtra >= OemDevmode::UnidrvCoreMinDriverExtra) {
         const std::size_t n = LittleEndian::ReadU16(core, driverExtra, OemDevmode::UnidrvCoreLengthOffset);
         if (BlockAt(core, driverExtra, n))
-            return core + n;
+            return size + n;
     }
-    return nullptr;
+    return 0;
 }
 
 }  // namespace
@@ -70,13 +72,14 @@ XDevmode::XDevmode(const XDevmode& other)
       block_(other.block_),
       devmode_(other.devmode_),
       devmodeLength_(other.devmodeLength_),
-      cachedLists_(std::move(other.cachedLists_)),
       unwrittenChange_(other.unwrittenChange_),
       attached_(other.attached_),
       parsePending_(other.parsePending_),
       useCaches_(other.useCaches_)
 {
-    other.cachedLists_.clear();
+    // Copies, not shared: a caller may change a list through the reference it was given.
+    for (const auto& [id, list] : other.cachedLists_)
+        cachedLists_.emplace(id, std::make_unique<AttributeBytesIndexedList>(*list));
 }
 
 XDevmode::~XDevmode() = default;
@@ -249,12 +252,14 @@ std::uint32_t XDevmode::GetDocPropHash(const ByteBuffer& attributes)
 
 std::uint8_t* XDevmode::GetOemDevmodeFromDevmode(DEVMODEW* devmode, std::size_t length)
 {
-    return const_cast<std::uint8_t*>(FindBlock(devmode, length));
+    const std::size_t offset = FindBlock(devmode, length);
+    return offset == 0 ? nullptr : reinterpret_cast<std::uint8_t*>(devmode) + offset;
 }
 
 const std::uint8_t* XDevmode::GetOemDevmodeFromDevmode(const DEVMODEW* devmode, std::size_t length)
 {
-    return FindBlock(devmode, length);
+    const std::size_t offset = FindBlock(devmode, length);
+    return offset == 0 ? nullptr : reinterpret_cast<const std::uint8_t*>(devmode) + offset;
 }
 
 void XDevmode::ClearOemDevmode(void* block, std::size_t length)

@@ -22,7 +22,7 @@ public:
     // Imposes the booklet pages of a finished temporary spool file.
     virtual HRESULT PostProcessBooklet(PDEVOBJ pdevobj, void* reserved, const CXString& spoolFilePath);
     // The application feature services for a printer and DEVMODE; none by default.
-    virtual ApplicationFeatureServices* GetApplicationFeatureServices(HANDLE printer, const DEVMODEW* devmode);
+    virtual ApplicationFeatureServices* GetApplicationFeatureServices(HANDLE printer, DEVMODEW* devmode);
 
     WorkflowObject& GetWorkflowObject() { return workflowObject_; }
     IPrintCoreHelper* GetCoreHelper() const { return coreHelper_; }

@@ -197,7 +197,7 @@ HRESULT RenPs::PostProcessBooklet(PDEVOBJ pdevobj, void*, const CXString&)
     return S_OK;
 }
 
-ApplicationFeatureServices* RenPs::GetApplicationFeatureServices(HANDLE printer, const DEVMODEW* devmode)
+ApplicationFeatureServices* RenPs::GetApplicationFeatureServices(HANDLE printer, DEVMODEW* devmode)
 {
     ProductData* productData = nullptr;
     ProductStringLoader* stringLoader = nullptr;

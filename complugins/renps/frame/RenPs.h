@@ -43,7 +43,7 @@ public:
     // RenBase
     void OnDataSourceRequest() override {}
     HRESULT PostProcessBooklet(PDEVOBJ pdevobj, void* reserved, const CXString& spoolFilePath) override;
-    ApplicationFeatureServices* GetApplicationFeatureServices(HANDLE printer, const DEVMODEW* devmode) override;
+    ApplicationFeatureServices* GetApplicationFeatureServices(HANDLE printer, DEVMODEW* devmode) override;
 
     IPrintOemDriverPS* GetDriverInterface() const { return driver_; }
 

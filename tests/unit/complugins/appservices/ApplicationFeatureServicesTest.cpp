@@ -238,63 +238,70 @@ protected:
     std::unique_ptr<Bytes> devmode_ = DevmodeNamed(u"Writer");
 };
 
-TEST_F(ApplicationFeatureServicesTest, TheFirstConstructorBuildsItsOwnReaderOverTheDeclaredDevmode)
+TEST_F(ApplicationFeatureServicesTest, TheFirstConstructorReadsTheSettingsOfTheDeclaredDevmode)
 {
     auto services = OverDevmode();
+    // There from the start, without a rebuild being allowed.
     XDevmode* reader = services->GetXDevmode(false);
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader, services->GetOwnedXDevmode());
     EXPECT_EQ(reader->GetDevmode(), AsDevmode(*devmode_));
     EXPECT_EQ(reader->GetDevmodeLength(), devmode_->size());
     EXPECT_EQ(ApplicationOf(reader), "Writer");
+    // The caller may hold on to it: later answers are the same reader, and the tray questions read
+    // the same settings.
     EXPECT_EQ(services->GetXDevmode(false), reader);
     EXPECT_EQ(services->GetXDevmode(true), reader);
-    EXPECT_FALSE(services->GetRebuildFlag()) << "the construction's tray handler asked for the reader";
+    EXPECT_EQ(services->GetTrayHandler(false)->GetXDevmode(), reader);
 
     services->Reinitialize();
     EXPECT_EQ(services->GetXDevmode(false), reader) << "Reinitialize keeps the reader in use";
+    EXPECT_EQ(ApplicationOf(services->GetXDevmode(false)), "Writer");
 
-    Services empty(nullptr, nullptr, static_cast<const DEVMODEW*>(nullptr), printer_, nullptr);
+    Services empty(nullptr, nullptr, static_cast<DEVMODEW*>(nullptr), printer_, nullptr);
     EXPECT_EQ(empty.GetXDevmode(false), nullptr);
     EXPECT_EQ(empty.GetXDevmode(true), nullptr) << "nothing to build over";
 }
 
-TEST_F(ApplicationFeatureServicesTest, TheSecondConstructorNeverBuildsAReaderOfItsOwn)
+TEST_F(ApplicationFeatureServicesTest, TheSecondConstructorReadsThroughTheGivenReaderOnly)
 {
     XDevmode given(AsDevmode(*devmode_), devmode_->size(), false);
-    Services services(nullptr, nullptr, &given, printer_, nullptr);
-    EXPECT_EQ(services.GetDevmode(), AsDevmode(*devmode_));
-    EXPECT_FALSE(services.GetRebuildFlag());
-    EXPECT_EQ(services.GetXDevmode(false), &given);
-    EXPECT_EQ(services.GetXDevmode(true), &given);
-
-    // Not even when pointed at another DEVMODE.
     auto other = DevmodeNamed(u"Mail");
-    services.Retarget(printer_, nullptr, nullptr, AsDevmode(*other));
-    EXPECT_EQ(services.GetXDevmode(true), &given);
-    services.RetargetDevmode(AsDevmode(*other));
-    EXPECT_EQ(services.GetXDevmode(true), &given);
-    EXPECT_EQ(services.GetOwnedXDevmode(), nullptr);
-    EXPECT_EQ(services.GetTrayHandler(false)->GetXDevmode(), &given);
+    {
+        Services services(nullptr, nullptr, &given, printer_, nullptr);
+        EXPECT_EQ(services.GetDevmode(), AsDevmode(*devmode_));
+        EXPECT_EQ(services.GetXDevmode(false), &given);
+        EXPECT_EQ(services.GetXDevmode(true), &given);
+
+        // Not even when pointed at another DEVMODE does it read anything but the given reader.
+        services.Retarget(printer_, nullptr, nullptr, AsDevmode(*other));
+        EXPECT_EQ(services.GetXDevmode(true), &given);
+        services.RetargetDevmode(AsDevmode(*other));
+        EXPECT_EQ(services.GetXDevmode(false), &given);
+        EXPECT_EQ(services.GetXDevmode(true), &given);
+        EXPECT_EQ(ApplicationOf(services.GetXDevmode(true)), "Writer");
+        EXPECT_EQ(services.GetTrayHandler(false)->GetXDevmode(), &given);
+    }
+    // The reader was only borrowed: it outlives the services (under the sanitizer build, a reader
+    // deleted with them would be reported here).
+    EXPECT_EQ(ApplicationOf(&given), "Writer");
+    EXPECT_EQ(given.GetDevmode(), AsDevmode(*devmode_));
 }
 
 TEST_F(ApplicationFeatureServicesTest, AReaderIsBuiltOnlyWhenAllowedOrARebuildIsDue)
 {
-    Services services(nullptr, nullptr, static_cast<const DEVMODEW*>(nullptr), printer_, nullptr);
+    Services services(nullptr, nullptr, static_cast<DEVMODEW*>(nullptr), printer_, nullptr);
     services.RetargetDevmode(AsDevmode(*devmode_));
     services.SetRebuildFlag(false);
     EXPECT_EQ(services.GetXDevmode(false), nullptr);
 
     services.SetRebuildFlag(true);
-    TrayHandler* before = services.GetTrayHandler(false);
+    EXPECT_EQ(services.GetTrayHandler(false)->GetXDevmode(), nullptr);
     XDevmode* reader = services.GetXDevmode(false);
     ASSERT_NE(reader, nullptr);
-    EXPECT_FALSE(services.GetRebuildFlag());
     EXPECT_EQ(ApplicationOf(reader), "Writer");
-    // Building it refreshed the object: a new tray handler over the new reader.
-    TrayHandler* after = services.GetTrayHandler(false);
-    EXPECT_NE(after, before);
-    EXPECT_EQ(after->GetXDevmode(), reader);
+    EXPECT_EQ(services.GetXDevmode(false), reader) << "built once";
+    // Building it refreshed the object: the tray questions now read the new reader.
+    EXPECT_EQ(services.GetTrayHandler(false)->GetXDevmode(), reader);
 }
 
 // A re-target to another DEVMODE must never leave the reader bound to the old one, which may be
@@ -315,7 +322,6 @@ TEST_F(ApplicationFeatureServicesTest, ARetargetedObjectNeverReadsTheDevmodeItLe
 
         if (c.alone) {
             services.RetargetDevmode(AsDevmode(*second));
-            EXPECT_TRUE(services.GetRebuildFlag());
         } else {
             services.Retarget(printer_, nullptr, nullptr, AsDevmode(*second));
         }
@@ -326,7 +332,6 @@ TEST_F(ApplicationFeatureServicesTest, ARetargetedObjectNeverReadsTheDevmodeItLe
         EXPECT_EQ(reader->GetDevmode(), AsDevmode(*second));
         EXPECT_EQ(reader->GetDevmode()->dmSize, 220);
         EXPECT_EQ(ApplicationOf(reader), "Mail");
-        EXPECT_EQ(services.GetOwnedXDevmode(), reader);
         EXPECT_EQ(services.GetTrayHandler(false)->GetXDevmode(), reader);
         EXPECT_EQ(services.GetDevmode(), AsDevmode(*second));
 
@@ -367,7 +372,7 @@ TEST_F(ApplicationFeatureServicesTest, TheDefaultResolution)
         EXPECT_EQ(services->resolutionLoads, c.expectedLoads);
     }
 
-    Services unmade(nullptr, nullptr, static_cast<const DEVMODEW*>(nullptr), nullptr, nullptr);
+    Services unmade(nullptr, nullptr, static_cast<DEVMODEW*>(nullptr), nullptr, nullptr);
     EXPECT_EQ(unmade.GetDefaultResolution(), Resolution(600, 600, Resolution::kDotsPerInch))
         << "without interfaces and records";
 }

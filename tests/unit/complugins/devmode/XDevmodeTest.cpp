@@ -199,19 +199,27 @@ TEST_F(XDevmodeTest, NewSettingsWrittenBackAreReadFromTheNewBytes)
     EXPECT_EQ(storedHash, hash);
 }
 
-TEST_F(XDevmodeTest, ACopyTakesTheListOverAndTheSourceBuildsItAgain)
+TEST_F(XDevmodeTest, ACopyLeavesItsSourceAsItWas)
 {
     Bytes devmode = DevmodeWithSettings(5);
     XDevmode source(AsDevmode(devmode), devmode.size(), false);
-    AttributeBytesIndexedList* built = &source.GetDocPropAttributeBytesIndexedList();
-    XDevmode copy(source);
-    EXPECT_EQ(&copy.GetDocPropAttributeBytesIndexedList(), built);
-    EXPECT_EQ(copy.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 5);
-    EXPECT_NE(&source.GetDocPropAttributeBytesIndexedList(), built);
+    AttributeBytesIndexedList& held = source.GetDocPropAttributeBytesIndexedList();
+    {
+        XDevmode copy(source);
+        EXPECT_EQ(copy.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 5);
+        EXPECT_EQ(copy.GetDevmode(), source.GetDevmode());
+        EXPECT_EQ(copy.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES),
+                  source.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES))
+            << "the bag's buffers are shared";
+        // The copy's list is its own: a change through it stays there.
+        copy.GetDocPropAttributeBytesIndexedList().SetIntegerValue(FEAT_COPY_COUNT, 8);
+        EXPECT_EQ(copy.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 8);
+    }
+    // The reference the source handed out outlives the copy (the sanitizer build reports a read of
+    // a list the copy took away) and is still the source's list.
+    EXPECT_EQ(held.GetIntegerValue(FEAT_COPY_COUNT), 5);
+    EXPECT_EQ(&source.GetDocPropAttributeBytesIndexedList(), &held);
     EXPECT_EQ(source.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 5);
-    EXPECT_EQ(copy.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES),
-              source.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES))
-        << "the bag's buffers are shared";
 }
 
 TEST_F(XDevmodeTest, AttachBindsAnotherDevmode)
@@ -280,6 +288,17 @@ TEST_F(XDevmodePdevTest, AListThatDoesNotDecodeIsBuiltAgain)
     ByteBuffer state;
     ASSERT_TRUE(store_.GetProperty(PDEVPROP_DEVMODE_LIST_CACHE, state));
     EXPECT_EQ(AttributeBytesIndexedList(state), JobSettings(7));
+}
+
+TEST_F(XDevmodePdevTest, ACopyAnswersFromTheListItsSourceHeld)
+{
+    // The PDEV's kept list differs from the DEVMODE's: a copy answers as its source does.
+    store_.SetProperty(PDEVPROP_DEVMODE_LIST_CACHE, JobSettings(11).GetAttributeBytesIndexedListState());
+    XDevmode source;
+    XDevmode::XDevmodeWithCachingInPdev(source, &pdevobj_, &store_);
+    XDevmode copy(source);
+    EXPECT_EQ(copy.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 11);
+    EXPECT_EQ(source.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 11);
 }
 
 TEST_F(XDevmodePdevTest, RefusalsNameWhatIsMissing)

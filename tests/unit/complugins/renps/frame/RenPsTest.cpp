@@ -229,7 +229,6 @@ TEST_F(RenPsTest, ApplicationFeatureServicesFollowTheThreadPrinterAndDevmode)
 
     ApplicationFeatureServices* services = plugin_->GetApplicationFeatureServices(printer, &first);
     ASSERT_NE(services, nullptr);
-    EXPECT_FALSE(services->GetRebuildFlag()) << "its reader was built with it";
     XDevmode* reader = services->GetXDevmode(false);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->GetDevmode(), &first);
@@ -245,8 +244,7 @@ TEST_F(RenPsTest, ApplicationFeatureServicesFollowTheThreadPrinterAndDevmode)
     EXPECT_TRUE(retargetedBy(printer, &second));
     reader = services->GetXDevmode(false);
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->GetDevmode(), &second) << "the owned reader follows the DEVMODE";
-    EXPECT_EQ(services->GetOwnedXDevmode(), reader);
+    EXPECT_EQ(reader->GetDevmode(), &second) << "the services' own reader follows the DEVMODE";
     EXPECT_EQ(services->GetDevmode(), &second);
 
     EXPECT_TRUE(retargetedBy(otherPrinter, &second));
