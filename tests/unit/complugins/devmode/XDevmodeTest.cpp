@@ -1,5 +1,7 @@
 // The settings reader: job settings by feature number from entry 1, the process-wide caches and
 // the settings list a PDEV keeps in property 22.
+#include "DevmodeImage.h"
+
 #include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
 #include "pdev/PdevProperties.h"
@@ -9,7 +11,6 @@
 #include "t2util/DataModelIds.h"
 #include "t2util/GlobalCaches.h"
 #include "t2util/Hash32.h"
-#include "t2util/LittleEndian.h"
 #include "t2util/PersistentAttributes.h"
 #include "t2util/TalvoException.h"
 
@@ -23,9 +24,6 @@ namespace {
 
 using namespace DataModelIds;
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::size_t kPublic = 220;
-constexpr std::uint16_t kCoreLength = 200;
 
 AttributeBytesIndexedList JobSettings(std::int32_t copies)
 {
@@ -51,27 +49,11 @@ ByteBuffer Attributes(const AttributeBytesIndexedList& docProp)
     return document.GetPersistentAttributesState();
 }
 
-// A PostScript-core DEVMODE of exact size with an empty private block.
-Bytes EmptyDevmode()
-{
-    Bytes b(kPublic + kCoreLength + OemDevmode::Size, 0);
-    LittleEndian::WriteU16(b.data(), b.size(), DevModeOffset::Size, kPublic);
-    LittleEndian::WriteU16(b.data(), b.size(), DevModeOffset::DriverExtra, kCoreLength + OemDevmode::Size);
-    LittleEndian::WriteU16(b.data(), b.size(), kPublic + OemDevmode::PostScriptCoreLengthOffset, kCoreLength);
-    XDevmode::ClearOemDevmode(b.data() + kPublic + kCoreLength, OemDevmode::Size);
-    return b;
-}
-
-DEVMODEW* AsDevmode(Bytes& b)
-{
-    return reinterpret_cast<DEVMODEW*>(b.data());
-}
-
 // A DEVMODE whose block holds the job's settings, written as the user interface would.
-Bytes DevmodeWithSettings(std::int32_t copies)
+DevmodeImage DevmodeWithSettings(std::int32_t copies)
 {
-    Bytes b = EmptyDevmode();
-    XDevmode writer(AsDevmode(b), b.size(), false);
+    DevmodeImage b = PluginDevmode();
+    XDevmode writer(b.Get(), b.Size(), false);
     EXPECT_TRUE(writer.SetPropertyAndWrite(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES, Attributes(JobSettings(copies))));
     return b;
 }
@@ -84,8 +66,8 @@ protected:
 
 TEST_F(XDevmodeTest, ReadsSettingsByFeatureNumber)
 {
-    Bytes devmode = DevmodeWithSettings(3);
-    XDevmode reader(AsDevmode(devmode), devmode.size(), true);
+    DevmodeImage devmode = DevmodeWithSettings(3);
+    XDevmode reader(devmode.Get(), devmode.Size(), true);
     bool found = false;
     EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT, &found), 3);
     EXPECT_TRUE(found);
@@ -112,31 +94,31 @@ TEST_F(XDevmodeTest, WithoutUsableSettingsEveryAnswerIsNotFound)
 {
     struct Case {
         const char* name;
-        Bytes devmode;
+        DevmodeImage devmode;
     };
-    Bytes noBlock = EmptyDevmode();
-    LittleEndian::WriteU16(noBlock.data(), noBlock.size(), kPublic + OemDevmode::PostScriptCoreLengthOffset, 0);
-    Bytes badChecksum = DevmodeWithSettings(3);
-    badChecksum[kPublic + kCoreLength + 3000] ^= 0x80;
-    Bytes undecodable = EmptyDevmode();
+    DevmodeImage noBlock = PluginDevmode();
+    noBlock.SetPrivate(DevmodeImage::kPostScriptLengthWord, 0);
+    DevmodeImage badChecksum = DevmodeWithSettings(3);
+    badChecksum.Bytes()[badChecksum.PluginBlockOffset() + 3000] ^= 0x80;
+    DevmodeImage undecodable = PluginDevmode();
     {
-        XDevmode writer(AsDevmode(undecodable), undecodable.size(), false);
+        XDevmode writer(undecodable.Get(), undecodable.Size(), false);
         EXPECT_TRUE(writer.SetPropertyAndWrite(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES, ByteBuffer("\xFF\xFF\xFF", 3)));
     }
-    Bytes sizesLie = DevmodeWithSettings(3);
-    sizesLie.resize(sizesLie.size() - 1);
+    DevmodeImage sizesLie = DevmodeWithSettings(3);
+    sizesLie.Resize(sizesLie.Size() - 1);
     const Case cases[] = {
         {"no private block", noBlock},
-        {"empty block", EmptyDevmode()},
+        {"empty block", PluginDevmode()},
         {"checksum mismatch", badChecksum},
         {"entry 1 does not decode", undecodable},
         {"dmDriverExtra runs past the buffer", sizesLie},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes devmode = c.devmode;
+        DevmodeImage devmode = c.devmode;
         for (const bool caches : {false, true}) {
-            XDevmode reader(AsDevmode(devmode), devmode.size(), caches);
+            XDevmode reader(devmode.Get(), devmode.Size(), caches);
             bool found = true;
             EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT, &found), 0);
             EXPECT_FALSE(found);
@@ -145,7 +127,7 @@ TEST_F(XDevmodeTest, WithoutUsableSettingsEveryAnswerIsNotFound)
             EXPECT_EQ(&reader.GetDocPropAttributeBytesIndexedList(), &reader.GetAttributeBytesIndexedList());
         }
     }
-    XDevmode reader(AsDevmode(noBlock), noBlock.size(), false);
+    XDevmode reader(noBlock.Get(), noBlock.Size(), false);
     EXPECT_EQ(reader.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES), nullptr);
     EXPECT_FALSE(reader.SetPropertyAndWrite(OemDevmode::DMBAG_USER_NAME, ByteBuffer::createFromStringValue(u"ann")))
         << "nothing could be written, and the caller hears so";
@@ -153,12 +135,12 @@ TEST_F(XDevmodeTest, WithoutUsableSettingsEveryAnswerIsNotFound)
 
 TEST_F(XDevmodeTest, ReadersOfTheSameBlockParseOnce)
 {
-    Bytes devmode = DevmodeWithSettings(4);
+    DevmodeImage devmode = DevmodeWithSettings(4);
     {
-        XDevmode first(AsDevmode(devmode), devmode.size(), true);
+        XDevmode first(devmode.Get(), devmode.Size(), true);
         EXPECT_EQ(first.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 4);
     }
-    XDevmode second(AsDevmode(devmode), devmode.size(), true);
+    XDevmode second(devmode.Get(), devmode.Size(), true);
     EXPECT_EQ(second.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 4);
     EXPECT_TRUE(second.HasProperty(OemDevmode::DMBAG_DOCPROP_HASH));
     const GlobalCaches::Statistics bags = GlobalCaches::GetPropertyBagCacheStatistics();
@@ -171,15 +153,15 @@ TEST_F(XDevmodeTest, ReadersOfTheSameBlockParseOnce)
 
     // Without caches nothing is asked or added.
     GlobalCaches::Clear();
-    XDevmode plain(AsDevmode(devmode), devmode.size(), false);
+    XDevmode plain(devmode.Get(), devmode.Size(), false);
     EXPECT_EQ(plain.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 4);
     EXPECT_EQ(GlobalCaches::GetPropertyBagCacheStatistics().additions, 0u);
 }
 
 TEST_F(XDevmodeTest, NewSettingsWrittenBackAreReadFromTheNewBytes)
 {
-    Bytes devmode = DevmodeWithSettings(2);
-    XDevmode reader(AsDevmode(devmode), devmode.size(), true);
+    DevmodeImage devmode = DevmodeWithSettings(2);
+    XDevmode reader(devmode.Get(), devmode.Size(), true);
     EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 2);
 
     const AttributeBytesIndexedList changed = JobSettings(9);
@@ -192,7 +174,7 @@ TEST_F(XDevmodeTest, NewSettingsWrittenBackAreReadFromTheNewBytes)
     EXPECT_EQ(static_cast<std::uint32_t>(hash),
               Hash32::GetHash32(changed.ExportToRawList().GetAttributeBytesListState()));
 
-    XDevmode again(AsDevmode(devmode), devmode.size(), true);
+    XDevmode again(devmode.Get(), devmode.Size(), true);
     EXPECT_EQ(again.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 9);
     std::int32_t storedHash = 0;
     ASSERT_TRUE(again.GetPropertyLong(OemDevmode::DMBAG_DOCPROP_HASH, storedHash));
@@ -201,8 +183,8 @@ TEST_F(XDevmodeTest, NewSettingsWrittenBackAreReadFromTheNewBytes)
 
 TEST_F(XDevmodeTest, ACopyLeavesItsSourceAsItWas)
 {
-    Bytes devmode = DevmodeWithSettings(5);
-    XDevmode source(AsDevmode(devmode), devmode.size(), false);
+    DevmodeImage devmode = DevmodeWithSettings(5);
+    XDevmode source(devmode.Get(), devmode.Size(), false);
     AttributeBytesIndexedList& held = source.GetDocPropAttributeBytesIndexedList();
     {
         XDevmode copy(source);
@@ -224,17 +206,17 @@ TEST_F(XDevmodeTest, ACopyLeavesItsSourceAsItWas)
 
 TEST_F(XDevmodeTest, AttachBindsAnotherDevmode)
 {
-    Bytes first = DevmodeWithSettings(1);
-    Bytes second = DevmodeWithSettings(6);
+    DevmodeImage first = DevmodeWithSettings(1);
+    DevmodeImage second = DevmodeWithSettings(6);
     XDevmode reader;
     EXPECT_FALSE(reader.IsAttached());
     EXPECT_FALSE(reader.Attach(nullptr, 0, true));
-    EXPECT_TRUE(reader.Attach(AsDevmode(first), first.size(), true));
+    EXPECT_TRUE(reader.Attach(first.Get(), first.Size(), true));
     EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 1);
-    EXPECT_TRUE(reader.Attach(AsDevmode(second), second.size(), false)) << "attached already: no change";
-    EXPECT_EQ(reader.GetDevmode(), AsDevmode(first));
-    EXPECT_TRUE(reader.Attach(AsDevmode(second), second.size(), true));
-    EXPECT_EQ(reader.GetDevmode(), AsDevmode(second));
+    EXPECT_TRUE(reader.Attach(second.Get(), second.Size(), false)) << "attached already: no change";
+    EXPECT_EQ(reader.GetDevmode(), first.Get());
+    EXPECT_TRUE(reader.Attach(second.Get(), second.Size(), true));
+    EXPECT_EQ(reader.GetDevmode(), second.Get());
     EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 6);
 
     EXPECT_THROW(XDevmode(nullptr, 0, true), ExceptionInvalidArgumentNullPointer);
@@ -245,8 +227,8 @@ protected:
     void SetUp() override
     {
         XDevmodeTest::SetUp();
-        pdevobj_.pPublicDM = AsDevmode(devmode_);
-        store_.SetProperty(PDEVPROP_PUBLIC_DEVMODE, ByteBuffer(devmode_.data(), devmode_.size()));
+        pdevobj_.pPublicDM = devmode_.Get();
+        store_.SetProperty(PDEVPROP_PUBLIC_DEVMODE, ByteBuffer(devmode_.Data(), devmode_.Size()));
     }
 
     std::int32_t Copies()
@@ -257,7 +239,7 @@ protected:
         return reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT);
     }
 
-    Bytes devmode_ = DevmodeWithSettings(7);
+    DevmodeImage devmode_ = DevmodeWithSettings(7);
     DEVOBJ pdevobj_{};
     XOemPdev store_;
 };
@@ -274,7 +256,7 @@ TEST_F(XDevmodePdevTest, KeepsTheListInPropertyTwentyTwo)
     EXPECT_EQ(Copies(), 11);
 
     // A new public DEVMODE empties the property, and the list is built again.
-    store_.SetProperty(PDEVPROP_PUBLIC_DEVMODE, ByteBuffer(devmode_.data(), devmode_.size()));
+    store_.SetProperty(PDEVPROP_PUBLIC_DEVMODE, ByteBuffer(devmode_.Data(), devmode_.Size()));
     EXPECT_EQ(Copies(), 7);
     ASSERT_TRUE(store_.GetProperty(PDEVPROP_DEVMODE_LIST_CACHE, state));
     EXPECT_EQ(AttributeBytesIndexedList(state), JobSettings(7));

@@ -72,7 +72,7 @@ protected:
     }
 
     DevmodeTestPrinters printers_;
-    DevmodeBuffer devmode_{200};
+    DevmodeImage devmode_{200};
 };
 
 TEST_F(MsDevmodeBaseTest, RowsFollowKindCoreAndColourBits)
@@ -393,7 +393,7 @@ TEST_F(MsDevmodeBaseTest, PublicFieldsAreWrittenWithTheirFieldBits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DevmodeBuffer fresh(0);
+        DevmodeImage fresh;
         ASSERT_TRUE(access.SetDevmode(fresh.Get(), fresh.Size()));
         EXPECT_EQ(access.SetPublicDmFeatureValue_Helper(c.type, c.dmValue, 0), c.dmValue);
         EXPECT_EQ(fresh.U32(DevModeOffset::Fields), c.bit);
@@ -407,7 +407,7 @@ TEST_F(MsDevmodeBaseTest, PublicFieldsAreWrittenWithTheirFieldBits)
     }
 
     // Resolution packs two fields, each taken unsigned.
-    DevmodeBuffer dm(0);
+    DevmodeImage dm;
     access.SetDevmode(dm.Get(), dm.Size());
     access.SetPublicDmFeatureValue_Helper(FEAT_MS_RESOLUTION, 1200 << 16 | 600, 0);
     EXPECT_EQ(dm.U16(DevModeOffset::PrintQuality), 1200);
@@ -429,7 +429,7 @@ TEST_F(MsDevmodeBaseTest, PublicFieldsAreWrittenWithTheirFieldBits)
 TEST_F(MsDevmodeBaseTest, PaperFieldsAreReadOnlyAndOtherTypesHaveNoField)
 {
     TableAccess access = Access(capability::kPsColor);
-    DevmodeBuffer dm(0);
+    DevmodeImage dm;
     access.SetDevmode(dm.Get(), dm.Size());
     dm.SetU16(DevModeOffset::PaperSize, 9);
     dm.SetU16(DevModeOffset::PaperWidth, 2100);
@@ -462,7 +462,7 @@ TEST_F(MsDevmodeBaseTest, PaperFieldsAreReadOnlyAndOtherTypesHaveNoField)
 TEST_F(MsDevmodeBaseTest, PclDriversKeepTheirScale)
 {
     TableAccess access = Access(capability::kPcl5Color);
-    DevmodeBuffer dm(0);
+    DevmodeImage dm;
     access.SetDevmode(dm.Get(), dm.Size());
     dm.SetU16(DevModeOffset::Scale, 100);
     const std::vector<std::uint8_t> before = dm.Bytes();
@@ -495,21 +495,18 @@ TEST_F(MsDevmodeBaseTest, DevmodesWhoseSizesLieAreRefused)
     HANDLE printer = printers_.Printer(capability::kPsColor);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::uint8_t> bytes(c.bufferSize, 0);
-        if (c.bufferSize >= 72) {
-            bytes[68] = static_cast<std::uint8_t>(c.dmSize);
-            bytes[69] = static_cast<std::uint8_t>(c.dmSize >> 8);
-            bytes[70] = static_cast<std::uint8_t>(c.dmDriverExtra);
-            bytes[71] = static_cast<std::uint8_t>(c.dmDriverExtra >> 8);
-        }
-        DevmodeBuffer dm(std::move(bytes));
+        // The sizes are written first, then the buffer cut to the case's size.
+        DevmodeImage dm(std::vector<std::uint8_t>(std::max<std::size_t>(c.bufferSize, DevModeOffset::Fields), 0));
+        dm.SetU16(DevModeOffset::Size, c.dmSize);
+        dm.SetU16(DevModeOffset::DriverExtra, c.dmDriverExtra);
+        dm.Resize(c.bufferSize);
         if (c.accepted) {
             EXPECT_NO_THROW(TableAccess(printer, dm.Get(), dm.Size()));
             continue;
         }
         EXPECT_THROW(TableAccess(printer, dm.Get(), dm.Size()), ExceptionInvalidData);
         // A refused re-target keeps the DEVMODE the object had.
-        DevmodeBuffer good(0);
+        DevmodeImage good;
         good.SetU16(DevModeOffset::Copies, 4);
         TableAccess access(printer, good.Get(), good.Size());
         EXPECT_THROW(access.SetDevmode(dm.Get(), dm.Size()), ExceptionInvalidData);
@@ -520,7 +517,7 @@ TEST_F(MsDevmodeBaseTest, DevmodesWhoseSizesLieAreRefused)
 
 TEST_F(MsDevmodeBaseTest, SetDevmodeTerminatesTheNamesAndANullDevmodeHasNoFields)
 {
-    DevmodeBuffer dm(0);
+    DevmodeImage dm;
     for (std::size_t i = 0; i < 32; ++i) {
         dm.SetU16(DevModeOffset::DeviceName + 2 * i, u'D');
         dm.SetU16(DevModeOffset::FormName + 2 * i, u'F');

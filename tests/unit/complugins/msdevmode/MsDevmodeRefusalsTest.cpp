@@ -21,16 +21,16 @@ namespace {
 
 class MsDevmodeRefusalsTest : public ::testing::Test {
 protected:
-    MsDevmodeUsingReverseEngineering ByOffsets(std::uint64_t word, DevmodeBuffer& dm)
+    MsDevmodeUsingReverseEngineering ByOffsets(std::uint64_t word, DevmodeImage& dm)
     {
         return MsDevmodeUsingReverseEngineering(printers_.Printer(word), dm.Get(), dm.Size(), 3);
     }
 
     DevmodeTestPrinters printers_;
-    DevmodeBuffer ps_ = PostScriptCoreDevmode(144, 144);
-    DevmodeBuffer uni_ = UnidrvCoreDevmode(64, 64);
+    DevmodeImage ps_ = PostScriptCoreDevmode(144, 144);
+    DevmodeImage uni_ = UnidrvCoreDevmode(64, 64);
     // A PostScript core part that says it is 130 bytes long: the pages-per-sheet word at 136 lies outside.
-    DevmodeBuffer shortPs_ = PostScriptCoreDevmode(144, 130);
+    DevmodeImage shortPs_ = PostScriptCoreDevmode(144, 130);
 };
 
 TEST_F(MsDevmodeRefusalsTest, EachRefusalNamesWhatItRefused)

@@ -82,7 +82,7 @@ protected:
     }
 
     DevmodeTestPrinters printers_;
-    DevmodeBuffer dm_{std::size_t{144}};
+    DevmodeImage dm_{std::size_t{144}};
 };
 
 TEST_F(MsDevmodeUsingIPrintCoreHelperTest, CoreAnswersMapThroughTheValueTables)
@@ -153,7 +153,7 @@ TEST_F(MsDevmodeUsingIPrintCoreHelperTest, ModeThreeReadsPublicTypesFromTheDevmo
     EXPECT_EQ(access.GetMsFeatureValue(FEAT_MS_UNI_GRAPHICS_MODE, 1), 0);
 
     // The helper's DEVMODE stays null when the object is re-targeted; in mode 0 it follows.
-    DevmodeBuffer other(144);
+    DevmodeImage other(144);
     EXPECT_TRUE(access.SetDevmode(other.Get(), other.Size()));
     EXPECT_EQ(access.GetHelperDevmode(), nullptr);
     MsDevmodeUsingIPrintCoreHelper followed = Access(capability::kPsColor, &helper, 0);
@@ -300,7 +300,7 @@ TEST_F(MsDevmodeUsingIPrintCoreHelperTest, TheCoreCannotChangeThePaperBehindTheP
     EXPECT_EQ(access.GetMsFeatureValue(FEAT_MS_PAGE_ORDER, 1), 5121);
     // Only what the core did outside the paper stays.
     std::vector<std::uint8_t> expected = before;
-    DevmodeBuffer expectedDm(expected);
+    DevmodeImage expectedDm(expected);
     expectedDm.SetU16(DevModeOffset::Duplex, 3);
     expectedDm.SetU32(DevModeOffset::Fields, DM_PAPERSIZE | DM_FORMNAME | DM_DUPLEX);
     EXPECT_EQ(dm_.Bytes(), expectedDm.Bytes());
@@ -425,15 +425,13 @@ TEST_F(MsDevmodeUsingIPrintCoreHelperTest, APrinterWithoutPagesPerSheet)
     EXPECT_FALSE(access.IsMsFeatureSupported(FEAT_MS_INTERNAL_NUP));
     EXPECT_EQ(access.GetMsFeatureValue(FEAT_MS_INTERNAL_NUP, 1), VAL_NUP_1);
     EXPECT_EQ(access.GetMsFeatureValue(FEAT_MS_INTERNAL_BOOKLET, 1), VAL_MS_BOOKLET_OFF);
-    const std::vector<std::uint8_t> before(
-        reinterpret_cast<std::uint8_t*>(core.CurrentDevmode()),
-        reinterpret_cast<std::uint8_t*>(core.CurrentDevmode()) + core.CurrentDevmodeSize());
+    const std::vector<std::uint8_t> before =
+        DevmodeImage::CopyOf(core.CurrentDevmode(), core.CurrentDevmodeSize()).Bytes();
     EXPECT_THROW(access.SetMsFeatureValue(FEAT_MS_INTERNAL_NUP, VAL_NUP_2, 1), ExceptionIPrintCoreHelperWriteFailure);
     // Writing what already reads is no change at all.
     EXPECT_NO_THROW(access.SetMsFeatureValue(FEAT_MS_INTERNAL_NUP, VAL_NUP_1, 1));
-    const std::vector<std::uint8_t> after(
-        reinterpret_cast<std::uint8_t*>(core.CurrentDevmode()),
-        reinterpret_cast<std::uint8_t*>(core.CurrentDevmode()) + core.CurrentDevmodeSize());
+    const std::vector<std::uint8_t> after =
+        DevmodeImage::CopyOf(core.CurrentDevmode(), core.CurrentDevmodeSize()).Bytes();
     EXPECT_EQ(after, before);
 }
 

@@ -63,15 +63,14 @@ host::CoreFeatureTable PrinterFeatures()
     return table;
 }
 
-void WritePaper(DevmodeBuffer& dm, std::int16_t size, std::int16_t width, std::int16_t length, DWORD fields,
+void WritePaper(DevmodeImage& dm, std::int16_t size, std::int16_t width, std::int16_t length, DWORD fields,
                 const std::u16string& name)
 {
     dm.SetU16(DevModeOffset::PaperSize, static_cast<std::uint16_t>(size));
     dm.SetU16(DevModeOffset::PaperWidth, static_cast<std::uint16_t>(width));
     dm.SetU16(DevModeOffset::PaperLength, static_cast<std::uint16_t>(length));
     dm.SetU32(DevModeOffset::Fields, fields);
-    for (std::size_t i = 0; i < CCHFORMNAME; ++i)
-        dm.SetU16(DevModeOffset::FormName + 2 * i, i < name.size() ? name[i] : 0);
+    dm.SetText(DevModeOffset::FormName, CCHFORMNAME, name);
 }
 
 // The rows a manager declares: applicable and generic.
@@ -290,7 +289,7 @@ TEST_F(MsFeatureManagerTest, TheAccessFollowsTheHelperAndTheServicesAreOwnedOnly
     EXPECT_THROW(CreateMsFeatureManager(manager, printer, nullptr, 3, nullptr, nullptr),
                  ExceptionInvalidArgumentNullPointer);
     // The reader's buffer length reaches the access object: one too short for the DEVMODE is refused.
-    DevmodeBuffer dm = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
+    DevmodeImage dm = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
     XDevmode shortReader(dm.Get(), dm.Size() - 1, false);
     EXPECT_THROW(CreateMsFeatureManager(manager, printer, &shortReader, 3, nullptr, nullptr), ExceptionInvalidData);
     EXPECT_EQ(manager, nullptr);
@@ -373,7 +372,7 @@ protected:
     ListOfFeaturesRef Root() { return Services().GetRootListOfFeatures(); }
     ListOfFeaturesRef Defaults() { return Services().GetSettings(SETTINGS_INSTANCE_DEFAULTS); }
 
-    DevmodeBuffer dm_{0};
+    DevmodeImage dm_;
     std::unique_ptr<XDevmode> settings_;
     std::unique_ptr<MsFeatureManager> manager_;
     std::unique_ptr<DataModelManager> model_;
@@ -462,9 +461,9 @@ TEST_F(ManagerInModelTest, CopyCountRangesBecomeTheRangesOfCopiesAndScale)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DevmodeBuffer dm = (c.word & capability::kUnidrvCore) != 0
-                               ? UnidrvCoreDevmode(kUniPrivateSize, kUniPrivateSize)
-                               : PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
+        DevmodeImage dm = (c.word & capability::kUnidrvCore) != 0
+                              ? UnidrvCoreDevmode(kUniPrivateSize, kUniPrivateSize)
+                              : PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
         XDevmode settings(dm.Get(), dm.Size(), false);
         HANDLE printer = printers_.Printer(c.word);
         ScriptedRangeManager manager(
@@ -544,7 +543,7 @@ TEST_F(MsFeatureManagerTest, AFailureInsideTheWritesNamesTheOperationAndEndsTheM
 {
     // No private part at all: the first private row cannot be read.
     HANDLE printer = printers_.Printer(capability::kPsColor);
-    DevmodeBuffer dm(0);
+    DevmodeImage dm;
     WritePaper(dm, 1, 2159, 2794, DM_PAPERSIZE, u"Letter");
     XDevmode settings(dm.Get(), dm.Size(), false);
     std::unique_ptr<MsFeatureManager> manager;

@@ -4,6 +4,7 @@
 #include "renps/frame/Module.h"
 #include "renps/frame/RenPs.h"
 
+#include "DevmodeImage.h"
 #include "TestFiles.h"
 
 #include "platform/Kernel.h"
@@ -189,11 +190,10 @@ TEST_F(RenPsTest, GetPdevAdjustmentAnswers)
     HANDLE handle = nullptr;
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Adjusted"), &handle, nullptr));
 
-    DEVMODEW devmode = {};
-    devmode.dmSize = sizeof devmode;
+    DevmodeImage devmode;
     DEVOBJ pdev = {};
     pdev.hPrinter = handle;
-    pdev.pPublicDM = &devmode;
+    pdev.pPublicDM = devmode.Get();
     unsigned char buffer[16] = {};
     BOOL done = TRUE;
     EXPECT_EQ(plugin_->GetPDEVAdjustment(nullptr, PDEV_USE_TRUE_COLOR_TYPE, buffer, 4, &done), E_FAIL);
@@ -220,56 +220,54 @@ public:
 
 TEST_F(RenPsTest, ApplicationFeatureServicesFollowTheThreadPrinterAndDevmode)
 {
-    DEVMODEW first = {};
-    DEVMODEW second = {};
-    first.dmSize = second.dmSize = sizeof(DEVMODEW);
+    DevmodeImage first;
+    DevmodeImage second;
     const HANDLE printer = reinterpret_cast<HANDLE>(0x10);
     const HANDLE otherPrinter = reinterpret_cast<HANDLE>(0x20);
     MarkerProvider marker;
 
-    ApplicationFeatureServices* services = plugin_->GetApplicationFeatureServices(printer, &first);
+    ApplicationFeatureServices* services = plugin_->GetApplicationFeatureServices(printer, first.Get());
     ASSERT_NE(services, nullptr);
     XDevmode* reader = services->GetXDevmode(false);
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->GetDevmode(), &first);
+    EXPECT_EQ(reader->GetDevmode(), first.Get());
 
     auto retargetedBy = [&](HANDLE handle, DEVMODEW* devmode) {
         services->SetDataModelInterfaces(nullptr, nullptr, nullptr, &marker);
         EXPECT_EQ(plugin_->GetApplicationFeatureServices(handle, devmode), services);
         return services->GetServicesProvider() == nullptr;
     };
-    EXPECT_FALSE(retargetedBy(printer, &first)) << "same thread, printer and DEVMODE";
+    EXPECT_FALSE(retargetedBy(printer, first.Get())) << "same thread, printer and DEVMODE";
     EXPECT_EQ(services->GetXDevmode(false), reader);
 
-    EXPECT_TRUE(retargetedBy(printer, &second));
+    EXPECT_TRUE(retargetedBy(printer, second.Get()));
     reader = services->GetXDevmode(false);
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->GetDevmode(), &second) << "the services' own reader follows the DEVMODE";
-    EXPECT_EQ(services->GetDevmode(), &second);
+    EXPECT_EQ(reader->GetDevmode(), second.Get()) << "the services' own reader follows the DEVMODE";
+    EXPECT_EQ(services->GetDevmode(), second.Get());
 
-    EXPECT_TRUE(retargetedBy(otherPrinter, &second));
+    EXPECT_TRUE(retargetedBy(otherPrinter, second.Get()));
     EXPECT_EQ(services->GetPrinterHandle(), otherPrinter);
     EXPECT_EQ(services->GetXDevmode(false), reader) << "same DEVMODE, same reader";
 
     bool fromThread = false;
-    std::thread other([&] { fromThread = retargetedBy(otherPrinter, &second); });
+    std::thread other([&] { fromThread = retargetedBy(otherPrinter, second.Get()); });
     other.join();
     EXPECT_TRUE(fromThread) << "another thread re-targets even with the same arguments";
-    EXPECT_TRUE(retargetedBy(otherPrinter, &second)) << "and so does coming back";
-    EXPECT_FALSE(retargetedBy(otherPrinter, &second));
+    EXPECT_TRUE(retargetedBy(otherPrinter, second.Get())) << "and so does coming back";
+    EXPECT_FALSE(retargetedBy(otherPrinter, second.Get()));
 }
 
 TEST_F(RenPsTest, ApplicationFeatureServicesAreMadeForTheThreadThatFirstAsks)
 {
-    DEVMODEW devmode = {};
-    devmode.dmSize = sizeof(DEVMODEW);
+    DevmodeImage devmode;
     const HANDLE printer = reinterpret_cast<HANDLE>(0x10);
     MarkerProvider marker;
     bool retargeted = true;
     std::thread other([&] {
-        ApplicationFeatureServices* services = plugin_->GetApplicationFeatureServices(printer, &devmode);
+        ApplicationFeatureServices* services = plugin_->GetApplicationFeatureServices(printer, devmode.Get());
         services->SetDataModelInterfaces(nullptr, nullptr, nullptr, &marker);
-        plugin_->GetApplicationFeatureServices(printer, &devmode);
+        plugin_->GetApplicationFeatureServices(printer, devmode.Get());
         retargeted = services->GetServicesProvider() == nullptr;
     });
     other.join();
