@@ -3,6 +3,8 @@
 // checksummed area of a block placed in a sound DEVMODE with its checksum made to match, so that
 // the entry walk sees hostile counts and lengths. Nothing may be read or written outside the
 // buffers, and a bag that parses must write and parse again to the same entries.
+#include "DevmodeImage.h"
+
 #include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
 
@@ -21,28 +23,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t kPublic = 220;
-constexpr std::uint16_t kCoreLength = 200;
-
 [[noreturn]] void Broken(const char* what)
 {
     std::fprintf(stderr, "private DEVMODE fuzz: %s\n", what);
     std::abort();
-}
-
-DEVMODEW* AsDevmode(Bytes& b)
-{
-    return reinterpret_cast<DEVMODEW*>(b.data());
-}
-
-Bytes SoundDevmode()
-{
-    Bytes b(kPublic + kCoreLength + OemDevmode::Size, 0);
-    LittleEndian::WriteU16(b.data(), b.size(), DevModeOffset::Size, kPublic);
-    LittleEndian::WriteU16(b.data(), b.size(), DevModeOffset::DriverExtra, kCoreLength + OemDevmode::Size);
-    LittleEndian::WriteU16(b.data(), b.size(), kPublic + OemDevmode::PostScriptCoreLengthOffset, kCoreLength);
-    XDevmode::ClearOemDevmode(b.data() + kPublic + kCoreLength, OemDevmode::Size);
-    return b;
 }
 
 bool SameEntries(const XDevmode::PropertyBag& a, const XDevmode::PropertyBag& b)
@@ -66,8 +50,8 @@ void ReadAll(XDevmode& reader)
 void CheckRoundTrip(XDevmode& reader)
 {
     const XDevmode::PropertyBag bag = reader.GetPropertyBag();
-    Bytes target = SoundDevmode();
-    XDevmode writer(AsDevmode(target), target.size(), false);
+    DevmodeImage target = PluginDevmode();
+    XDevmode writer(target.Get(), target.Size(), false);
     for (const auto& [id, value] : bag)
         writer.SetProperty(id, *value);
     if (!writer.WriteBack(false)) {
@@ -76,7 +60,7 @@ void CheckRoundTrip(XDevmode& reader)
             return;
         Broken("a parsed bag does not fit when written again");
     }
-    XDevmode again(AsDevmode(target), target.size(), false);
+    XDevmode again(target.Get(), target.Size(), false);
     if (!again.ParsePropertyBag())
         Broken("a written bag does not parse");
     const XDevmode::PropertyBag reread = again.GetPropertyBag();
@@ -96,27 +80,26 @@ void AsWholeDevmode(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
         return;
-    Bytes devmode(size);
-    std::copy_n(data, size, devmode.begin());
-    const std::uint8_t* block = XDevmode::GetOemDevmodeFromDevmode(AsDevmode(devmode), devmode.size());
+    DevmodeImage devmode(Bytes(data, data + size));
+    const std::uint8_t* block = XDevmode::GetOemDevmodeFromDevmode(devmode.Get(), devmode.Size());
     if (block != nullptr) {
-        const auto start = reinterpret_cast<std::uintptr_t>(devmode.data());
+        const auto start = reinterpret_cast<std::uintptr_t>(devmode.Data());
         const auto at = reinterpret_cast<std::uintptr_t>(block);
-        if (at < start || at - start > devmode.size() || devmode.size() - (at - start) < OemDevmode::Size)
+        if (at < start || at - start > devmode.Size() || devmode.Size() - (at - start) < OemDevmode::Size)
             Broken("a block was found outside its DEVMODE");
     }
-    XDevmode reader(AsDevmode(devmode), devmode.size(), false);
+    XDevmode reader(devmode.Get(), devmode.Size(), false);
     ReadAll(reader);
 }
 
 void AsChecksummedArea(const std::uint8_t* data, std::size_t size, bool caches)
 {
-    Bytes devmode = SoundDevmode();
-    std::uint8_t* block = devmode.data() + kPublic + kCoreLength;
+    DevmodeImage devmode = PluginDevmode();
+    std::uint8_t* block = devmode.PluginBlock();
     std::copy_n(data, std::min(size, OemDevmode::ChecksumLength), block + OemDevmode::ChecksumStart);
     LittleEndian::WriteU32(block, OemDevmode::Size, OemDevmode::ChecksumOffset,
                            OemDevmode::ComputeChecksum(block, OemDevmode::Size));
-    XDevmode reader(AsDevmode(devmode), devmode.size(), caches);
+    XDevmode reader(devmode.Get(), devmode.Size(), caches);
     const bool parsed = reader.ParsePropertyBag();
     ReadAll(reader);
     if (parsed)

@@ -1,6 +1,8 @@
 // Runs the private DEVMODE fuzz target without libFuzzer: over seed DEVMODEs and entry areas,
 // then over a fixed number of deterministic mutations of them (bit flips, telling byte values,
 // truncations, count and length edits). Usage: fuzz_oem_devmode_driver [count]
+#include "DevmodeImage.h"
+
 #include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
 
@@ -28,40 +30,30 @@ constexpr std::size_t kPublic = 220;
 
 using Random = FuzzRandom;
 
-DEVMODEW* AsDevmode(Bytes& b)
-{
-    return reinterpret_cast<DEVMODEW*>(b.data());
-}
-
 // A DEVMODE of a core layout whose block holds a few entries.
-Bytes Devmode(std::size_t lengthWordOffset, std::uint16_t coreLength)
+Bytes Devmode(DevmodeImage::Core core, std::uint16_t coreLength)
 {
-    Bytes b(kPublic + coreLength + OemDevmode::Size, 0);
-    LittleEndian::WriteU16(b.data(), b.size(), DevModeOffset::Size, kPublic);
-    LittleEndian::WriteU16(b.data(), b.size(), DevModeOffset::DriverExtra,
-                           static_cast<std::uint16_t>(coreLength + OemDevmode::Size));
-    LittleEndian::WriteU16(b.data(), b.size(), kPublic + lengthWordOffset, coreLength);
-    XDevmode::ClearOemDevmode(b.data() + kPublic + coreLength, OemDevmode::Size);
+    DevmodeImage b(DevmodeImage::Layout{.coreSize = coreLength, .core = core, .pluginBlock = true});
 
     AttributeBytesIndexedList settings;
     settings.SetIntegerValue(DataModelIds::FEAT_COPY_COUNT, 2);
     PersistentAttributes document;
     document.SetAttributeBytesListForNameSpace(PersistentAttributes::GetDataModelDocPropNameSpaceId(), settings);
-    XDevmode writer(AsDevmode(b), b.size(), false);
+    XDevmode writer(b.Get(), b.Size(), false);
     writer.SetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES, document.GetPersistentAttributesState());
     writer.SetProperty(OemDevmode::DMBAG_APPLICATION_NAME, ByteBuffer::createFromStringValue(u"excel.exe"));
     writer.SetProperty(OemDevmode::DMBAG_JOURNAL_OVERRIDE, ByteBuffer::createFromLongValue(1));
     writer.SetProperty(14, ByteBuffer());
     writer.WriteBack(false);
-    return b;
+    return b.Bytes();
 }
 
 std::vector<Bytes> Seeds()
 {
     std::vector<Bytes> seeds;
-    const Bytes ps = Devmode(OemDevmode::PostScriptCoreLengthOffset, 200);
+    const Bytes ps = Devmode(DevmodeImage::Core::PostScript, 200);
     seeds.push_back(ps);
-    seeds.push_back(Devmode(OemDevmode::UnidrvCoreLengthOffset, 64));
+    seeds.push_back(Devmode(DevmodeImage::Core::Unidrv, 64));
     // The checksummed area alone (count and entries), and a short one, for the entry walk.
     const std::size_t area = kPublic + 200 + OemDevmode::ChecksumStart;
     seeds.emplace_back(ps.begin() + static_cast<std::ptrdiff_t>(area), ps.end());

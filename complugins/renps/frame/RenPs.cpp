@@ -198,7 +198,7 @@ HRESULT RenPs::PostProcessBooklet(PDEVOBJ pdevobj, void*, const CXString&)
     return S_OK;
 }
 
-ApplicationFeatureServices* RenPs::GetApplicationFeatureServices(HANDLE printer, const DEVMODEW* devmode)
+ApplicationFeatureServices* RenPs::GetApplicationFeatureServices(HANDLE printer, DEVMODEW* devmode)
 {
     ProductData* productData = nullptr;
     ProductStringLoader* stringLoader = nullptr;
@@ -233,7 +233,7 @@ bool RenPs::IsServicesDevmode(const DEVMODEW* devmode) const
     return size == servicesDevmodeSize_ && std::memcmp(devmode, servicesDevmode_.get(), size) == 0;
 }
 
-const DEVMODEW* RenPs::KeepServicesDevmode(const DEVMODEW* devmode)
+DEVMODEW* RenPs::KeepServicesDevmode(const DEVMODEW* devmode)
 {
     servicesDevmode_.reset();
     servicesDevmodeSize_ = 0;

@@ -44,7 +44,7 @@ public:
     // RenBase
     void OnDataSourceRequest() override {}
     HRESULT PostProcessBooklet(PDEVOBJ pdevobj, void* reserved, const CXString& spoolFilePath) override;
-    ApplicationFeatureServices* GetApplicationFeatureServices(HANDLE printer, const DEVMODEW* devmode) override;
+    ApplicationFeatureServices* GetApplicationFeatureServices(HANDLE printer, DEVMODEW* devmode) override;
 
     IPrintOemDriverPS* GetDriverInterface() const { return driver_; }
 
@@ -60,7 +60,7 @@ private:
     // True when devmode holds what the services were last handed (both none counts as the same).
     bool IsServicesDevmode(const DEVMODEW* devmode) const;
     // Keeps a copy of devmode (its declared size) for the services and answers it; null for none.
-    const DEVMODEW* KeepServicesDevmode(const DEVMODEW* devmode);
+    DEVMODEW* KeepServicesDevmode(const DEVMODEW* devmode);
 
     struct FreeDevmode {
         void operator()(DEVMODEW* devmode) const { ::operator delete(devmode); }
