@@ -188,6 +188,25 @@ TEST(DataModelFile, InvalidJsonNamesTheFileAndTheOffset)
     }
 }
 
+// File names are UTF-8 here; the messages that are no JSON fault name them as written too.
+TEST(DataModelFile, FilesBeyondAsciiAreNamedAsWritten)
+{
+    testfiles::TempFolder folder;
+    const auto missing = folder.Path() / "mod\u00e8le absent.json";
+    std::string message;
+    try {
+        coretest::Populated(missing);
+    } catch (const TalvoException& e) {
+        message = e.GetMessage().ToUtf8();
+    }
+    EXPECT_EQ(message.rfind("data-model file " + missing.string() + " cannot be read", 0), 0u) << message;
+    const auto child = coretest::WriteFile(folder.Path(), "child.json",
+                                           R"({"dataModel": 1, "base": "base d\u00e9part.json", "features": []})");
+    EXPECT_NE(FailureOf(child).find("base file " + (folder.Path() / "base d\u00e9part.json").string() + " does not exist"),
+              std::string::npos)
+        << FailureOf(child);
+}
+
 TEST(DataModelFile, InvalidContentsNameTheFileThePlaceAndTheFault)
 {
     struct Case {
