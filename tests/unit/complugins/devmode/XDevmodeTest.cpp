@@ -1,6 +1,7 @@
 // The settings reader: job settings by feature number from entry 1, the process-wide caches and
 // the settings list a PDEV keeps in property 22.
 #include "DevmodeImage.h"
+#include "Refusal.h"
 
 #include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
@@ -394,13 +395,7 @@ TEST_F(XDevmodePdevTest, RefusalsNameWhatIsMissing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            c.refused();
-            ADD_FAILURE() << "not refused";
-        } catch (const TalvoException& e) {
-            EXPECT_STREQ(e.GetClassName(), c.exception);
-            EXPECT_EQ(e.GetMessage().ToUtf8(), c.message);
-        }
+        testfiles::ExpectRefusal(c.refused, c.exception, c.message);
     }
     EXPECT_FALSE(reader.IsAttached());
 }

@@ -1,6 +1,7 @@
 // What the DEVMODE access and the value mapper say when they refuse: the exception's class and a
 // message that names the feature, value, offset or size refused.
 #include "DevmodeTestSupport.h"
+#include "Refusal.h"
 
 #include "msdevmode/MsDevmodeBase.h"
 #include "msdevmode/MsDevmodeUsingIPrintCoreHelper.h"
@@ -128,13 +129,7 @@ TEST_F(MsDevmodeRefusalsTest, EachRefusalNamesWhatItRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            c.refused();
-            ADD_FAILURE() << "not refused";
-        } catch (const TalvoException& e) {
-            EXPECT_STREQ(e.GetClassName(), c.exception);
-            EXPECT_EQ(e.GetMessage().ToUtf8(), c.message);
-        }
+        testfiles::ExpectRefusal(c.refused, c.exception, c.message);
     }
 }
 
