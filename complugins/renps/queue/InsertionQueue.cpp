@@ -2,6 +2,8 @@
 
 #include "msdevmode/MsFeatureManager.h"
 
+#include "platform/PrintOem.h"
+#include "t2util/DataModelIds.h"
 #include "t2util/TalvoException.h"
 
 #include <algorithm>
@@ -10,16 +12,17 @@
 
 namespace {
 
-// The injection point of the page set-up, where the media records of a page are due.
-constexpr std::int32_t kBeginPageSetup = 101;
 // The feature of a page-level media block.
 constexpr std::int32_t kPageMediaBlock = -1;
 // The DEVMODE's paper number of a custom size.
 constexpr std::int16_t kCustomPaperSize = 256;
 
+// The features whose records choose the page's paper, sides, colour, type or tray.
 bool IsMediaFeature(std::int32_t featureId)
 {
-    return featureId == 12 || featureId == 46 || featureId == 174 || featureId == 175 || featureId == 193;
+    using namespace DataModelIds;
+    return featureId == FEAT_MS_INTERNAL_PAPER_SIZE || featureId == FEAT_SIDES_IMAGED ||
+           featureId == FEAT_MEDIA_COLOR || featureId == FEAT_MEDIA_TYPE || featureId == FEAT_INPUT_TRAY;
 }
 
 // (page - 1) is a multiple of period; a period below 1 counts as 1.
@@ -48,8 +51,10 @@ InsertionQueue::~InsertionQueue() = default;
 
 bool InsertionQueue::InsertionMatchesPoint(std::int32_t point, std::int32_t section)
 {
-    return point == section || (section == FeatureCodePoint && (point == 16 || point == 101)) ||
-           (section == DocumentHeaderPoint && (point == 5 || point == 8));
+    const auto at = [point](DWORD index) { return point == static_cast<std::int32_t>(index); };
+    return point == section ||
+           (section == FeatureCodePoint && (at(PSINJECT_BEGINSETUP) || at(PSINJECT_BEGINPAGESETUP))) ||
+           (section == DocumentHeaderPoint && (at(PSINJECT_DOCNEEDEDRES) || at(PSINJECT_ORIENTATION)));
 }
 
 void InsertionQueue::Reset()
@@ -289,7 +294,7 @@ bool InsertionQueue::IsMediaInsertionPending() const
     if (state_ == Generating)
         return false;
     return std::any_of(insertions_.begin(), insertions_.end(), [](const PdlInsertion& record) {
-        if (record.emitted || !InsertionMatchesPoint(kBeginPageSetup, record.section))
+        if (record.emitted || !InsertionMatchesPoint(PSINJECT_BEGINPAGESETUP, record.section))
             return false;
         return IsMediaFeature(record.featureId) || (record.featureId == kPageMediaBlock && record.lastPage != 1);
     });
