@@ -161,8 +161,8 @@ HRESULT RenPs::GetPDEVAdjustment(PDEVOBJ pdevobj, DWORD adjustType, PVOID buffer
     });
 }
 
-// The PDEV methods, Command and WritePrinter answer E_NOTIMPL until the PDEV object, the
-// injection dispatch and the write path are built: the core driver then does without them.
+// The PDEV methods and WritePrinter answer E_NOTIMPL until the PDEV object and the write path are
+// built: the core driver then does without them.
 HRESULT RenPs::EnablePDEV(PDEVOBJ, PWSTR, ULONG, HSURF*, ULONG, GDIINFO*, ULONG, DEVINFO*, DRVENABLEDATA*, PDEVOEM*)
 {
     return E_NOTIMPL;
@@ -175,13 +175,6 @@ HRESULT RenPs::DisablePDEV(PDEVOBJ)
 
 HRESULT RenPs::ResetPDEV(PDEVOBJ, PDEVOBJ)
 {
-    return E_NOTIMPL;
-}
-
-HRESULT RenPs::Command(PDEVOBJ, DWORD, PVOID, DWORD, DWORD* result)
-{
-    if (result != nullptr)
-        *result = ERROR_NOT_SUPPORTED;
     return E_NOTIMPL;
 }
 
