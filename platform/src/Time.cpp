@@ -75,6 +75,7 @@ void GetLocalTime(LPSYSTEMTIME lpSystemTime)
     const auto unixSeconds = static_cast<time_t>(static_cast<long long>(ticks / kTicksPerSecond) -
                                                  static_cast<long long>(kUnixEpochSeconds));
     tm local{};
+    tzset();  // localtime_r reads TZ only once otherwise
     if (localtime_r(&unixSeconds, &local) == nullptr) {
         *lpSystemTime = FromTicks(ticks);  // a time the C library cannot place: UTC is the best answer
         return;
