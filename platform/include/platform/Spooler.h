@@ -309,6 +309,7 @@ WINBASEAPI BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, 
 WINBASEAPI BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
 // The printer's jobs from place FirstJob (from 0), at most NoJobs of them, levels 1 and 2; the
 // structures lie first in pJob, then their texts. Buffer rules as GetJobW; pcReturned gets the count.
+// No job to answer succeeds with pcbNeeded 0, whatever the buffer.
 WINBASEAPI BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
                           LPDWORD pcbNeeded, LPDWORD pcReturned);
 }
