@@ -165,7 +165,8 @@ DWORD Copy(const std::string& source, const std::string& target, bool failIfExis
         if (got == 0)
             break;
         for (ssize_t done = 0; done < got && error == ERROR_SUCCESS;) {
-            const ssize_t put = write(to.file->Descriptor(), buffer.data() + done, static_cast<std::size_t>(got - done));
+            const ssize_t put =
+                write(to.file->Descriptor(), buffer.data() + done, static_cast<std::size_t>(got - done));
             if (put < 0 && errno != EINTR)
                 error = ErrorOfErrno(errno, target);
             else if (put > 0)

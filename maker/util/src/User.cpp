@@ -101,8 +101,8 @@ CXString User::GetTempFileNameW() const
     folder.resize(length);
     WCHAR name[MAX_PATH] = {};
     if (::GetTempFileNameW(folder.c_str(), kTempPrefix, 0, name) == 0)
-        T2_THROW(UserFailure, u"User::GetTempFileNameW", u"no temporary file in \"%s\": GetTempFileNameW failed with error %u",
-                 folder, GetLastError());
+        T2_THROW(UserFailure, u"User::GetTempFileNameW",
+                 u"no temporary file in \"%s\": GetTempFileNameW failed with error %u", folder, GetLastError());
     return CXString(name);
 }
 

@@ -49,7 +49,10 @@ protected:
     TemporaryFolder() { platform::SetStateDirectory(state_.String()); }
     ~TemporaryFolder() override { platform::SetStateDirectory(""); }
 
-    static CXString Windows(const std::filesystem::path& path) { return CXString::FromMultiByte(platform::WindowsPath(path.string()), 65001); }
+    static CXString Windows(const std::filesystem::path& path)
+    {
+        return CXString::FromMultiByte(platform::WindowsPath(path.string()), 65001);
+    }
 
     testfiles::TempFolder state_;
 };
