@@ -39,10 +39,10 @@ inline DataModelServices& Models()
     return GetDataModelLibrary()->Models();
 }
 
-// A file of the repository, found from this header's place.
+// A file of the repository.
 inline std::filesystem::path RepositoryFile(const std::string& relative)
 {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / relative;
+    return std::filesystem::path(RENPS_SOURCE_DIR) / relative;
 }
 
 inline std::filesystem::path BaseDataFile()
