@@ -11,7 +11,6 @@ using namespace DataModelIds;
 namespace {
 
 using OptionWord = MsDevmodeUsingReverseEngineering::OptionWord;
-constexpr std::uint16_t kNoWord = MsDevmodeUsingReverseEngineering::kNoWord;
 
 // Offsets from the start of the core driver's private part.
 namespace PostScriptCore {

@@ -12,8 +12,8 @@ using namespace DataModelIds;
 
 // The keyword is the enumerator's name after its prefix: "FEAT_" is 5 characters, "VAL_" 4.
 // clang-format off
-#define FEATURE(name, display) {name, u"" #name, u"" #name + 5, display}
-#define VALUE(name, display, feature) {name, u"" #name, u"" #name + 4, display, feature}
+#define FEATURE(name, display) {name, u"" #name, &(u"" #name)[5], display}
+#define VALUE(name, display, feature) {name, u"" #name, &(u"" #name)[4], display, feature}
 // clang-format on
 
 const DataModelNames::FeatureName kFeatures[] = {
