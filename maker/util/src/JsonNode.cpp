@@ -35,6 +35,13 @@ JsonNode JsonNode::Parse(std::string_view text, const std::string& source)
         where.imbue(std::locale::classic());
         where << source << " (line " << line << ", column " << column << "): not valid JSON";
         T2_THROW(InvalidData, u"JsonNode::Parse", u"%s", CXString::FromMultiByte(where.str(), 65001));
+    } catch (const nlohmann::json::exception& error) {
+        // A number beyond a double ("1e999") is refused once read, with no position; the message
+        // names it ("number overflow parsing '1e999'") after the library's tag.
+        std::string what = error.what();
+        if (const std::size_t tagEnd = what.find("] "); what.rfind("[json.exception", 0) == 0 && tagEnd != what.npos)
+            what.erase(0, tagEnd + 2);
+        T2_THROW(InvalidData, u"JsonNode::Parse", u"%S: not valid JSON: %S", source, what);
     }
 }
 

@@ -154,6 +154,8 @@ TEST(ProductDataFile, ABadFileSaysWhereAndWhat)
         std::string message;
     } cases[] = {
         {"not JSON", "{\n  \"productId\": ,\n}", "bad.json (line 2, column 16): not valid JSON"},
+        {"a number beyond a double", R"({"formatVersion": 1e999})",
+         "bad.json: not valid JSON: number overflow parsing '1e999'"},
         {"not an object", "[1]", "bad.json (top level): expected an object, found array"},
         {"missing member", R"({"formatVersion": 1})", "bad.json (top level): the member \"productId\" is missing"},
         {"unknown member", "{" + minimal + R"(, "comands": []})", "bad.json (top level): unknown member \"comands\""},
