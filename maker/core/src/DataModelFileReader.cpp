@@ -119,6 +119,14 @@ private:
             // The parser counts the bytes read; the offending one is the last of them.
             const std::size_t offset = failure.byte > 0 ? static_cast<std::size_t>(failure.byte) - 1 : 0;
             T2_THROW(InvalidData, kMethod, u"%S (offset %zu): not valid JSON: %S", file_, offset, message);
+        } catch (const Json::exception& failure) {
+            // A number beyond a double ("1e999") is refused once read, with no offset.
+            std::string message = failure.what();
+            if (const auto tagEnd = message.find("] ");
+                message.rfind("[json.exception", 0) == 0 && tagEnd != std::string::npos) {
+                message = message.substr(tagEnd + 2);
+            }
+            T2_THROW(InvalidData, kMethod, u"%S: not valid JSON: %S", file_, message);
         }
     }
 

@@ -138,6 +138,10 @@ TEST(DataModelFile, InvalidJsonNamesTheFileAndTheOffset)
     const std::string message = FailureOf(file);
     EXPECT_NE(message.find(file.string() + " (offset 31): not valid JSON: "), std::string::npos) << message;
     EXPECT_NE(message.find("line 2"), std::string::npos) << message;
+
+    // A number beyond a double is read before it is refused, and has no offset.
+    const auto overflow = coretest::WriteFile(folder.Path(), "overflow.json", "{\"dataModel\": 1e999}");
+    EXPECT_EQ(FailureOf(overflow), overflow.string() + ": not valid JSON: number overflow parsing '1e999'");
 }
 
 TEST(DataModelFile, InvalidContentsNameTheFileThePlaceAndTheFault)
