@@ -26,8 +26,7 @@ private:
 // The method a report names ("RenPs::EnablePDEV", "OEMStartDoc"), whether the report is shown to
 // the user, and where the call was guarded.
 struct ComCall {
-    ComCall(const char16_t* methodName, bool displayed = false,
-            ComCallSite location = ComCallSite::current())
+    ComCall(const char16_t* methodName, bool displayed = false, ComCallSite location = ComCallSite::current())
         : method(methodName), display(displayed), where(location)
     {
     }

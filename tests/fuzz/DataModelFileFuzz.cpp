@@ -90,8 +90,8 @@ AttributeBytesIndexedList JobSettings()
 void Populate(const std::filesystem::path& file)
 {
     const CXString path = CXString::FromMultiByte(platform::WindowsPath(file.string()), 65001);
-    auto manager = GetDataModelLibrary()->Models().CreateDataModelManager(DataModelCodes::SETTINGS_SCOPE_DOCUMENT,
-                                                                           path, nullptr, nullptr, false, true);
+    auto manager = GetDataModelLibrary()->Models().CreateDataModelManager(DataModelCodes::SETTINGS_SCOPE_DOCUMENT, path,
+                                                                          nullptr, nullptr, false, true);
     manager->PopulateFromSourceData({});
     DataModelFeatureServices& services = manager->GetFeatureServices();
     const auto translator = services.GetAttributeBytesListTranslator(DataModelCodes::ATTRIBUTE_FORMAT_DOCUMENT_SETTINGS,

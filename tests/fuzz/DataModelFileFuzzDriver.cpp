@@ -59,16 +59,21 @@ std::vector<Bytes> Seeds()
     return seeds;
 }
 
+// The format's member names and words, for the mutations to put in.
+// clang-format off
+const std::vector<std::string> kWords = {
+    "dataModel", "base", "features", "constraints", "comment", "feature", "type", "required", "available",
+    "persistent", "values", "range", "default", "minCharacters", "maxCharacters", "supportedCharacters", "items",
+    "remove", "name", "conditions", "equals", "notEquals", "option", "boolean", "integer", "string", "bytes",
+    "dimension", "dateTime", "resolution", "collection", "list", "other.json", "datamodel.json",
+    "TALVO_DMBASE.json", "FEAT_MEDIA", "VAL_UNSPECIFIED", "unit", "value",
+};
+// clang-format on
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return fuzzdriver::Main(
-        argc, argv, "data-model file fuzz", Seeds(), 0xDA7A0DE1u, 5000,
-        fuzzdriver::JsonMutator({"dataModel", "base", "features", "constraints", "comment", "feature", "type",
-                                 "required", "available", "persistent", "values", "range", "default", "minCharacters",
-                                 "maxCharacters", "supportedCharacters", "items", "remove", "name", "conditions",
-                                 "equals", "notEquals", "option", "boolean", "integer", "string", "bytes", "dimension",
-                                 "dateTime", "resolution", "collection", "list", "other.json", "datamodel.json",
-                                 "TALVO_DMBASE.json", "FEAT_MEDIA", "VAL_UNSPECIFIED", "unit", "value"}));
+    return fuzzdriver::Main(argc, argv, "data-model file fuzz", Seeds(), 0xDA7A0DE1u, 5000,
+                            fuzzdriver::JsonMutator(kWords));
 }

@@ -119,8 +119,7 @@ inline int Main(int argc, char** argv, const char* name, std::vector<Bytes> seed
             mutate(input, random, seeds);
         RunOne(input);
     }
-    std::printf("%s: %zu seeds (%zu from files) and %ld mutations, no fault\n", name, seeds.size(), regressions,
-                count);
+    std::printf("%s: %zu seeds (%zu from files) and %ld mutations, no fault\n", name, seeds.size(), regressions, count);
     return 0;
 }
 

@@ -17,6 +17,7 @@ namespace fuzzdriver {
 // Words every JSON reader should meet: wrong types, extreme numbers, odd strings and escapes.
 inline const std::vector<std::string>& JsonWords()
 {
+    // clang-format off
     static const std::vector<std::string> words = {
         "\"",     "{}",         "[]",     "null",          "true",          "false",     "0",
         "-1",     "1.5",        "1e999",  "-1e999",        "4294967296",    "2147483648", "-2147483649",
@@ -26,6 +27,7 @@ inline const std::vector<std::string>& JsonWords()
         "\"%n\"", "\"%99999999d\"", "\"%S%S%S\"", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", "{\"a\":{\"a\":{\"a\":{}}}}",
         ",",      ":",          "\n",     "/*",            "\xef\xbb\xbf",
     };
+    // clang-format on
     return words;
 }
 
@@ -36,8 +38,8 @@ inline Mutator JsonMutator(std::vector<std::string> formatWords)
     for (std::string& word : formatWords)
         words.push_back("\"" + word + "\"");
     return [words = std::move(words)](Bytes& bytes, FuzzRandom& random, const std::vector<Bytes>& seeds) {
-        static const char Telling[] = {'{', '}', '[', ']', '"', ':', ',', '\\', '0', '9', '-', '.',
-                                       'e', ' ', '\n', '\0', '\x80', '\xff'};
+        static const char Telling[] = {'{', '}', '[', ']', '"', ':',  ',',  '\\',   '0',
+                                       '9', '-', '.', 'e', ' ', '\n', '\0', '\x80', '\xff'};
         const auto at = [&](std::size_t extra) { return random.Below(bytes.size() + extra); };
         switch (random.Below(9)) {
             case 0:  // flip one bit
@@ -63,8 +65,7 @@ inline Mutator JsonMutator(std::vector<std::string> formatWords)
                     const std::size_t count = 1 + random.Below(std::min<std::size_t>(64, bytes.size() - from));
                     const Bytes piece(bytes.begin() + static_cast<std::ptrdiff_t>(from),
                                       bytes.begin() + static_cast<std::ptrdiff_t>(from + count));
-                    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(from + count), piece.begin(),
-                                 piece.end());
+                    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(from + count), piece.begin(), piece.end());
                 }
                 break;
             }
@@ -92,8 +93,8 @@ inline Mutator JsonMutator(std::vector<std::string> formatWords)
                         to += bytes[to] == '\\' ? 2 : 1;
                     to = std::min(to + 1, bytes.size());
                 } else {
-                    while (to < bytes.size() && std::string(",]}\n ").find(static_cast<char>(bytes[to])) ==
-                                                    std::string::npos)
+                    while (to < bytes.size() &&
+                           std::string(",]}\n ").find(static_cast<char>(bytes[to])) == std::string::npos)
                         ++to;
                 }
                 const std::string& word = words[random.Below(words.size())];

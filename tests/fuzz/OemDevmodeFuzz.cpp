@@ -148,7 +148,6 @@ void AsChecksummedArea(const std::uint8_t* data, std::size_t size, bool caches)
         Broken("a rejected bag left entries behind");
 }
 
-
 // A printer whose device settings turn the paper fix-up's application rule on, with one printer
 // form (number 119, the first after the built-in ones), in a state folder of its own.
 class RulePrinter {
@@ -202,7 +201,8 @@ bool OnlyPaperFieldsDiffer(const Bytes& a, const Bytes& b)
     constexpr std::size_t kFormNameEnd = DevModeOffset::FormName + 2 * (CCHFORMNAME - 1);
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
         const bool paper = i >= DevModeOffset::PaperSize && i < DevModeOffset::PaperWidth + 2;
-        const bool nameEnd = (i >= kDeviceNameEnd && i < kDeviceNameEnd + 2) || (i >= kFormNameEnd && i < kFormNameEnd + 2);
+        const bool nameEnd =
+            (i >= kDeviceNameEnd && i < kDeviceNameEnd + 2) || (i >= kFormNameEnd && i < kFormNameEnd + 2);
         if (!paper && !nameEnd && a[i] != b[i])
             return false;
     }
@@ -269,9 +269,9 @@ void AsCoreBlock(const std::uint8_t* data, std::size_t size)
         Broken("a convert or merge into a sound block failed");
     if (!OemDevmode::HasValidHeader(out.data(), out.size()))
         Broken("a converted block has no valid header");
-    const bool ours = param.pOEMDMIn != nullptr && sourceLength >= OemDevmode::SignatureOffset + 4 &&
-                      LittleEndian::ReadU32(source.data(), source.size(), OemDevmode::SignatureOffset) ==
-                          OemDevmode::Signature;
+    const bool ours =
+        param.pOEMDMIn != nullptr && sourceLength >= OemDevmode::SignatureOffset + 4 &&
+        LittleEndian::ReadU32(source.data(), source.size(), OemDevmode::SignatureOffset) == OemDevmode::Signature;
     const std::size_t copied = ours ? std::min<std::size_t>(declared, sourceLength) : 0;
     for (std::size_t i = OemDevmode::ReservedOffset; i < OemDevmode::Size; ++i) {
         const std::uint8_t expected = i < copied ? source[i] : 0;
@@ -348,9 +348,8 @@ void AsPdevDevmode(const std::uint8_t* data, std::size_t size)
 {
     if (size < DevModeOffset::Fields)
         return;
-    const std::size_t declared =
-        static_cast<std::size_t>(LittleEndian::ReadU16(data, size, DevModeOffset::Size)) +
-        LittleEndian::ReadU16(data, size, DevModeOffset::DriverExtra);
+    const std::size_t declared = static_cast<std::size_t>(LittleEndian::ReadU16(data, size, DevModeOffset::Size)) +
+                                 LittleEndian::ReadU16(data, size, DevModeOffset::DriverExtra);
     Bytes devmode(std::max<std::size_t>(declared, DevModeOffset::Fields), 0);
     std::copy_n(data, std::min(size, devmode.size()), devmode.begin());
 

@@ -130,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     try {
-        const host::PrinterInstaller::Installed installed = host::PrinterInstaller::Install(folders.Definition().string());
+        const host::PrinterInstaller::Installed installed =
+            host::PrinterInstaller::Install(folders.Definition().string());
         CheckInstalled(installed);
         folders.Installed();
     } catch (const host::HostError&) {

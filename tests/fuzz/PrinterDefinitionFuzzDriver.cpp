@@ -53,17 +53,22 @@ std::vector<Bytes> Seeds()
     return seeds;
 }
 
+// The format's member names and words, for the mutations to put in.
+// clang-format off
+const std::vector<std::string> kWords = {
+    "formatVersion", "printer", "driver", "files", "printerData", "deviceSettings", "core", "forms", "name",
+    "port", "separatorFile", "comment", "location", "driverPath", "dataFile", "configFile", "helpFile",
+    "dependentFiles", "manufacturer", "provider", "version", "capability", "key", "dword", "qword", "string",
+    "multiString", "binary", "width", "length", "imageableArea", "left", "top", "right", "bottom", "settings",
+    "option", "list", "productdata.json", "devicesettings.json", "x_productdata.json", "FZ.ini", "omit",
+    "features", "keyword", "options", "default",
+};
+// clang-format on
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return fuzzdriver::Main(
-        argc, argv, "printer definition fuzz", Seeds(), 0x9121DEF5u, 3000,
-        fuzzdriver::JsonMutator({"formatVersion", "printer", "driver", "files", "printerData", "deviceSettings",
-                                 "core", "forms", "name", "port", "separatorFile", "comment", "location",
-                                 "driverPath", "dataFile", "configFile", "helpFile", "dependentFiles", "manufacturer",
-                                 "provider", "version", "capability", "key", "dword", "qword", "string",
-                                 "multiString", "binary", "width", "length", "imageableArea", "left", "top", "right",
-                                 "bottom", "settings", "option", "list", "productdata.json", "devicesettings.json",
-                                 "x_productdata.json", "FZ.ini", "omit", "features", "keyword", "options", "default"}));
+    return fuzzdriver::Main(argc, argv, "printer definition fuzz", Seeds(), 0x9121DEF5u, 3000,
+                            fuzzdriver::JsonMutator(kWords));
 }

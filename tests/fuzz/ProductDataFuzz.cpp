@@ -51,8 +51,7 @@ void AskEverything(const ProductDataFile& product)
 
     for (const ProductDataFile::Command& command : product.GetCommands()) {
         ByteBuffer found("x", 1);
-        if (!product.GetPDLCommand(command.feature, command.value, command.pdlType, found, nullptr, command.key,
-                                   false))
+        if (!product.GetPDLCommand(command.feature, command.value, command.pdlType, found, nullptr, command.key, false))
             Broken("a command of the file is not found by its texts");
         if (found != ByteBuffer(command.text.data(), command.text.size()))
             Broken("a command is found with another text");
