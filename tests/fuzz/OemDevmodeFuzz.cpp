@@ -7,10 +7,11 @@
 //   default request;
 // - a PDEV's public DEVMODE in a buffer as long as the DEVMODE says, read by the caching reader
 //   (with a hostile settings list in the PDEV's store, too) and asked the attribute-query escapes.
-// Contract: nothing is read or written outside the buffers; the readers, the requests and the
-// caching reader never throw (hostile settings read as absent); the paper fix-up and the escapes
-// may end only in a TalvoException (the hooks catch it); a bag that parses writes and parses again
-// to the same entries; the caching reader reads what a plain reader reads.
+// Contract: never a crash, nothing read or written outside the buffers, within the memory limits;
+// the readers, the requests and the caching reader never throw (hostile settings read as absent);
+// the paper fix-up and the escapes may end only in a TalvoException (the hooks catch it); a bag
+// that parses writes and parses again to the same entries; the caching reader reads what a plain
+// reader reads.
 #include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
 #include "escapes/AttributeQueryEscape.h"
