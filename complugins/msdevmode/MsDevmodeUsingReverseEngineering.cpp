@@ -11,7 +11,6 @@ using namespace DataModelIds;
 namespace {
 
 using OptionWord = MsDevmodeUsingReverseEngineering::OptionWord;
-constexpr std::uint16_t kNoWord = MsDevmodeUsingReverseEngineering::kNoWord;
 
 // Offsets from the start of the core driver's private part.
 namespace PostScriptCore {
@@ -88,7 +87,7 @@ int ValueEnumOf(std::span<const MsDmValueRow> table, int dmValue)
 [[noreturn]] void ThrowOutOfBounds(const char16_t* method, std::uint16_t offset, std::uint16_t size, bool postScript)
 {
     const char16_t* core = postScript ? u"PostScript" : u"Unidrv";
-    if (offset == kNoWord)
+    if (offset == MsDevmodeUsingReverseEngineering::kNoWord)
         T2_THROW(MicrosoftPrivateDevmodeOffsetOutOfBounds, method,
                  u"core driver's private part (%u bytes): the %s core keeps no word for this feature", size, core);
     T2_THROW(MicrosoftPrivateDevmodeOffsetOutOfBounds, method,

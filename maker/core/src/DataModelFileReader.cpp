@@ -515,8 +515,8 @@ private:
                 break;
         }
         for (const auto& [key, value] : entry.items()) {
-            if (std::find_if(allowed.begin(), allowed.end(), [&](const char* name) { return key == name; }) ==
-                allowed.end()) {
+            if (std::find_if(allowed.begin(), allowed.end(),
+                             [&field = key](const char* name) { return field == name; }) == allowed.end()) {
                 Fail(Member(at, key), CXString::Formatted(u"a feature of type %s has no member \"%S\"",
                                                           GetFeatureTypeName(definition.type), key));
             }

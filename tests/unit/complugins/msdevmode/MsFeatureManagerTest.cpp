@@ -173,7 +173,7 @@ private:
     CapabilityInterface& inner_;
 };
 
-class ScriptedIntegrator : public SourceDataIntegratorInterfaces {
+class ScriptedIntegrator final : public SourceDataIntegratorInterfaces {
 public:
     explicit ScriptedIntegrator(SourceDataIntegratorInterfaces& inner)
         : capabilities(inner.GetCapabilityInterface()), inner_(inner)

@@ -195,8 +195,6 @@ void ExpectPaper(const DEVMODEW* devmode, const Paper& paper)
 }
 
 constexpr DWORD kSize = DM_PAPERSIZE;
-constexpr DWORD kWidth = DM_PAPERWIDTH;
-constexpr DWORD kLength = DM_PAPERLENGTH;
 constexpr DWORD kName = DM_FORMNAME;
 constexpr DWORD kDims = DM_PAPERWIDTH | DM_PAPERLENGTH;
 // A bit the fix-up must leave alone.

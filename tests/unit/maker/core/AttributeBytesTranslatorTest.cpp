@@ -161,7 +161,7 @@ TEST(AttributeBytesTranslator, FeaturesOfSourcesAreWrittenOnlyWhenDeclaredPersis
 {
     ScriptedSource source("preferences");
     source.integrate = [](SourceDataIntegratorInterfaces& integrator) {
-        const FeatureIdWithContext root(FeatureId(DataModelCodes::ROOT_FEATURE));
+        const FeatureIdWithContext root{FeatureId(DataModelCodes::ROOT_FEATURE)};
         integrator.GetCapabilityInterface().AddFeatures({FeatureId(438), FeatureId(237)}, root, true);
         integrator.GetCapabilityInterface().AddPersistentFeatures({FeatureId(237)}, root, true);
     };

@@ -230,7 +230,7 @@ TEST(Constraints, ASourcesConstraintJoinsTheDataFilesOnes)
     ScriptedSource manager("manager");
     manager.integrate = [](SourceDataIntegratorInterfaces& integrator) {
         CapabilityInterface& capabilities = integrator.GetCapabilityInterface();
-        const FeatureIdWithContext root(FeatureId(DataModelCodes::ROOT_FEATURE));
+        const FeatureIdWithContext root{FeatureId(DataModelCodes::ROOT_FEATURE)};
         capabilities.AddFeatures({FEAT_MS_PS_NEGATIVE_IMAGE}, root, true);
         capabilities.AddAllowedValues({ValueId(VAL_NEGATIVE_OFF), ValueId(VAL_NEGATIVE_ON)},
                                       FeatureIdWithContext(FEAT_MS_PS_NEGATIVE_IMAGE), true);

@@ -18,12 +18,11 @@ using coretest::TestModel;
 
 namespace {
 
-constexpr int kCurrent = DataModelCodes::SETTINGS_INSTANCE_CURRENT;
 constexpr int kDefaults = DataModelCodes::SETTINGS_INSTANCE_DEFAULTS;
 constexpr int kCapabilities = DataModelCodes::SETTINGS_INSTANCE_CAPABILITIES;
 constexpr int kValue = DataModelCodes::CHANGE_FEATURE_VALUE;
 constexpr int kAvailability = DataModelCodes::CHANGE_FEATURE_AVAILABILITY;
-const FeatureIdWithContext kRoot(FeatureId(DataModelCodes::ROOT_FEATURE));
+const FeatureIdWithContext kRoot{FeatureId(DataModelCodes::ROOT_FEATURE)};
 
 TEST(DataSources, EachSourceIsTakenThroughThePopulationInOrder)
 {
