@@ -45,5 +45,5 @@ public:
                                ApplicationFeatureServices* services);
 
 private:
-    LoadedWorkflowObject* workflow_;
+    [[maybe_unused]] LoadedWorkflowObject* workflow_;
 };
