@@ -8,6 +8,7 @@
 #include "platform/Utf16.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -25,6 +26,16 @@ using platform::detail::File;
 using platform::detail::FindHandleOf;
 using platform::detail::OpenFile;
 using platform::detail::OpenRequest;
+
+static_assert(offsetof(SECURITY_ATTRIBUTES, lpSecurityDescriptor) == 8);
+static_assert(offsetof(SECURITY_ATTRIBUTES, bInheritHandle) == 16);
+static_assert(offsetof(BY_HANDLE_FILE_INFORMATION, ftCreationTime) == 4);
+static_assert(offsetof(BY_HANDLE_FILE_INFORMATION, ftLastWriteTime) == 20);
+static_assert(offsetof(BY_HANDLE_FILE_INFORMATION, dwVolumeSerialNumber) == 28);
+static_assert(offsetof(BY_HANDLE_FILE_INFORMATION, nFileSizeHigh) == 32);
+static_assert(offsetof(BY_HANDLE_FILE_INFORMATION, nNumberOfLinks) == 40);
+static_assert(offsetof(BY_HANDLE_FILE_INFORMATION, nFileIndexLow) == 48);
+static_assert(offsetof(LARGE_INTEGER, u.HighPart) == 4);
 
 constexpr ULONGLONG kUnixEpochSeconds = 11'644'473'600;
 
@@ -154,7 +165,8 @@ DWORD Copy(const std::string& source, const std::string& target, bool failIfExis
         if (got == 0)
             break;
         for (ssize_t done = 0; done < got && error == ERROR_SUCCESS;) {
-            const ssize_t put = write(to.file->Descriptor(), buffer.data() + done, static_cast<std::size_t>(got - done));
+            const ssize_t put =
+                write(to.file->Descriptor(), buffer.data() + done, static_cast<std::size_t>(got - done));
             if (put < 0 && errno != EINTR)
                 error = ErrorOfErrno(errno, target);
             else if (put > 0)

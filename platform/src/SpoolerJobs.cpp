@@ -316,6 +316,10 @@ DWORD Answer(const std::vector<JobRow>& jobs, const SpoolerPrinter& printer, DWO
     texts.reserve(jobs.size());
     for (const JobRow& job : jobs)
         texts.push_back(AddTexts(layout, job, printer, level));
+    if (jobs.empty()) {
+        *needed = 0;  // no jobs fit any buffer, a null one too
+        return ERROR_SUCCESS;
+    }
     if (!Fits(layout.Size(), room, buffer, needed))
         return ERROR_INSUFFICIENT_BUFFER;
     for (std::size_t i = 0; i < jobs.size(); ++i)
@@ -508,7 +512,8 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten)
         if (!document)
             return ERROR_SPL_NO_STARTDOC;
         {
-            auto db = Open();
+            // The job's table exists since its document started: no schema work on every block.
+            auto db = StateDatabase::Acquire();
             auto query = db.Prepare("SELECT status FROM spooler_job WHERE id = ?1");
             query.Bind(1, static_cast<std::int64_t>(document->jobId));
             if (!query.Step() || (static_cast<DWORD>(query.Int64(0)) & JOB_STATUS_DELETING) != 0)

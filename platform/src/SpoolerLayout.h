@@ -61,7 +61,11 @@ public:
             structure.*member = textOffset ? reinterpret_cast<LPWSTR>(buffer + *textOffset) : nullptr;
         std::memcpy(bytes_.data() + offset, &structure, sizeof(Structure));
     }
-    void CopyTo(BYTE* buffer) const { std::memcpy(buffer, bytes_.data(), bytes_.size()); }
+    void CopyTo(BYTE* buffer) const
+    {
+        if (!bytes_.empty())
+            std::memcpy(buffer, bytes_.data(), bytes_.size());
+    }
 
 private:
     std::optional<std::size_t> AddUnits(const std::u16string& text, std::size_t zeros)

@@ -4,9 +4,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <ctime>
 
 namespace {
+
+static_assert(offsetof(FILETIME, dwHighDateTime) == 4);
+static_assert(offsetof(SYSTEMTIME, wDayOfWeek) == 4);
+static_assert(offsetof(SYSTEMTIME, wDay) == 6);
+static_assert(offsetof(SYSTEMTIME, wMilliseconds) == 14);
 
 constexpr ULONGLONG kTicksPerSecond = 10'000'000;
 constexpr ULONGLONG kTicksPerMillisecond = 10'000;

@@ -266,8 +266,9 @@ WINBASEAPI BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE 
 // Jobs. A job belongs to the printer of the handle that started it; every handle of that printer,
 // in any process with the same state folder, sees it. Its record lives in the state database and
 // its data in "<state folder>/spool/jobs/<job id>.prn" (see JobDataFile below), which stays when the
-// document ends so that the host can read the printer stream. The owner is the logged-in user
-// (System.h), the machine "\\" and the computer's name.
+// document ends so that the host can read the printer stream (it is readable by its owner only). The
+// owner is the logged-in user (System.h); the machine is "\\" followed by the computer's name. The
+// document calls below work on the document started on that same handle.
 //
 // Starts a document on the handle (level 1 only) and answers its job id, 0 on failure:
 // ERROR_INVALID_HANDLE, ERROR_INVALID_LEVEL, ERROR_INVALID_PARAMETER (no DOC_INFO_1W),
@@ -309,6 +310,7 @@ WINBASEAPI BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, 
 WINBASEAPI BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
 // The printer's jobs from place FirstJob (from 0), at most NoJobs of them, levels 1 and 2; the
 // structures lie first in pJob, then their texts. Buffer rules as GetJobW; pcReturned gets the count.
+// No job to answer succeeds with pcbNeeded 0, whatever the buffer.
 WINBASEAPI BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
                           LPDWORD pcbNeeded, LPDWORD pcReturned);
 }

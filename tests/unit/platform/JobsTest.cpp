@@ -331,7 +331,11 @@ TEST_F(PlatformJobs, JobsAreListedInTheirPlacesAndCanMove)
     auto list = [&](DWORD first, DWORD count) {
         DWORD needed = 0;
         DWORD returned = 7;
-        EXPECT_FALSE(EnumJobsW(printer_, first, count, 1, nullptr, 0, &needed, &returned));
+        if (EnumJobsW(printer_, first, count, 1, nullptr, 0, &needed, &returned)) {
+            EXPECT_EQ(needed, 0u);  // nothing to answer
+            EXPECT_EQ(returned, 0u);
+            return std::u16string();
+        }
         EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
         EXPECT_EQ(returned, 0u);
         std::vector<std::uint64_t> buffer((needed + 7) / 8 + 1);

@@ -100,7 +100,8 @@ DWORD TakeNumber()
                 taken = stored->data[0] | stored->data[1] << 8 | stored->data[2] << 16 |
                         static_cast<DWORD>(stored->data[3]) << 24;
             const DWORD next = taken + 1;
-            return platform::RegistryValue{REG_DWORD, {BYTE(next), BYTE(next >> 8), BYTE(next >> 16), BYTE(next >> 24)}};
+            return platform::RegistryValue{REG_DWORD,
+                                           {BYTE(next), BYTE(next >> 8), BYTE(next >> 16), BYTE(next >> 24)}};
         });
     return status == ERROR_SUCCESS ? taken : 0xFFFFFFFF;
 }

@@ -62,6 +62,7 @@ TEST_F(SpoolerContext, TheEnvironmentAndTheOverrideDecide)
             unsetenv(kVariable);
         DriverLoadedContext::SetSpoolerContextOverride(c.override);
         EXPECT_EQ(DriverLoadedContext::IsSpoolerContext(), c.spooler);
+        EXPECT_EQ(DriverLoadedContext::IsApplicationOrSplWow64Context(), !c.spooler);
     }
 }
 
