@@ -115,7 +115,9 @@ void BM_OpensslCommand(benchmark::State& state)
             state.SkipWithError("the openssl command failed or is missing");
             return;
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
     }
     bench.opensslSeconds = seconds / static_cast<double>(state.iterations());
     SetCounters(state);
@@ -141,7 +143,9 @@ void BM_PdlEncryptionToFile(benchmark::State& state)
         PDLEncryption encryption;
         Encrypt(encryption, file, true, static_cast<std::size_t>(state.range(0)));
         CloseHandle(file);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
     }
     Report(state, seconds);
 }
@@ -158,13 +162,21 @@ void BM_PdlEncryptionToPrinter(benchmark::State& state)
         PDLEncryption encryption;
         Encrypt(encryption, bench.printer, false, static_cast<std::size_t>(state.range(0)));
         AbortPrinter(bench.printer);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
     }
     Report(state, seconds);
 }
 
 }  // namespace
 
-BENCHMARK(BM_OpensslCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PdlEncryptionToFile)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PdlEncryptionToPrinter)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Wall-clock time throughout: the openssl command's work is not this process's CPU time.
+BENCHMARK(BM_OpensslCommand)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_PdlEncryptionToFile)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_PdlEncryptionToPrinter)
+    ->Arg(4096)
+    ->Arg(65536)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();

@@ -34,17 +34,16 @@ void Report(const char16_t* method, const CXString& message)
         .DisplayExceptionMessage(__FILE__, __LINE__, method, false);
 }
 
-// The printer's mutex, held for one call.
-class PrinterLock {
+// Lets go of a mutex when the call returns.
+class MutexRelease {
 public:
-    explicit PrinterLock(const CXString& printerName)
-        : mutex_(TalvoUtilities::GetUniqueMutexName(printerName, kMutexPurpose))
-    {
-    }
-    bool Take() { return mutex_.WaitWithRetry(PDLEncryption::kMutexRetryMs, PDLEncryption::kMutexTimeoutMs); }
+    explicit MutexRelease(XMutex& mutex) : mutex_(mutex) {}
+    ~MutexRelease() { mutex_.Release(); }
+    MutexRelease(const MutexRelease&) = delete;
+    MutexRelease& operator=(const MutexRelease&) = delete;
 
 private:
-    XMutex mutex_;
+    XMutex& mutex_;
 };
 
 }  // namespace
@@ -403,19 +402,32 @@ void PDLEncryption::FailJob_Helper()
         jobFailed_ = true;
 }
 
+bool PDLEncryption::TakeMutex_Helper(const char16_t* method, std::optional<DWORD> blockLength)
+{
+    // The mutex is opened once for each printer name and taken for every call.
+    if (!mutex_ || mutexPrinterName_ != printerName_) {
+        mutex_.reset();
+        mutex_ = std::make_unique<XMutex>(TalvoUtilities::GetUniqueMutexName(printerName_, kMutexPurpose));
+        mutexPrinterName_ = printerName_;
+    }
+    if (mutex_->WaitWithRetry(kMutexRetryMs, kMutexTimeoutMs))
+        return true;
+    const CXString what = blockLength ? CXString::Formatted(u"a block of %u bytes is not written", *blockLength)
+                                      : CXString(u"the end of the job is not written");
+    Report(method, CXString::Formatted(u"the write mutex of printer \"%s\" was not had within %u ms; %s",
+                                       printerName_, kMutexTimeoutMs, what));
+    return false;
+}
+
 HRESULT PDLEncryption::HandleWritePrinter(HANDLE handle, const void* bytes, DWORD count, DWORD* written, bool toFile)
 {
     constexpr const char16_t* kMethod = u"PDLEncryption::HandleWritePrinter";
     try {
         if (printerName_.IsEmpty())
             Printer::GetPrinterName(handle, printerName_);
-        PrinterLock lock(printerName_);
-        if (!lock.Take()) {
-            Report(kMethod, CXString::Formatted(u"the write mutex of printer \"%s\" was not had within %u ms; a "
-                                                u"block of %u bytes is not written",
-                                                printerName_, kMutexTimeoutMs, count));
+        if (!TakeMutex_Helper(kMethod, count))
             return E_FAIL;
-        }
+        const MutexRelease release(*mutex_);
         return WriteBlock_Helper(handle, static_cast<const std::uint8_t*>(bytes), count, written, toFile);
     } catch (const std::exception& failure) {
         TalvoException::DisplayExceptionMessage(failure, __FILE__, __LINE__, kMethod, false);
@@ -433,11 +445,12 @@ HRESULT PDLEncryption::Flush(HANDLE handle, bool toFile)
     try {
         if (printerName_.IsEmpty())
             Printer::GetPrinterName(handle, printerName_);
-        PrinterLock lock(printerName_);
-        if (!lock.Take()) {
-            Report(kMethod, CXString::Formatted(u"the write mutex of printer \"%s\" was not had within %u ms; the "
-                                                u"end of the job is not written",
-                                                printerName_, kMutexTimeoutMs));
+        const bool held = TakeMutex_Helper(kMethod, std::nullopt);
+        std::optional<MutexRelease> release;
+        if (held)
+            release.emplace(*mutex_);
+        if (!held) {
+            result = E_FAIL;
         } else if (jobFailed_) {
             result = E_FAIL;
         } else if (!active_ || passThrough_) {

@@ -41,6 +41,7 @@
 class DataModelFeatureServices;
 class HorspoolMatch;
 class OpenSSL;
+class XMutex;
 
 class PDLEncryption {
 public:
@@ -126,6 +127,9 @@ private:
     };
 
     JobKey& CurrentKey_Helper();
+    // Takes the printer's mutex; a failure is reported, naming the block of blockLength (or the
+    // job's end) that is not written.
+    bool TakeMutex_Helper(const char16_t* method, std::optional<DWORD> blockLength);
     HRESULT Write_Helper(HANDLE handle, const void* bytes, std::size_t count, DWORD& total, bool toFile);
     HRESULT WriteBlock_Helper(HANDLE handle, const std::uint8_t* bytes, DWORD count, DWORD* written, bool toFile);
     HRESULT WriteClear_Helper(HANDLE handle, const std::uint8_t* bytes, DWORD count, DWORD* written, bool toFile);
@@ -154,6 +158,9 @@ private:
     std::int32_t cipherMode_ = 1;
     bool jobFailed_ = false;
     bool lineStartBefore_ = true;  // the first pending byte starts a line
+    // The printer's write mutex, opened for the printer name it was made for and taken per call.
+    std::unique_ptr<XMutex> mutex_;
+    CXString mutexPrinterName_;
 };
 
 // Whether the data model offers PDL encryption: it has the job passcode (960) and the job type (36),

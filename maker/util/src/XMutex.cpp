@@ -28,7 +28,7 @@ CXString Utf8(const std::string& text)
 }
 
 // The lock file of a name: the name's SHA-256 in hexadecimal, so that any name makes a safe file name.
-std::string LockFilePath(const CXString& name)
+std::string LockFileName(const CXString& name)
 {
     const std::string utf8 = name.ToUtf8();
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -41,25 +41,36 @@ std::string LockFilePath(const CXString& name)
         file.push_back(kDigits[digest[i] >> 4]);
         file.push_back(kDigits[digest[i] & 0xF]);
     }
-    const std::filesystem::path folder = std::filesystem::path(platform::StateDirectory()) / "locks";
-    std::error_code error;
-    std::filesystem::create_directories(folder.parent_path(), error);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        const int error = errno;
-        T2_THROW(InternalError, u"XMutex::XMutex", u"the lock folder \"%s\" cannot be made: %s",
-                 Utf8(folder.string()), Utf8(std::strerror(error)));
-    }
-    return (folder / (file + ".lock")).string();
+    return file + ".lock";
+}
+
+int OpenLockFile(const std::string& path)
+{
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 }  // namespace
 
 XMutex::XMutex(const CXString& name)
 {
-    const std::string path = LockFilePath(name);
-    do {
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    } while (fd_ < 0 && errno == EINTR);
+    const std::filesystem::path folder = std::filesystem::path(platform::StateDirectory()) / "locks";
+    const std::string path = (folder / LockFileName(name)).string();
+    fd_ = OpenLockFile(path);
+    if (fd_ < 0 && errno == ENOENT) {
+        // The first mutex of the state folder makes the lock folder.
+        std::error_code ignored;
+        std::filesystem::create_directories(folder.parent_path(), ignored);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            const int error = errno;
+            T2_THROW(InternalError, u"XMutex::XMutex", u"the lock folder \"%s\" cannot be made: %s",
+                     Utf8(folder.string()), Utf8(std::strerror(error)));
+        }
+        fd_ = OpenLockFile(path);
+    }
     if (fd_ < 0) {
         const int error = errno;
         T2_THROW(InternalError, u"XMutex::XMutex", u"the lock file \"%s\" cannot be opened: %s", Utf8(path),
