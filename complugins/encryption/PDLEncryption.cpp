@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/Guid.h"
+#include "platform/Registry.h"
 #include "platform/Spooler.h"
 #include "t2core/DataModelFeatureServices.h"
 #include "t2util/BuiltInSecrets.h"
@@ -148,6 +149,20 @@ ByteBuffer PDLEncryption::WrapKeyText(const CXString& keyText)
     }
     preparedKeyWrapped_ = true;
     return wrapped;
+}
+
+bool PDLEncryption::AreFullEncryptionHeadersOn()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Talvo\\PdlEncryption", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD type = REG_NONE;
+    BYTE data[4] = {};
+    DWORD size = sizeof data;
+    const bool read = RegQueryValueExW(key, u"EmitFullEncryptionHeaders", nullptr, &type, data, &size) ==
+                      ERROR_SUCCESS;
+    RegCloseKey(key);
+    return read && type == REG_DWORD && size == sizeof data && (data[0] | data[1] | data[2] | data[3]) != 0;
 }
 
 bool PDLEncryption::CommitKey()

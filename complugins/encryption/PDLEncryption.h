@@ -90,6 +90,11 @@ public:
     // OpenSSL message with the key's salt, which it carries when the key emits it). The key text
     // becomes the key's pass phrase. A failure answers no bytes, is reported and fails the job.
     ByteBuffer WrapKeyText(const CXString& keyText);
+    // The machine-wide switch of full encryption headers: the REG_DWORD "EmitFullEncryptionHeaders"
+    // under HKEY_LOCAL_MACHINE "Software\Talvo\PdlEncryption", true when not 0; false when the key
+    // or the value is missing or of another type. With it the ticket carries the salt and the
+    // stream does not (SetEmitSalt(false)).
+    static bool AreFullEncryptionHeadersOn();
     // The key set up and wrapped becomes the job's key. False, with a report, when there is none,
     // or when the job's encrypted part has begun already (then the job fails).
     bool CommitKey();

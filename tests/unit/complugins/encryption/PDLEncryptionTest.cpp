@@ -8,6 +8,7 @@
 
 #include "platform/Files.h"
 #include "platform/Kernel.h"
+#include "platform/Registry.h"
 #include "platform/Spooler.h"
 
 #include "OpensslTool.h"
@@ -281,6 +282,35 @@ TEST_F(PDLEncryptionTest, TheTicketsKeyIsWrappedUnderTheSharedPassPhrase)
     EXPECT_EQ(OpensslDecrypt(Text(wrapped), shared, testfiles::Hex(Text(salt))), fullKey);
     ExpectEncrypted(PrintDirect(encryption, job.All(), 4096), job, fullKey, testfiles::Hex(Text(salt)));
     EXPECT_NE(streamKey, fullKey);
+}
+
+TEST_F(PDLEncryptionTest, FullHeadersAreOnOnlyWithANonZeroDword)
+{
+    EXPECT_FALSE(PDLEncryption::AreFullEncryptionHeadersOn());
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Talvo\\PdlEncryption", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_FALSE(PDLEncryption::AreFullEncryptionHeadersOn());
+    struct Case {
+        DWORD type;
+        std::vector<BYTE> data;
+        bool on;
+    };
+    const Case cases[] = {
+        {REG_DWORD, {1, 0, 0, 0}, true},
+        {REG_DWORD, {0, 0, 0, 1}, true},
+        {REG_DWORD, {0, 0, 0, 0}, false},
+        {REG_SZ, {'1', 0, 0, 0}, false},
+        {REG_BINARY, {1}, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(RegSetValueExW(key, u"EmitFullEncryptionHeaders", 0, c.type, c.data.data(),
+                                 static_cast<DWORD>(c.data.size())),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(PDLEncryption::AreFullEncryptionHeadersOn(), c.on) << "type " << c.type;
+    }
+    RegCloseKey(key);
 }
 
 TEST_F(PDLEncryptionTest, AnEmptyPassPhraseIsRefusedForTheSharedOne)
