@@ -159,8 +159,7 @@ bool PDLEncryption::AreFullEncryptionHeadersOn()
     DWORD type = REG_NONE;
     BYTE data[4] = {};
     DWORD size = sizeof data;
-    const bool read = RegQueryValueExW(key, u"EmitFullEncryptionHeaders", nullptr, &type, data, &size) ==
-                      ERROR_SUCCESS;
+    const bool read = RegQueryValueExW(key, u"EmitFullEncryptionHeaders", nullptr, &type, data, &size) == ERROR_SUCCESS;
     RegCloseKey(key);
     return read && type == REG_DWORD && size == sizeof data && (data[0] | data[1] | data[2] | data[3]) != 0;
 }
@@ -359,7 +358,8 @@ HRESULT PDLEncryption::WriteClear_Helper(HANDLE handle, const std::uint8_t* byte
             return held;
     }
     DWORD& total = written != nullptr ? *written : ignored;
-    const HRESULT result = toFile ? WriteToFile(handle, bytes, count, total) : WriteToPrinter(handle, bytes, count, total);
+    const HRESULT result =
+        toFile ? WriteToFile(handle, bytes, count, total) : WriteToPrinter(handle, bytes, count, total);
     NoteClearOutput_Helper(bytes, count);
     return result;
 }
@@ -429,8 +429,8 @@ bool PDLEncryption::TakeMutex_Helper(const char16_t* method, std::optional<DWORD
         return true;
     const CXString what = blockLength ? CXString::Formatted(u"a block of %u bytes is not written", *blockLength)
                                       : CXString(u"the end of the job is not written");
-    Report(method, CXString::Formatted(u"the write mutex of printer \"%s\" was not had within %u ms; %s",
-                                       printerName_, kMutexTimeoutMs, what));
+    Report(method, CXString::Formatted(u"the write mutex of printer \"%s\" was not had within %u ms; %s", printerName_,
+                                       kMutexTimeoutMs, what));
     return false;
 }
 

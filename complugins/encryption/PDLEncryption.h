@@ -126,7 +126,7 @@ private:
 
     // What a job is encrypted under.
     struct JobKey {
-        CXString passPhrase;  // empty: the shared pass phrase
+        CXString passPhrase;              // empty: the shared pass phrase
         std::shared_ptr<OpenSSL> cipher;  // made on first use
         bool emitSalt = true;
     };

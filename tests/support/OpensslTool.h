@@ -21,9 +21,9 @@ inline bool OpensslAvailable()
     return available;
 }
 
-#define SKIP_WITHOUT_OPENSSL()                                                                    \
-    do {                                                                                          \
-        if (!testfiles::OpensslAvailable())                                                      \
+#define SKIP_WITHOUT_OPENSSL()                                                                         \
+    do {                                                                                               \
+        if (!testfiles::OpensslAvailable())                                                            \
             GTEST_SKIP() << "the openssl command is not installed (scripts/install-deps installs it)"; \
     } while (0)
 

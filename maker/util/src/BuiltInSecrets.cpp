@@ -15,8 +15,9 @@ namespace {
 // encrypt key's low bytes above ASCII.
 constexpr char16_t kSharedPassPhrase[] = u"TalvoPdlShared-7q2M9xK4vR8wZ3";
 constexpr char16_t kHoldKey[] = u"\x0001\x0002\x0003\x0001\x0002\x0003\x0001\x0002\x0003\x0001";
-constexpr char16_t kEncryptKey[] = u"\x00A5\x00C3\x009E\x00F1\x00B7\x008D\x00E9\x00D2\x0096\x00AB"
-                                   u"\x00C8\x00F4\x0087\x00BD\x00E3\x009A\x00D6\x00B1\x00CF\x008B";
+constexpr char16_t kEncryptKey[] =
+    u"\x00A5\x00C3\x009E\x00F1\x00B7\x008D\x00E9\x00D2\x0096\x00AB"
+    u"\x00C8\x00F4\x0087\x00BD\x00E3\x009A\x00D6\x00B1\x00CF\x008B";
 constexpr char16_t kTalvoSimple1Key[] = u"TalvoSimple1-Qe83vLx0Pz6Nw";
 
 static_assert(std::size(kSharedPassPhrase) - 1 == BuiltInSecrets::kSharedPassPhraseLength);
@@ -60,13 +61,15 @@ CXString Secret(const char16_t* valueName, const char16_t* builtIn, std::size_t 
         return CXString(builtIn);
     if (length == 0 ? !setting->empty() : setting->size() == length)
         return CXString(*setting);
-    const CXString message =
-        length == 0 ? CXString::Formatted(u"HKEY_LOCAL_MACHINE\\%s value \"%s\" is empty or no REG_SZ text; the "
-                                          u"built-in value is used",
-                                          BuiltInSecrets::kSettingsKey, valueName)
-                    : CXString::Formatted(u"HKEY_LOCAL_MACHINE\\%s value \"%s\" holds %zu characters where %zu are "
-                                          u"needed; the built-in value is used",
-                                          BuiltInSecrets::kSettingsKey, valueName, setting->size(), length);
+    const CXString message = length == 0
+                                 ? CXString::Formatted(
+                                       u"HKEY_LOCAL_MACHINE\\%s value \"%s\" is empty or no REG_SZ text; the "
+                                       u"built-in value is used",
+                                       BuiltInSecrets::kSettingsKey, valueName)
+                                 : CXString::Formatted(
+                                       u"HKEY_LOCAL_MACHINE\\%s value \"%s\" holds %zu characters where %zu are "
+                                       u"needed; the built-in value is used",
+                                       BuiltInSecrets::kSettingsKey, valueName, setting->size(), length);
     GetExceptionInvalidData(message, __FILE__, __LINE__, CXString(method), ExecutionContextStack::Current())
         .DisplayExceptionMessage(__FILE__, __LINE__, method, false);
     return CXString(builtIn);

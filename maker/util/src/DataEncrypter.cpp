@@ -108,8 +108,8 @@ std::filesystem::path KeyFolder(const char16_t* method)
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
         (info.st_mode & 077) != 0)
-        Fail(method, CXString::Formatted(u"the key folder \"%s\" is not a folder of this user's alone",
-                                         Utf8(folder.string())));
+        Fail(method,
+             CXString::Formatted(u"the key folder \"%s\" is not a folder of this user's alone", Utf8(folder.string())));
     return folder;
 }
 
@@ -205,8 +205,8 @@ bool DecodeBase64(const std::string& text, std::vector<std::uint8_t>& bytes)
     std::size_t padding = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                              c == '+' || c == '/';
+        const bool alphabet =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
         if (c == '=' && i + 2 >= text.size()) {
             ++padding;
         } else if (!alphabet || padding > 0) {
@@ -272,8 +272,7 @@ ByteBuffer DataEncrypter::EncryptString(const CXString& text)
     int written = 0;
     int last = 0;
     const bool ok =
-        cipher.ctx != nullptr &&
-        EVP_EncryptInit_ex(cipher.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        cipher.ctx != nullptr && EVP_EncryptInit_ex(cipher.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
         EVP_CIPHER_CTX_ctrl(cipher.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceLength), nullptr) == 1 &&
         EVP_EncryptInit_ex(cipher.ctx, nullptr, nullptr, key.bytes.data(), nonce.data()) == 1 &&
         EVP_EncryptUpdate(cipher.ctx, nullptr, &written, reinterpret_cast<const unsigned char*>(kMagic),
@@ -294,8 +293,8 @@ CXString DataEncrypter::DecryptString(const ByteBuffer& encrypted)
     constexpr const char16_t* kMethod = u"DataEncrypter::DecryptString";
     const std::size_t overhead = kMagicLength + kNonceLength + kTagLength;
     if (encrypted.size() < overhead || std::memcmp(encrypted.data(), kMagic, kMagicLength) != 0)
-        Fail(kMethod, CXString::Formatted(u"%zu bytes are no text that DataEncrypter::EncryptString made",
-                                          encrypted.size()));
+        Fail(kMethod,
+             CXString::Formatted(u"%zu bytes are no text that DataEncrypter::EncryptString made", encrypted.size()));
     Secret key(kUserKeyLength);
     UserKey(key, false, kMethod);
     const std::size_t length = encrypted.size() - overhead;
@@ -307,8 +306,7 @@ CXString DataEncrypter::DecryptString(const ByteBuffer& encrypted)
     int written = 0;
     int last = 0;
     const bool ok =
-        cipher.ctx != nullptr &&
-        EVP_DecryptInit_ex(cipher.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        cipher.ctx != nullptr && EVP_DecryptInit_ex(cipher.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
         EVP_CIPHER_CTX_ctrl(cipher.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceLength), nullptr) == 1 &&
         EVP_DecryptInit_ex(cipher.ctx, nullptr, nullptr, key.bytes.data(), nonce) == 1 &&
         EVP_DecryptUpdate(cipher.ctx, nullptr, &written, reinterpret_cast<const unsigned char*>(kMagic),

@@ -45,18 +45,16 @@ bool StartCipher(EVP_CIPHER_CTX* ctx, const std::string& passPhrase, const std::
     if (ctx == nullptr)
         return false;
     unsigned char derived[kKeyLength + kIvLength];
-    const bool ok =
-        PKCS5_PBKDF2_HMAC(passPhrase.data(), static_cast<int>(passPhrase.size()), salt,
-                          static_cast<int>(OpenSSL::kSaltLength), OpenSSL::kIterations, EVP_sha256(),
-                          static_cast<int>(sizeof derived), derived) == 1 &&
-        EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, derived, derived + kKeyLength) == 1;
+    const bool ok = PKCS5_PBKDF2_HMAC(passPhrase.data(), static_cast<int>(passPhrase.size()), salt,
+                                      static_cast<int>(OpenSSL::kSaltLength), OpenSSL::kIterations, EVP_sha256(),
+                                      static_cast<int>(sizeof derived), derived) == 1 &&
+                    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, derived, derived + kKeyLength) == 1;
     OPENSSL_cleanse(derived, sizeof derived);
     return ok;
 }
 
 // Encrypts count bytes into out (which has room for count plus one block), adding to written.
-bool Update(EVP_CIPHER_CTX* ctx, const std::uint8_t* bytes, std::size_t count, std::uint8_t* out,
-            std::size_t& written)
+bool Update(EVP_CIPHER_CTX* ctx, const std::uint8_t* bytes, std::size_t count, std::uint8_t* out, std::size_t& written)
 {
     while (count > 0) {
         const std::size_t part = std::min(count, kUpdateLimit);

@@ -62,7 +62,8 @@ TEST_F(BuiltInSecretsTest, SettingsOverrideEachSecret)
         CXString (*get)();
     };
     const Case cases[] = {
-        {BuiltInSecrets::kSharedPassPhraseValue, u"0123456789abcdefghijklmnopqrs", &BuiltInSecrets::GetSharedPassPhrase},
+        {BuiltInSecrets::kSharedPassPhraseValue, u"0123456789abcdefghijklmnopqrs",
+         &BuiltInSecrets::GetSharedPassPhrase},
         {BuiltInSecrets::kHoldKeyValue, u"\x0004\x0005\x0006\x0007\x0004\x0005\x0006\x0007\x0004\x0005",
          &BuiltInSecrets::GetHoldKey},
         {BuiltInSecrets::kEncryptKeyValue, u"abcdefghijklmnopqrst", &BuiltInSecrets::GetEncryptKey},

@@ -128,8 +128,8 @@ TEST_F(DataEncrypterTest, TalvoSimple1RefusesWhatItDidNotMake)
     const std::string good = Text(DataEncrypter::EncryptStringWithTalvoSimple1(u"1234"));
     std::string changed = good;
     changed[30] = changed[30] == 'A' ? 'B' : 'A';
-    for (const std::string& bad : {std::string("not base64!"), std::string("QUJD"), good.substr(0, good.size() - 4),
-                                   changed, good + "="}) {
+    for (const std::string& bad :
+         {std::string("not base64!"), std::string("QUJD"), good.substr(0, good.size() - 4), changed, good + "="}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(DataEncrypter::DecryptStringWithTalvoSimple1(CXString::FromAscii(bad)),
                      ExceptionDataEncrypterFailure);
@@ -139,8 +139,8 @@ TEST_F(DataEncrypterTest, TalvoSimple1RefusesWhatItDidNotMake)
 
     // Under another key the text is not the printer's any more.
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, BuiltInSecrets::kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, BuiltInSecrets::kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
               ERROR_SUCCESS);
     const BYTE other[] = {'k', 0, 'e', 0, 'y', 0, 0, 0};
     ASSERT_EQ(RegSetValueExW(key, BuiltInSecrets::kTalvoSimple1KeyValue, 0, REG_SZ, other, sizeof other),

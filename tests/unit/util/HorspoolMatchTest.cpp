@@ -62,8 +62,8 @@ TEST(HorspoolMatchTest, AgreesWithAPlainSearchOnRandomBytes)
         const std::size_t start = random() % 210;
         std::int64_t expected = -1;
         if (start < text.size()) {
-            const auto hit = std::search(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(),
-                                         pattern.begin(), pattern.end());
+            const auto hit = std::search(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), pattern.begin(),
+                                         pattern.end());
             if (hit != text.end())
                 expected = hit - text.begin();
         }

@@ -90,7 +90,10 @@ TEST(OpenSSLTest, EncryptStringIsOneMessageOfTheUtf8Text)
     SKIP_WITHOUT_OPENSSL();
     OpenSSL cipher(true, true, OpenSSL::kCipherAes256Cbc);
     const ByteBuffer salted = cipher.EncryptString(u"Gr\u00fc\u00dfe \u20ac", u"{GUID-TEXT} \u00e9");
-    EXPECT_EQ(OpensslDecrypt(Text(salted), "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac"), "{GUID-TEXT} \xc3\xa9");
+    EXPECT_EQ(OpensslDecrypt(Text(salted),
+                             "Gr\xc3\xbc\xc3\x9f"
+                             "e \xe2\x82\xac"),
+              "{GUID-TEXT} \xc3\xa9");
 
     cipher.SetEmitSaltWithEncryptedData(false);
     const ByteBuffer bare = cipher.EncryptString(u"shared", u"key");

@@ -96,9 +96,9 @@ protected:
     {
         for (const std::string& block : blocks) {
             DWORD written = 0;
-            ASSERT_EQ(encryption.HandleWritePrinter(handle, block.data(), static_cast<DWORD>(block.size()), &written,
-                                                    toFile),
-                      S_OK);
+            ASSERT_EQ(
+                encryption.HandleWritePrinter(handle, block.data(), static_cast<DWORD>(block.size()), &written, toFile),
+                S_OK);
             ASSERT_EQ(written, block.size());
         }
         ASSERT_EQ(encryption.Flush(handle, toFile), S_OK);
@@ -157,7 +157,8 @@ protected:
         ASSERT_GT(stream.size(), job.header.size() + job.tail.size());
         EXPECT_EQ(stream.substr(0, job.header.size()), job.header);
         EXPECT_EQ(stream.substr(stream.size() - job.tail.size()), job.tail);
-        const std::string message = stream.substr(job.header.size(), stream.size() - job.header.size() - job.tail.size());
+        const std::string message =
+            stream.substr(job.header.size(), stream.size() - job.header.size() - job.tail.size());
         EXPECT_EQ(message.substr(0, 8) == "Salted__", saltHex.empty());
         EXPECT_EQ(message.size() % 16, 0u);
         const std::optional<std::string> body = OpensslDecrypt(message, passPhrase, saltHex);
@@ -298,11 +299,8 @@ TEST_F(PDLEncryptionTest, FullHeadersAreOnOnlyWithANonZeroDword)
         bool on;
     };
     const Case cases[] = {
-        {REG_DWORD, {1, 0, 0, 0}, true},
-        {REG_DWORD, {0, 0, 0, 1}, true},
-        {REG_DWORD, {0, 0, 0, 0}, false},
-        {REG_SZ, {'1', 0, 0, 0}, false},
-        {REG_BINARY, {1}, false},
+        {REG_DWORD, {1, 0, 0, 0}, true}, {REG_DWORD, {0, 0, 0, 1}, true}, {REG_DWORD, {0, 0, 0, 0}, false},
+        {REG_SZ, {'1', 0, 0, 0}, false}, {REG_BINARY, {1}, false},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(RegSetValueExW(key, u"EmitFullEncryptionHeaders", 0, c.type, c.data.data(),
@@ -337,8 +335,8 @@ TEST_F(PDLEncryptionTest, NothingLeavesUntilTheLineFeedAfterTheKeywordThenExactl
                                              job.header.substr(keyword + 13, job.header.size() - keyword - 14)};
     for (const std::string& block : blocks) {
         DWORD written = 0;
-        ASSERT_EQ(encryption.HandleWritePrinter(PrinterHandle(), block.data(), static_cast<DWORD>(block.size()), &written,
-                                                false),
+        ASSERT_EQ(encryption.HandleWritePrinter(PrinterHandle(), block.data(), static_cast<DWORD>(block.size()),
+                                                &written, false),
                   S_OK);
         EXPECT_EQ(written, block.size());
         EXPECT_EQ(DeviceStream(spoolerJob), "");
@@ -359,8 +357,8 @@ TEST_F(PDLEncryptionTest, BytesThatMayStartAUelWaitAndAUelIsNeverEncrypted)
     const DWORD spoolerJob = StartJob();
     auto write = [&](const std::string& block) {
         DWORD written = 0;
-        ASSERT_EQ(encryption.HandleWritePrinter(PrinterHandle(), block.data(), static_cast<DWORD>(block.size()), &written,
-                                                false),
+        ASSERT_EQ(encryption.HandleWritePrinter(PrinterHandle(), block.data(), static_cast<DWORD>(block.size()),
+                                                &written, false),
                   S_OK);
         EXPECT_EQ(written, block.size());
     };
@@ -385,14 +383,16 @@ TEST_F(PDLEncryptionTest, TheKeywordCountsOnlyAtTheStartOfALine)
 {
     SKIP_WITHOUT_OPENSSL();
     Job job = SampleJob(3000);
-    job.header = kUel + "@PJL COMMENT DOCNAME=\"@PJL ENTER LANGUAGE=PCL\"\n@PJL SET JOBATTR=\"@ACNA=@PJL ENTER "
-                        "LANGUAGE\n\"\n@PJL ENTER LANGUAGE=POSTSCRIPT\n";
+    job.header = kUel +
+                 "@PJL COMMENT DOCNAME=\"@PJL ENTER LANGUAGE=PCL\"\n@PJL SET JOBATTR=\"@ACNA=@PJL ENTER "
+                 "LANGUAGE\n\"\n@PJL ENTER LANGUAGE=POSTSCRIPT\n";
     PDLEncryption encryption;
     EncryptUnderPasscode(encryption, u"4711");
     ExpectEncrypted(PrintDirect(encryption, job.All(), 7), job, "4711");
 
     // Right after the UEL is the start of a line, and so is the start of the job.
-    for (const std::string& header : {kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\n", std::string("@PJL ENTER LANGUAGE=PS\n")}) {
+    for (const std::string& header :
+         {kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\n", std::string("@PJL ENTER LANGUAGE=PS\n")}) {
         job.header = header;
         EncryptUnderPasscode(encryption, u"4711");
         ExpectEncrypted(PrintDirect(encryption, job.All(), 1), job, "4711");
@@ -524,9 +524,9 @@ TEST_F(PDLEncryptionTest, AKeyCommittedAfterTheEncryptedPartBeganIsRefused)
     EncryptUnderPasscode(encryption, u"4711");
     const DWORD spoolerJob = StartJob();
     const std::string start = job.header + job.body.substr(0, 100);
-    ASSERT_EQ(encryption.HandleWritePrinter(PrinterHandle(), start.data(), static_cast<DWORD>(start.size()), nullptr,
-                                            false),
-              S_OK);
+    ASSERT_EQ(
+        encryption.HandleWritePrinter(PrinterHandle(), start.data(), static_cast<DWORD>(start.size()), nullptr, false),
+        S_OK);
     const testfiles::ReportCollector reports;
     std::vector<BYTE> key;
     ASSERT_TRUE(encryption.GenerateGuidKey(key));
@@ -544,7 +544,8 @@ TEST_F(PDLEncryptionTest, TheJobGoesOnInTheObjectOfTheNewPdev)
     const Job job = SampleJob(10000);
     const std::string all = job.All();
     // Cut in the header's keyword, in the body, and in the UEL.
-    for (const std::size_t cut : {job.header.size() - 20, job.header.size() + 5000, job.header.size() + job.body.size() + 3}) {
+    for (const std::size_t cut :
+         {job.header.size() - 20, job.header.size() + 5000, job.header.size() + job.body.size() + 3}) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         auto old = std::make_unique<PDLEncryption>();
         ByteBuffer salt;
@@ -595,13 +596,15 @@ TEST_F(PDLEncryptionTest, ABlockWaitsTenSecondsForThePrintersMutexThenIsDropped)
         const testfiles::ReportCollector reports;
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(encryption.HandleWritePrinter(PrinterHandle(), "dropped", 7, nullptr, false), E_FAIL);
-        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(PDLEncryption::kMutexTimeoutMs));
+        EXPECT_GE(std::chrono::steady_clock::now() - started,
+                  std::chrono::milliseconds(PDLEncryption::kMutexTimeoutMs));
         EXPECT_EQ(reports.All().size(), 1u);
         EXPECT_NE(reports.Joined().find("Office"), std::string::npos) << reports.Joined();
     }
     const std::string rest = job.All().substr(10);
-    ASSERT_EQ(encryption.HandleWritePrinter(PrinterHandle(), rest.data(), static_cast<DWORD>(rest.size()), nullptr, false),
-              S_OK);
+    ASSERT_EQ(
+        encryption.HandleWritePrinter(PrinterHandle(), rest.data(), static_cast<DWORD>(rest.size()), nullptr, false),
+        S_OK);
     EXPECT_EQ(encryption.Flush(PrinterHandle(), false), S_OK);
     EXPECT_EQ(EndJob(spoolerJob), job.All());
 }
