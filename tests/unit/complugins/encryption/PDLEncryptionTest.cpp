@@ -451,6 +451,7 @@ TEST_F(PDLEncryptionTest, AHeaderThatNeverEndsFailsTheJobAndNothingOfItIsSent)
         ASSERT_EQ(reports.All().size(), 1u);
         EXPECT_NE(reports.Joined().find("@PJL ENTER LANGUAGE"), std::string::npos) << reports.Joined();
         EXPECT_NE(reports.Joined().find("PDLEncryption::Flush"), std::string::npos) << reports.Joined();
+        EXPECT_EQ(reports.Joined().find("4711"), std::string::npos) << reports.Joined();
         EXPECT_EQ(EndJob(spoolerJob), "");
     }
     {
@@ -482,7 +483,8 @@ TEST_F(PDLEncryptionTest, AKeySetUpForATicketThatWasNeverBuiltFailsTheJob)
     PDLEncryption encryption;
     std::vector<BYTE> key;
     ASSERT_TRUE(encryption.GenerateGuidKey(key));
-    EXPECT_FALSE(encryption.WrapKeyText(ByteBuffer(key.data(), key.size()).getAsStringValue()).empty());
+    const CXString keyText = ByteBuffer(key.data(), key.size()).getAsStringValue();
+    EXPECT_FALSE(encryption.WrapKeyText(keyText).empty());
     EXPECT_TRUE(encryption.IsActive());
     // No CommitKey: the ticket failed after the key was made.
     const testfiles::ReportCollector reports;
@@ -496,6 +498,9 @@ TEST_F(PDLEncryptionTest, AKeySetUpForATicketThatWasNeverBuiltFailsTheJob)
     EXPECT_EQ(encryption.Flush(PrinterHandle(), false), E_FAIL);
     ASSERT_EQ(reports.All().size(), 1u);
     EXPECT_NE(reports.Joined().find("never committed"), std::string::npos) << reports.Joined();
+    // Neither the key nor the shared pass phrase it is wrapped under is ever in a report.
+    EXPECT_EQ(reports.Joined().find(keyText.ToUtf8().substr(1, 8)), std::string::npos) << reports.Joined();
+    EXPECT_EQ(reports.Joined().find(BuiltInSecrets::GetSharedPassPhrase().ToUtf8()), std::string::npos);
     EXPECT_EQ(EndJob(spoolerJob), "");
 }
 
