@@ -82,7 +82,8 @@ CXString ResolveJobUserName(CXString& userName, HANDLE printer, XOemPdev& pdev, 
     trace.Log(u"The Username retrieved from LDAP is (%s)\r\n", present ? candidate : kNotAvailable);
     if (!present || candidate.IsEmpty()) {
         candidate = settings.GetStringValueFromAttributeBytes(FEAT_USER_NAME_OVERRIDE, &present);
-        trace.Log(u"The Username retrieved from FEAT_USER_NAME_OVERRIDE is (%s)\r\n", present ? candidate : kNotAvailable);
+        trace.Log(u"The Username retrieved from FEAT_USER_NAME_OVERRIDE is (%s)\r\n",
+                  present ? candidate : kNotAvailable);
     }
     if (present && !candidate.IsEmpty()) {
         userName = candidate;

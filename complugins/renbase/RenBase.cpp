@@ -159,8 +159,8 @@ CXString FolderOf(const CXString& path)
 // throws: nothing would tell the short job from a whole one.
 HRESULT StreamFile(const CXString& path, PDLEncryption& encryption, HANDLE target, bool toFile, HRESULT result)
 {
-    FileHandle source(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  kSpoolFileFlags, nullptr));
+    FileHandle source(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, kSpoolFileFlags, nullptr));
     if (!source.IsOpen())
         ThrowFileFailure(path, u"cannot be opened for reading");
     std::array<std::uint8_t, kStreamBlockSize> block{};
@@ -351,8 +351,7 @@ void RenBase::OpenSpoolFile_Helper(XOemPdev& pdev)
     createdSpoolFile_ = path;
 }
 
-HRESULT RenBase::FinishSpoolFile_Helper(PDEVOBJ pdevobj, XOemPdev& pdev, HRESULT result, DWORD size,
-                                        DWORD* written)
+HRESULT RenBase::FinishSpoolFile_Helper(PDEVOBJ pdevobj, XOemPdev& pdev, HRESULT result, DWORD size, DWORD* written)
 {
     if (!pdev.HasProperty(PDEVPROP_TEMP_SPOOL_FILE_DONE))
         pdev.SetDwordProperty(PDEVPROP_TEMP_SPOOL_FILE_DONE, 1);
@@ -391,8 +390,8 @@ HRESULT RenBase::FinishSpoolFile_Helper(PDEVOBJ pdevobj, XOemPdev& pdev, HRESULT
         if (GetTempFileNameW(folder.c_str(), u"tlv", 0, name.data()) == 0)
             ThrowFileFailure(path, u"has no room beside it for its encrypted copy");
         NewFile encrypted{CXString(name.c_str())};
-        FileHandle output(CreateFileW(encrypted.Path().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                      nullptr, TRUNCATE_EXISTING, kSpoolFileFlags, nullptr));
+        FileHandle output(CreateFileW(encrypted.Path().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      TRUNCATE_EXISTING, kSpoolFileFlags, nullptr));
         if (!output.IsOpen())
             ThrowFileFailure(encrypted.Path(), u"cannot be opened for the encrypted copy");
         result = StreamFile(path, encryption, output.Get(), true, result);
@@ -410,8 +409,7 @@ HRESULT RenBase::FinishSpoolFile_Helper(PDEVOBJ pdevobj, XOemPdev& pdev, HRESULT
     // The workflow library keeps the finished file, or leaves it to be deleted.
     if (workflowObject_.IsLoaded()) {
         LoadedWorkflowObject* library = workflowObject_.GetWorkflowPtr();
-        if (library->HandleSpoolFile(pdevobj->hPrinter, &pdev, workflowObject_.GetProductDataObj(), path) ==
-            E_NOTIMPL)
+        if (library->HandleSpoolFile(pdevobj->hPrinter, &pdev, workflowObject_.GetProductDataObj(), path) == E_NOTIMPL)
             DeleteFileW(path.c_str());
     } else {
         DeleteFileW(path.c_str());

@@ -7,8 +7,8 @@
 #include "appservices/DataSourceProvider.h"
 #include "workflow/WorkflowObject.h"
 
-#include "platform/DevMode.h"
 #include "platform/Ddi.h"
+#include "platform/DevMode.h"
 #include "platform/PrintOem.h"
 #include "t2util/ByteBuffer.h"
 #include "t2util/CXString.h"
@@ -42,8 +42,7 @@ public:
     // this job did not create, and a file that cannot be read back are refused: E_FAIL, reported,
     // and the file as it was. Never throws: a failure inside is reported, the spool file closed
     // and the answer E_FAIL.
-    HRESULT WriteJobData(PDEVOBJ pdevobj, const void* data, DWORD size, DWORD* written, bool ctrlDSent,
-                         bool withhold);
+    HRESULT WriteJobData(PDEVOBJ pdevobj, const void* data, DWORD size, DWORD* written, bool ctrlDSent, bool withhold);
 
     // The job ticket of the job, into ticket: true when the job takes one and it was made.
     bool GenerateTpif(HANDLE printer, const DEVMODEW* devmode, XOemPdev& pdev, XDevmode& settings, ByteBuffer& ticket,
@@ -56,12 +55,12 @@ public:
 
 protected:
     WorkflowObject workflowObject_;
-    HANDLE spoolFile_ = nullptr;      // the open temporary spool file of the current job; null when none
-    CXString rememberedSpoolFile_;    // the temporary file name the write path made for this job
-    CXString createdSpoolFile_;       // the spool file this job created: the only one it appends to
+    HANDLE spoolFile_ = nullptr;    // the open temporary spool file of the current job; null when none
+    CXString rememberedSpoolFile_;  // the temporary file name the write path made for this job
+    CXString createdSpoolFile_;     // the spool file this job created: the only one it appends to
     bool firstWriteDone_ = false;
     IPrintCoreHelper* coreHelper_ = nullptr;  // one reference held
-    DWORD servicesThreadId_;                   // the thread that last used the services
+    DWORD servicesThreadId_;                  // the thread that last used the services
 
 private:
     // The steps of WriteJobData; failures are thrown, and WriteJobData reports them.

@@ -47,8 +47,8 @@ LONG StoredJobIndex()
 
 void StoreJobIndex(LONG value)
 {
-    ASSERT_TRUE(User(u"PrinterDriver").StoreUserDataLongInRegistry(u"UserPreferenceVerticalFeature", u"JobIndex", true,
-                                                                   value, true));
+    ASSERT_TRUE(User(u"PrinterDriver")
+                    .StoreUserDataLongInRegistry(u"UserPreferenceVerticalFeature", u"JobIndex", true, value, true));
 }
 
 std::u16string DocumentOf(HANDLE printer, DWORD jobId)
@@ -76,50 +76,64 @@ TEST_F(JobIdentityTest, TheUserNameComesFromTheFirstSourceThatHasOneAndEachStepI
     const DWORD jobId = JobPrinters::StartJob(printer, u"report");
     const std::string owner = User(u"PrinterDriver").GetUserNameW().ToUtf8();
     const std::string ldapNotAvailable = "The Username retrieved from LDAP is (Not Available)\r\n";
-    const std::string settingNotAvailable = "The Username retrieved from FEAT_USER_NAME_OVERRIDE is (Not Available)\r\n";
+    const std::string settingNotAvailable =
+        "The Username retrieved from FEAT_USER_NAME_OVERRIDE is (Not Available)\r\n";
 
     struct Case {
         const char* name;
-        bool takeOverride = false;                   // boolean 961 of the job
+        bool takeOverride = false;                     // boolean 961 of the job
         std::optional<std::u16string> pdevOverride{};  // property 45
         std::optional<std::u16string> directory{};     // property 51
         std::optional<std::u16string> setting{};       // FEAT_USER_NAME_OVERRIDE
         std::optional<DWORD> jobId{};                  // property 16
-        HANDLE printer = nullptr;                    // null: the test printer
+        HANDLE printer = nullptr;                      // null: the test printer
         bool application = false;
         std::u16string expected{};
         std::string trace{};
     };
     const Case cases[] = {
         {.name = "the directory name wins over the PDEV's override",
-         .takeOverride = true, .pdevOverride = u"pdev-override", .directory = u"ldap-user", .expected = u"ldap-user",
+         .takeOverride = true,
+         .pdevOverride = u"pdev-override",
+         .directory = u"ldap-user",
+         .expected = u"ldap-user",
          .trace = "The Username retrieved from LDAP is (ldap-user)\r\nUsing (ldap-user) from override features\r\n"},
         {.name = "an empty directory name and no setting keep the PDEV's override",
-         .takeOverride = true, .pdevOverride = u"pdev-override", .directory = u"", .expected = u"pdev-override",
+         .takeOverride = true,
+         .pdevOverride = u"pdev-override",
+         .directory = u"",
+         .expected = u"pdev-override",
          .trace = "The Username retrieved from LDAP is ()\r\n" + settingNotAvailable},
         {.name = "the PDEV's override counts only when the job says so",
-         .pdevOverride = u"pdev-override", .setting = u"setting-user", .expected = u"setting-user",
-         .trace = ldapNotAvailable +
-                  "The Username retrieved from FEAT_USER_NAME_OVERRIDE is (setting-user)\r\n"
-                  "Using (setting-user) from override features\r\n"},
+         .pdevOverride = u"pdev-override",
+         .setting = u"setting-user",
+         .expected = u"setting-user",
+         .trace = ldapNotAvailable + "The Username retrieved from FEAT_USER_NAME_OVERRIDE is (setting-user)\r\n"
+                                     "Using (setting-user) from override features\r\n"},
         {.name = "the spooler's job",
-         .jobId = jobId, .expected = std::u16string(owner.begin(), owner.end()),
+         .jobId = jobId,
+         .expected = std::u16string(owner.begin(), owner.end()),
          .trace = ldapNotAvailable + settingNotAvailable + "Using (" + owner +
                   ") from JOB_INFO_1 because the previously obtained username is blank\r\n"},
         {.name = "a job the spooler does not have",
-         .jobId = 9999, .expected = u"bag-user",
+         .jobId = 9999,
+         .expected = u"bag-user",
          .trace = ldapNotAvailable + settingNotAvailable + "Using (bag-user) from devmode\r\n"},
         {.name = "a spooler that fails",
-         .jobId = jobId, .printer = reinterpret_cast<HANDLE>(0x7777), .expected = u"bag-user",
+         .jobId = jobId,
+         .printer = reinterpret_cast<HANDLE>(0x7777),
+         .expected = u"bag-user",
          .trace = ldapNotAvailable + settingNotAvailable +
                   "Not using the name from JOB_INFO_1 because the username of an error!\r\n"
                   "Using (bag-user) from devmode\r\n"},
         {.name = "no job id, in the spooler",
          .expected = u"bag-user",
-         .trace = ldapNotAvailable + settingNotAvailable +
-                  "Not using the name from JOB_INFO_1 because the JobId is missing\r\nUsing (bag-user) from devmode\r\n"},
+         .trace =
+             ldapNotAvailable + settingNotAvailable +
+             "Not using the name from JOB_INFO_1 because the JobId is missing\r\nUsing (bag-user) from devmode\r\n"},
         {.name = "no job id, in the application",
-         .application = true, .expected = std::u16string(owner.begin(), owner.end()),
+         .application = true,
+         .expected = std::u16string(owner.begin(), owner.end()),
          .trace = ldapNotAvailable + settingNotAvailable +
                   "Not using the name from JOB_INFO_1 because the JobId is missing\r\nUsing logger.Logged in user (" +
                   owner + ") because we are in the application context\r\n"},

@@ -21,11 +21,11 @@ namespace renbasetest {
 
 // How a test printer is installed.
 struct PrinterSetup {
-    bool workflowLibrary = true;                 // the driver lists t2wftuQK.dll
-    DWORD workflowType = 1;                      // 2: the spooling workflow mode
-    HRESULT handleSpoolFile = E_NOTIMPL;         // the library's answer to HandleSpoolFile
-    std::uint64_t capability = 0;                // printer data "XDriverCapability"
-    AttributeBytesIndexedList configuration{};   // the printer's device settings
+    bool workflowLibrary = true;                // the driver lists t2wftuQK.dll
+    DWORD workflowType = 1;                     // 2: the spooling workflow mode
+    HRESULT handleSpoolFile = E_NOTIMPL;        // the library's answer to HandleSpoolFile
+    std::uint64_t capability = 0;               // printer data "XDriverCapability"
+    AttributeBytesIndexedList configuration{};  // the printer's device settings
 };
 
 class JobPrinters {

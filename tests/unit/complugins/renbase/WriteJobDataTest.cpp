@@ -295,19 +295,49 @@ TEST_F(WriteJobDataTest, TheEndOfADivertedJobTakesItsBranch)
         {"sent, then deleted", {}, false, nullptr, true, false, false},
         {"sent, kept by the library", {.handleSpoolFile = S_OK}, false, nullptr, true, false, true},
         {"encryption on outside the spooling mode: sent", {.handleSpoolFile = S_OK}, true, nullptr, true, false, true},
-        {"spooling mode, encrypted in place", {.workflowType = 2, .handleSpoolFile = S_OK}, true, nullptr, false, true,
+        {"spooling mode, encrypted in place",
+         {.workflowType = 2, .handleSpoolFile = S_OK},
+         true,
+         nullptr,
+         false,
+         true,
          true},
-        {"spooling mode, a blank override: encrypted in place", {.workflowType = 2, .handleSpoolFile = S_OK}, true,
-         u" \t", false, true, true},
-        {"spooling mode with an override: sent", {.workflowType = 2, .handleSpoolFile = S_OK}, true, u"send", true,
-         false, true},
-        {"spooling mode, no encryption: neither sent nor rewritten", {.workflowType = 2, .handleSpoolFile = S_OK},
-         false, nullptr, false, false, true},
+        {"spooling mode, a blank override: encrypted in place",
+         {.workflowType = 2, .handleSpoolFile = S_OK},
+         true,
+         u" \t",
+         false,
+         true,
+         true},
+        {"spooling mode with an override: sent",
+         {.workflowType = 2, .handleSpoolFile = S_OK},
+         true,
+         u"send",
+         true,
+         false,
+         true},
+        {"spooling mode, no encryption: neither sent nor rewritten",
+         {.workflowType = 2, .handleSpoolFile = S_OK},
+         false,
+         nullptr,
+         false,
+         false,
+         true},
         {"spooling mode, library declines: deleted", {.workflowType = 2}, false, nullptr, false, false, false},
-        {"spooling mode, encrypted, library declines: deleted", {.workflowType = 2}, true, nullptr, false, false,
+        {"spooling mode, encrypted, library declines: deleted",
+         {.workflowType = 2},
+         true,
+         nullptr,
+         false,
+         false,
          false},
-        {"no workflow library: sent and deleted", {.workflowLibrary = false, .workflowType = 2}, true, nullptr, true,
-         false, false},
+        {"no workflow library: sent and deleted",
+         {.workflowLibrary = false, .workflowType = 2},
+         true,
+         nullptr,
+         true,
+         false,
+         false},
     };
     const std::string job = "%!PS\n" + std::string(9000, 'x') + "\nshowpage\n";
     int number = 0;
@@ -381,7 +411,12 @@ TEST_F(WriteJobDataTest, TwoDivertedJobsInARowKeepTheirOwnFiles)
     Divert();
     EXPECT_EQ(Write("first job"), S_OK);
     const CXString first = SpoolPath();
-    EXPECT_EQ(End("\x04"), S_OK);
+    // An empty call ends the job as well as any other.
+    pdev_->SetDwordProperty(PDEVPROP_CTRL_D_SENT, 1);
+    DWORD written = 77;
+    EXPECT_EQ(plugin_->WriteJobData(&pdevobj_, nullptr, 0, &written, true, true), S_OK);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(plugin_->bookletPaths.size(), 1u);
     EndDocument();
 
     // The second has its path from the temporary spool folder: it is neither deleted nor moved to
@@ -426,20 +461,23 @@ TEST_F(WriteJobDataTest, SpoolFilePathsOutsideTheFolderAndFilesNotOfThisJobAreRe
         const char* reported;
     };
     const Case cases[] = {
-        {"outside the folder", [&] { return WindowsPath(victim); }, "does not name a file in the temporary spool folder"},
+        {"outside the folder", [&] { return WindowsPath(victim); },
+         "does not name a file in the temporary spool folder"},
         {"out of the folder by \"..\"", [&] { return InSpoolFolder("..") + CXString(u"\\..\\..\\victim.prn"); },
          "does not name a file in the temporary spool folder"},
         {"below the folder", [&] { return InSpoolFolder("sub") + CXString(u"\\x.prn"); },
          "does not name a file in the temporary spool folder"},
-        {"the folder itself", [&] { return InSpoolFolder("") ; }, "does not name a file in the temporary spool folder"},
+        {"the folder itself", [&] { return InSpoolFolder(""); }, "does not name a file in the temporary spool folder"},
         {"a name without a folder", [] { return CXString(u"victim.prn"); },
          "does not name a file in the temporary spool folder"},
-        {"a file that was there before", [&] {
+        {"a file that was there before",
+         [&] {
              WriteFile(printers_.SpoolFolder() / "planted.prn", "precious");
              return InSpoolFolder("planted.prn");
          },
          "exists already and is not this job's"},
-        {"a link that was there before", [&] {
+        {"a link that was there before",
+         [&] {
              fs::remove(printers_.SpoolFolder() / "link.prn");
              fs::create_symlink(victim, printers_.SpoolFolder() / "link.prn");
              return InSpoolFolder("link.prn");
@@ -584,12 +622,24 @@ TEST_F(WriteJobDataTest, TheEncryptionSettingsAreReadOncePerPdev)
         s.SetBooleanValue(FEAT_PDL_ENCRYPTION, true);
     };
     const Case cases[] = {
-        {"the job's passcode", [&](auto& s) { secure(s); s.SetStringValue(FEAT_JOB_PASSCODE, u"1357"); }, u"2468", true,
-         u"1357"},
-        {"the PDEV's passcode when the job has none", [&](auto& s) { secure(s); s.SetStringValue(FEAT_JOB_PASSCODE, u""); },
+        {"the job's passcode",
+         [&](auto& s) {
+             secure(s);
+             s.SetStringValue(FEAT_JOB_PASSCODE, u"1357");
+         },
+         u"2468", true, u"1357"},
+        {"the PDEV's passcode when the job has none",
+         [&](auto& s) {
+             secure(s);
+             s.SetStringValue(FEAT_JOB_PASSCODE, u"");
+         },
          u"2468", true, u"2468"},
-        {"the last source", [&](auto& s) { secure(s); s.SetStringValue(AttributeBytesFeatureId(965), u"9753"); }, nullptr,
-         true, u"9753"},
+        {"the last source",
+         [&](auto& s) {
+             secure(s);
+             s.SetStringValue(AttributeBytesFeatureId(965), u"9753");
+         },
+         nullptr, true, u"9753"},
         {"no encryption asked",
          [](auto& s) {
              s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_SECURE);
