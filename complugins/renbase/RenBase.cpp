@@ -155,7 +155,7 @@ CXString FolderOf(const CXString& path)
 }
 
 // Passes a file to the printer (or, with toFile, to another file) through the PDEV's PDL encryption
-// in blocks, while the result stays a success; answers the result. A file that cannot be read
+// in blocks, while the result stays a success, then ends the encryption's job; answers the result. A file that cannot be read
 // throws: nothing would tell the short job from a whole one.
 HRESULT StreamFile(const CXString& path, PDLEncryption& encryption, HANDLE target, bool toFile, HRESULT result)
 {
@@ -173,7 +173,9 @@ HRESULT StreamFile(const CXString& path, PDLEncryption& encryption, HANDLE targe
         if (read < kStreamBlockSize)
             break;
     }
-    return result;
+    // The end of the file is the job's end: what the encryption still holds back goes out.
+    const HRESULT flushed = encryption.Flush(target, toFile);
+    return SUCCEEDED(result) ? flushed : result;
 }
 
 }  // namespace
