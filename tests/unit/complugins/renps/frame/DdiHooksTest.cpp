@@ -135,6 +135,37 @@ TEST_F(DdiHooksTest, EndDocClosesAJobTheSpoolerDoesNotFrameAfterTheCoresTrailer)
     EXPECT_TRUE(reports_.empty()) << reports_.front();
 }
 
+TEST_F(DdiHooksTest, AFailingEndOfJobStillEndsTheDocumentAndCleansUp)
+{
+    Start();
+    CoreWritesTrailerAtEndDoc();
+    OEMStartDoc(&surface_, nullptr, 0);
+    Pdev().SetDwordProperty(PDEVPROP_JOB_ID, 3);
+    // Nothing to write the end of job with.
+    Pdev().SetDriverInterface(nullptr);
+    EXPECT_EQ(OEMEndDoc(&surface_, 0), TRUE);
+    EXPECT_EQ(core_.calls, (std::vector<std::string>{"StartDoc  0", "EndDoc 0"}));
+    EXPECT_FALSE(Pdev().HasProperty(PDEVPROP_JOB_ID)) << "the clean-up ran";
+    EXPECT_FALSE(Pdev().IsResetDc());
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_NE(reports_[0].find("OEMEndDoc"), std::string::npos) << reports_[0];
+}
+
+TEST_F(DdiHooksTest, AFailingAnnotationStillSendsThePage)
+{
+    Start();
+    OEMStartDoc(&surface_, nullptr, 0);
+    OEMStartPage(&surface_);
+    // The annotation cannot read the page's settings.
+    pdevobj_.pPublicDM = nullptr;
+    EXPECT_EQ(OEMSendPage(&surface_), TRUE);
+    pdevobj_.pPublicDM = Devmode();
+    EXPECT_EQ(core_.calls.back(), "SendPage");
+    EXPECT_EQ(Dword(PDEVPROP_LAST_PRINTED_PAGE), 0) << "stored before the failure";
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_NE(reports_[0].find("OEMSendPage"), std::string::npos) << reports_[0];
+}
+
 TEST_F(DdiHooksTest, EndDocLeavesOnlyTheDevmodeForTheNextDocument)
 {
     Start();
