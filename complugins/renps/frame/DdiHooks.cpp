@@ -163,8 +163,8 @@ void DecideSpoolingAtFirstPage(XOemPdevPs& pdev, XDevmode& settings, MsFeatureMa
     }
     if (ClientLong(pdev, PDEVPROP_DRIVER_COLLATION_REQUEST) != 0) {
         pdev.GetPageSequenceState().SetCollationSupport(settings.GetOptionValueFromAttributeBytes(FEAT_COLLATION),
-                                                         ClientLong(pdev, PDEVPROP_DRIVER_COLLATION_VALUE),
-                                                         features.GetMsOptionFeatureValue(FEAT_MS_PS_OUTPUT_FORMAT));
+                                                        ClientLong(pdev, PDEVPROP_DRIVER_COLLATION_VALUE),
+                                                        features.GetMsOptionFeatureValue(FEAT_MS_PS_OUTPUT_FORMAT));
     }
 }
 
@@ -250,12 +250,11 @@ BOOL OEMCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* tran
     });
 }
 
-BOOL OEMBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translate,
-               RECTL* destination, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin,
-               ROP4 rop)
+BOOL OEMBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translate, RECTL* destination,
+               POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop)
 {
-    return ForwardDrawing<&XOemPdevPs::GetCoreBitBlt>(u"OEMBitBlt", target, source, mask, clip, translate,
-                                                      destination, sourcePoint, maskPoint, brush, brushOrigin, rop);
+    return ForwardDrawing<&XOemPdevPs::GetCoreBitBlt>(u"OEMBitBlt", target, source, mask, clip, translate, destination,
+                                                      sourcePoint, maskPoint, brush, brushOrigin, rop);
 }
 
 BOOL OEMStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translate,
@@ -298,9 +297,8 @@ BOOL OEMFillPath(SURFOBJ* target, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush,
 BOOL OEMStrokeAndFillPath(SURFOBJ* target, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* stroke,
                           LINEATTRS* line, BRUSHOBJ* fill, POINTL* brushOrigin, MIX mix, FLONG options)
 {
-    return ForwardDrawing<&XOemPdevPs::GetCoreStrokeAndFillPath>(u"OEMStrokeAndFillPath", target, path, clip,
-                                                                 transform, stroke, line, fill, brushOrigin, mix,
-                                                                 options);
+    return ForwardDrawing<&XOemPdevPs::GetCoreStrokeAndFillPath>(u"OEMStrokeAndFillPath", target, path, clip, transform,
+                                                                 stroke, line, fill, brushOrigin, mix, options);
 }
 
 BOOL OEMStartPage(SURFOBJ* surface)

@@ -71,18 +71,18 @@ SpoolerPages ReadSpoolerPages(HANDLE printer, DWORD jobId)
 std::int32_t PagesPerSheet(int nup)
 {
     switch (nup) {
-    case VAL_NUP_2:
-        return 2;
-    case VAL_NUP_4:
-        return 4;
-    case VAL_NUP_6:
-        return 6;
-    case VAL_NUP_9:
-        return 9;
-    case VAL_NUP_16:
-        return 16;
-    default:
-        return 0;
+        case VAL_NUP_2:
+            return 2;
+        case VAL_NUP_4:
+            return 4;
+        case VAL_NUP_6:
+            return 6;
+        case VAL_NUP_9:
+            return 9;
+        case VAL_NUP_16:
+            return 16;
+        default:
+            return 0;
     }
 }
 
@@ -166,9 +166,8 @@ bool WritePageAnnotation(PDEVOBJ pdevobj, HRESULT& writeResult, XOemPdevPs& pdev
     // The inset from the page's corner, in millimetres: wider on a turned page that carries the
     // printed settings, and on a page without margins.
     const bool noMargins = settings.GetOptionValueFromAttributeBytes(FEAT_EDGE_TO_EDGE) == VAL_MARGINS_NONE;
-    const bool wideInset = !portrait &&
-                           settings.GetOptionValueFromAttributeBytes(FEAT_PRINT_SETTINGS_ON_PAGE) ==
-                               VAL_PRINT_SETTINGS_ON_PAGE_ON;
+    const bool wideInset = !portrait && settings.GetOptionValueFromAttributeBytes(FEAT_PRINT_SETTINGS_ON_PAGE) ==
+                                            VAL_PRINT_SETTINGS_ON_PAGE_ON;
     const int insetMillimetres = wideInset ? 4 : (noMargins ? 2 : 1);
     const std::int32_t inset = Dimension(insetMillimetres, Dimension::Millimeter).GetLongValue(Dimension::Point);
 

@@ -63,9 +63,8 @@ bool IsOnePagePerSheet(int nup)
 
 }  // namespace
 
-HRESULT RenPs::EnablePDEV(PDEVOBJ pdevobj, PWSTR printerName, ULONG patternCount, HSURF* patterns,
-                          ULONG gdiInfoSize, GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo,
-                          DRVENABLEDATA* ded, PDEVOEM* devOem)
+HRESULT RenPs::EnablePDEV(PDEVOBJ pdevobj, PWSTR printerName, ULONG patternCount, HSURF* patterns, ULONG gdiInfoSize,
+                          GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, DRVENABLEDATA* ded, PDEVOEM* devOem)
 {
     return ComBoundary::Guard(ComCall(u"RenPs::EnablePDEV"), E_FAIL, [&]() -> HRESULT {
         if (pdevobj == nullptr || !Printer::TestPrinterHandle(pdevobj->hPrinter))

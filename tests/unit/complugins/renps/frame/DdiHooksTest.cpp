@@ -97,9 +97,9 @@ TEST_F(DdiHooksTest, EndDocClosesAJobTheSpoolerDoesNotFrameAfterTheCoresTrailer)
         bool resetDc;
         bool spoolToFile;  // property 5
         bool raw;
-        bool ctrlDSent;    // property 9
-        int booklet;       // property 8; -1: absent
-        std::string after; // what follows the core's trailer
+        bool ctrlDSent;     // property 9
+        int booklet;        // property 8; -1: absent
+        std::string after;  // what follows the core's trailer
     };
     const std::string ctrlD = "\x04";
     const Case cases[] = {
@@ -191,8 +191,8 @@ TEST_F(DdiHooksTest, EndDocLeavesOnlyTheDevmodeForTheNextDocument)
     EXPECT_TRUE(pdev.GetProperty(PDEVPROP_DEVMODE_LIST_CACHE, bytes));
     EXPECT_TRUE(bytes.empty());
     std::int32_t value = 0;
-    for (std::int32_t key : {std::int32_t{PDEVPROP_JOB_ID}, std::int32_t{PDEVPROP_SPOOL_TO_TEMP_FILE},
-                             std::int32_t{PDEVPROP_CTRL_D_SENT}})
+    for (std::int32_t key :
+         {std::int32_t{PDEVPROP_JOB_ID}, std::int32_t{PDEVPROP_SPOOL_TO_TEMP_FILE}, std::int32_t{PDEVPROP_CTRL_D_SENT}})
         EXPECT_FALSE(pdev.GetDwordProperty(key, value)) << "key " << key;
     EXPECT_EQ(pdev.GetInsertionQueue().GetState(), InsertionQueue::NewJob);
     EXPECT_EQ(pdev.GetPageCount(), 0);
@@ -283,21 +283,23 @@ TEST_F(DdiHooksTest, DrawingHooksMarkThePageAndPassTheCoresAnswer)
     const Hook hooks[] = {
         {"CopyBits", [&] { return OEMCopyBits(s, &source, nullptr, nullptr, nullptr, nullptr); }, true},
         {"BitBlt",
-         [&] { return OEMBitBlt(s, &source, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0); },
+         [&] {
+             return OEMBitBlt(s, &source, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+         },
          true},
         {"StretchBlt",
          [&] {
-             return OEMStretchBlt(s, &source, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+             return OEMStretchBlt(s, &source, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  0);
          },
          true},
         {"TextOut",
-         [&] { return OEMTextOut(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0); }, true},
+         [&] { return OEMTextOut(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0); },
+         true},
         {"StrokePath", [&] { return OEMStrokePath(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0); }, true},
         {"FillPath", [&] { return OEMFillPath(s, nullptr, nullptr, nullptr, nullptr, 0, 0); }, true},
         {"StrokeAndFillPath",
-         [&] {
-             return OEMStrokeAndFillPath(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
-         },
+         [&] { return OEMStrokeAndFillPath(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0); },
          true},
         {"StretchBltROP",
          [&] {
@@ -315,8 +317,8 @@ TEST_F(DdiHooksTest, DrawingHooksMarkThePageAndPassTheCoresAnswer)
         {"AlphaBlend", [&] { return OEMAlphaBlend(s, &source, nullptr, nullptr, nullptr, nullptr, nullptr); }, true},
         {"GradientFill",
          [&] { return OEMGradientFill(s, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, 0); }, true},
-        {"QueryDeviceSupport",
-         [&] { return OEMQueryDeviceSupport(s, nullptr, nullptr, 0, 0, nullptr, 0, nullptr); }, false},
+        {"QueryDeviceSupport", [&] { return OEMQueryDeviceSupport(s, nullptr, nullptr, 0, 0, nullptr, 0, nullptr); },
+         false},
     };
     for (const Hook& hook : hooks) {
         SCOPED_TRACE(hook.core);
@@ -384,9 +386,8 @@ TEST_F(DdiHooksTest, PagesCountAndTheLastPrintedPageLeavesTrailingBlanksOut)
     EXPECT_EQ(Dword(PDEVPROP_LAST_PRINTED_PAGE), 1);
     EXPECT_EQ(Pdev().GetPageCount(), 3);
     EXPECT_EQ(Pdev().GetTrailingBlankPages(), 2);
-    EXPECT_EQ(core_.calls, (std::vector<std::string>{"StartDoc Doc 4", "StartPage", "TextOut", "SendPage",
-                                                      "StartPage", "QueryDeviceSupport", "SendPage", "StartPage",
-                                                      "SendPage"}));
+    EXPECT_EQ(core_.calls, (std::vector<std::string>{"StartDoc Doc 4", "StartPage", "TextOut", "SendPage", "StartPage",
+                                                     "QueryDeviceSupport", "SendPage", "StartPage", "SendPage"}));
     EXPECT_TRUE(reports_.empty()) << reports_.front();
 }
 

@@ -41,9 +41,11 @@ BOOL Record(const char* name, SURFOBJ* surface)
     return core->answer;
 }
 
-BOOL CoreCopyBits(SURFOBJ* s, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { return Record("CopyBits", s); }
-BOOL CoreBitBlt(SURFOBJ* s, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*,
-                ROP4)
+BOOL CoreCopyBits(SURFOBJ* s, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*)
+{
+    return Record("CopyBits", s);
+}
+BOOL CoreBitBlt(SURFOBJ* s, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*, ROP4)
 {
     return Record("BitBlt", s);
 }
@@ -60,14 +62,23 @@ BOOL CoreStrokePath(SURFOBJ* s, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL
 {
     return Record("StrokePath", s);
 }
-BOOL CoreFillPath(SURFOBJ* s, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) { return Record("FillPath", s); }
+BOOL CoreFillPath(SURFOBJ* s, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG)
+{
+    return Record("FillPath", s);
+}
 BOOL CoreStrokeAndFillPath(SURFOBJ* s, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*, MIX,
                            FLONG)
 {
     return Record("StrokeAndFillPath", s);
 }
-BOOL CoreStartPage(SURFOBJ* s) { return Record("StartPage", s); }
-BOOL CoreSendPage(SURFOBJ* s) { return Record("SendPage", s); }
+BOOL CoreStartPage(SURFOBJ* s)
+{
+    return Record("StartPage", s);
+}
+BOOL CoreSendPage(SURFOBJ* s)
+{
+    return Record("SendPage", s);
+}
 ULONG CoreEscape(SURFOBJ* s, ULONG escape, ULONG, PVOID, ULONG, PVOID)
 {
     Record(("Escape " + std::to_string(escape)).c_str(), s);
@@ -77,7 +88,10 @@ BOOL CoreStartDoc(SURFOBJ* s, LPWSTR name, DWORD jobId)
 {
     return Record(("StartDoc " + CXString(name).ToUtf8() + " " + std::to_string(jobId)).c_str(), s);
 }
-BOOL CoreEndDoc(SURFOBJ* s, FLONG flags) { return Record(("EndDoc " + std::to_string(flags)).c_str(), s); }
+BOOL CoreEndDoc(SURFOBJ* s, FLONG flags)
+{
+    return Record(("EndDoc " + std::to_string(flags)).c_str(), s);
+}
 BOOL CoreStretchBltROP(SURFOBJ* s, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*,
                        POINTL*, ULONG, BRUSHOBJ*, DWORD)
 {
@@ -225,10 +239,11 @@ void HookTestBed::Restart()
 void HookTestBed::InstallPrinter(const TestProduct& product)
 {
     printerName_ = u"Hook Printer " + CXString::Formatted(u"%d", ++printers_).str();
-    std::string json = "{\"formatVersion\": 1, \"productId\": \"HK01\", \"controllerFamily\": " +
-                       std::to_string(product.family) + ", \"modelName\": \"Hook Test Model\", \"predicates\": {" +
-                       "\"driverCollationSupported\": " + (product.driverCollation ? "true" : "false") +
-                       ", \"supportsDeviceFonts\": " + (product.deviceFonts ? "true" : "false") + "}}";
+    std::string json =
+        "{\"formatVersion\": 1, \"productId\": \"HK01\", \"controllerFamily\": " + std::to_string(product.family) +
+        ", \"modelName\": \"Hook Test Model\", \"predicates\": {" +
+        "\"driverCollationSupported\": " + (product.driverCollation ? "true" : "false") +
+        ", \"supportsDeviceFonts\": " + (product.deviceFonts ? "true" : "false") + "}}";
     std::ofstream(driverFolder_ / "hookproductdata.json", std::ios::binary) << json;
 
     platform::PrinterDriverInstallation driver;
@@ -277,8 +292,7 @@ void HookTestBed::MakeDevmode(const TestJob& job)
     XDevmode writer(Devmode(), devmode_.size(), false);
     if (job.withSettings) {
         PersistentAttributes document;
-        document.SetAttributeBytesListForNameSpace(PersistentAttributes::GetDataModelDocPropNameSpaceId(),
-                                                   job.docProp);
+        document.SetAttributeBytesListForNameSpace(PersistentAttributes::GetDataModelDocPropNameSpaceId(), job.docProp);
         writer.SetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES, document.GetPersistentAttributesState());
     }
     if (!job.application.empty())

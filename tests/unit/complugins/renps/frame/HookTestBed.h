@@ -42,7 +42,7 @@ struct TestJob {
     std::u16string application;         // DMBAG_APPLICATION_NAME; empty: none
     std::u16string userName;            // DMBAG_USER_NAME; empty: none
     short copies = 1;
-    bool withSettings = true;           // false: no settings entry at all
+    bool withSettings = true;  // false: no settings entry at all
 };
 
 // The core driver's own DDI functions: each records its name and answers `answer`; a test may hang

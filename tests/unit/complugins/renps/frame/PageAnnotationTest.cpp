@@ -88,7 +88,8 @@ TEST_F(PageAnnotationTest, APortraitPageGetsItsBoxAtTheTopLeftCorner)
     ASSERT_TRUE(Annotate(written));
     const std::string expected =
         "gsave\n\t initgraphics\n\t /talvo$GreenNupUndone where {pop talvo$GreenNupUndone} {false} ifelse {} {} "
-        "ifelse\n\t 0 " + std::to_string(PaperPoints(FEAT_MS_INTERNAL_PAPER_LENGTH)) +
+        "ifelse\n\t 0 " +
+        std::to_string(PaperPoints(FEAT_MS_INTERNAL_PAPER_LENGTH)) +
         " translate\n\t \n\t 255 255 255 setrgbcolor\n\t 3 -3 72 -12 rectfill\n\t 0 0 0 setrgbcolor\n\t /Helvetica "
         "findfont\n\t 9 scalefont\n\t setfont\n\t 3 -13 moveto\n\t(Copy 1 of 2)show\n\tgrestore\n";
     EXPECT_EQ(written, expected);

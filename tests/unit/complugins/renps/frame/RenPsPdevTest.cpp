@@ -27,7 +27,7 @@ TEST_F(RenPsPdevTest, RawSpoolingAndEscapeSuppressionAreDecidedForThePdev)
         short copies;
         int nup;  // option 215; VAL_UNSPECIFIED: not set
         std::u16string application;
-        int passThrough;  // option 50; VAL_UNSPECIFIED: not set
+        int passThrough;       // option 50; VAL_UNSPECIFIED: not set
         int advancedPrinting;  // DEVMODE feature 23; VAL_UNSPECIFIED: left as the core made it
         bool raw;
         bool suppressed;
@@ -46,16 +46,15 @@ TEST_F(RenPsPdevTest, RawSpoolingAndEscapeSuppressionAreDecidedForThePdev)
         {"one copy", {}, 1, unset, u"", unset, unset, false, false},
         {"workflow type 2, one copy", spooling, 1, unset, u"", unset, unset, true, true},
         {"driver collation possible", collating, 1, unset, u"", unset, unset, true, true},
-        {"driver collation, printer without the item", collatingWithoutItem, 1, unset, u"", unset, unset, false,
-         false},
+        {"driver collation, printer without the item", collatingWithoutItem, 1, unset, u"", unset, unset, false, false},
         {"two copies", {}, 2, unset, u"", unset, unset, true, false},
         {"two copies, one page per sheet", {}, 2, VAL_NUP_1, u"", unset, unset, false, false},
         {"advanced printing off", {}, 1, unset, u"", unset, VAL_ADV_PRINTING_OFF, true, false},
         {"excel.exe, two copies 2-up, no watermark", {}, 2, VAL_NUP_2, u"excel.exe", unset, unset, false, false},
         {"excel.exe, two copies, N-up not set", {}, 2, unset, u"excel.exe", unset, unset, true, false},
         {"Excel.exe is not excel.exe", {}, 2, VAL_NUP_2, u"Excel.exe", unset, unset, true, false},
-        {"excel.exe clears even the spooling workflow's bit", spooling, 1, VAL_NUP_2, u"excel.exe", unset, unset,
-         false, true},
+        {"excel.exe clears even the spooling workflow's bit", spooling, 1, VAL_NUP_2, u"excel.exe", unset, unset, false,
+         true},
         {"pass-through escapes off", {}, 1, unset, u"", VAL_POSTSCRIPT_PASSTHROUGH_OFF, unset, false, true},
         {"Acrobat, 2-up", {}, 1, VAL_NUP_2, u"AcroRd32.exe", unset, unset, false, true},
         {"Acrobat, one page per sheet", {}, 1, VAL_NUP_1, u"acrord32.exe", unset, unset, false, false},
@@ -211,8 +210,8 @@ TEST_F(RenPsPdevTest, ResetCarriesTheJobOverToTheNewPdev)
     oldPdev.SetPdlEncryptionOn(true);
     oldPdev.SetPassPhrase(u"phrase");
     oldPdev.GetInsertionQueue().BeginGeneration();
-    oldPdev.GetInsertionQueue().AddOrReplaceInsertion(PdlInsertion(900, Entry("%code\r\n"), PSINJECT_BEGINSETUP,
-                                                                   REPEAT_ONCE_PER_JOB));
+    oldPdev.GetInsertionQueue().AddOrReplaceInsertion(
+        PdlInsertion(900, Entry("%code\r\n"), PSINJECT_BEGINSETUP, REPEAT_ONCE_PER_JOB));
     oldPdev.GetInsertionQueue().EndGeneration();
 
     // The application's new DEVMODE: a fresh one without the old job's entries.
