@@ -8,6 +8,7 @@
 #include "com/ComBoundary.h"
 #include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
+#include "encryption/PDLEncryption.h"
 #include "features/ClientJobDataVerticalFeature.h"
 #include "features/LayoutFeatureManager.h"
 #include "features/WatermarkVerticalFeature.h"
@@ -434,6 +435,14 @@ BOOL OEMEndDoc(SURFOBJ* surface, FLONG flags)
         const bool bookletOff = ClientLong(*pdev, PDEVPROP_BOOKLET_MODE) == 0;
         if (pdev->IsResetDc() && (bookletOff || !pdev->IsRaw()))
             WriteToSpool(pdevobj, *pdev, kPjlEndOfJob.data(), kPjlEndOfJob.size(), u"OEMEndDoc");
+    });
+    // The job's end for its encryption: what is still held back goes out (a diverted job was
+    // ended when its file was sent), and the next job decides afresh whether and under what key it
+    // is encrypted. A job whose end cannot be written has failed.
+    ComBoundary::Guard(ComCall(u"OEMEndDoc"), [&] {
+        if (FAILED(pdev->GetPdlEncryption().Flush(pdevobj->hPrinter, false)))
+            result = FALSE;
+        pdev->SetEncryptionSettingsRead(false);
     });
     ComBoundary::Guard(ComCall(u"OEMEndDoc"), [&] {
         pdev->ClearJobProperties();
