@@ -193,6 +193,13 @@ std::int32_t PageSizeOfLine(std::string_view line)
     return packed;
 }
 
+bool IsCommentLineForTheCopy(std::string_view line)
+{
+    const std::size_t end = line.find_first_of("\r\n");
+    const std::size_t length = end == std::string_view::npos ? line.size() : end + 1;
+    return length <= BookletJobParameters::kCommentLineLimit && line.substr(0, length).find('\0') == std::string_view::npos;
+}
+
 bool GrowTables(BookletJobParameters& job, int& code)
 {
     const std::size_t entries = static_cast<std::size_t>(job.capacity) + kTableGrowth + 1;
@@ -683,6 +690,10 @@ int IndexSpoolPages(BookletJobParameters& job)
         const std::string_view line = TrimmedLine(buffer, length);
         const bool headerLine = expectHeader;
         expectHeader = false;
+        // A comment line the copy does not take for one (too long, or holding a NUL) is not one here
+        // either, so that both passes see the same pages.
+        if (state != 0 && !IsCommentLineForTheCopy(std::string_view(buffer, length)))
+            continue;
         if (!separatorSeen && StartsWith(kSeparator, line)) {
             separatorSeen = true;
             job.separatorLine = input.LinesRead();
