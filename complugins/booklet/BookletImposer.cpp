@@ -314,6 +314,29 @@ int WritePageLabelsAndSetup(BookletJobParameters& job, int page, int slot, int s
     return result;
 }
 
+// Where the index would have the comment line just read end: after its first line feed (-1: it has
+// none, so the index read it as part of a longer line).
+std::int64_t IndexedLineEnd(const BookletJobParameters& job)
+{
+    const void* feed = std::memchr(job.commentLine, '\n', static_cast<std::size_t>(job.commentLength));
+    if (feed == nullptr)
+        return -1;
+    return job.commentStartOffset + (static_cast<const char*>(feed) - job.commentLine) + 1;
+}
+
+enum class PageEnd { NextPage, Trailer, EndOfInput };
+
+// Whether a page's content ended where the index has the next part begin: the next page, or, after the
+// last page, the one trailer. Where the two passes read the comments apart, a page would be cut short
+// or copied twice.
+bool EndsWhereIndexed(const BookletJobParameters& job, int page, int pageCount, PageEnd end)
+{
+    if (page < pageCount)
+        return end == PageEnd::NextPage && IndexedLineEnd(job) == job.pagePositions[static_cast<std::size_t>(page)];
+    const std::int64_t trailer = job.pagePositions[static_cast<std::size_t>(pageCount)];
+    return trailer == 0 || (end == PageEnd::Trailer && IndexedLineEnd(job) == trailer);
+}
+
 // A page's content, from its position (where the input stands) up to the next page, the trailer or the
 // end of the input.
 int CopyPageContent(BookletJobParameters& job, BookletInputFile& input, int pageCount, int page, int shift)
@@ -329,6 +352,8 @@ int CopyPageContent(BookletJobParameters& job, BookletInputFile& input, int page
         if (read < 0)
             return read;
         if (job.endOfInput) {
+            if (!EndsWhereIndexed(job, page, pageCount, PageEnd::EndOfInput))
+                return BookletCode::kOutputPagesElsewhere;
             if (page == pageCount)
                 job.lastPageEnd = job.chunkBlockOffset + job.chunkValid;
             return 1;
@@ -366,7 +391,11 @@ int CopyPageContent(BookletJobParameters& job, BookletInputFile& input, int page
             job.nestingDepth = std::max(0, job.nestingDepth - 1);
         } else if (job.nestingDepth == 0) {
             const bool nextPage = IsPageLine(line);
-            if (nextPage || StartsWith("%%Trailer", line) || StartsWith("%%EOF", line)) {
+            const bool trailer = StartsWith("%%Trailer", line);
+            if (nextPage || trailer || StartsWith("%%EOF", line)) {
+                const PageEnd end = nextPage ? PageEnd::NextPage : trailer ? PageEnd::Trailer : PageEnd::EndOfInput;
+                if (!EndsWhereIndexed(job, page, pageCount, end))
+                    return BookletCode::kOutputPagesElsewhere;
                 if (page == pageCount)
                     job.lastPageEnd = job.commentStartOffset;
                 return nextPage ? 1 : 2;
@@ -942,6 +971,8 @@ int WriteBookletOutput(BookletJobParameters& job)
         if (IsWriteError(result))
             return result;
         if (pagesStart) {
+            if (IndexedLineEnd(job) != job.pagePositions[0])
+                return BookletCode::kOutputPagesElsewhere;
             result = WritePageSequence(job, input, buffer, kLineSize);
             if (IsWriteError(result))
                 return result;
@@ -953,7 +984,7 @@ int WriteBookletOutput(BookletJobParameters& job)
         }
     }
     if (state != 3)
-        return BookletCode::kOutputNoPages;
+        return BookletCode::kOutputPagesElsewhere;
     return result;
 }
 

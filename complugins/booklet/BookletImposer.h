@@ -47,7 +47,9 @@ constexpr int kOutputNoNestedProlog = -206;
 constexpr int kOutputNoProcSet = -207;
 constexpr int kOutputTrailerNotRestored = -209;
 constexpr int kOutputEndNotReached = -210;
-constexpr int kOutputNoPages = -211;  // the copy met no "%%Page:" line to start the pages at
+// The copy did not find the pages where the index did: a page, or the trailer, does not begin where
+// the one before it ends (DSC comments the two passes read apart), or no page was met at all.
+constexpr int kOutputPagesElsewhere = -211;
 constexpr int kPageNotRestored = -301;
 constexpr int kPackedSizeEnded = -401;  // PackPageSize: the end of the file before the end marker
 constexpr int kChunkReadError = -501;

@@ -97,7 +97,9 @@ std::string Reason(int code)
         case BookletCode::kOutputCannotCreate: return "the output file cannot be created";
         case BookletCode::kOutputNoNestedProlog: return "its nested job has no \"%%BeginProlog\"";
         case BookletCode::kOutputNoProcSet: return "the booklet procset cannot be written";
-        case BookletCode::kOutputNoPages: return "its pages do not start where their \"%%Page:\" comments are";
+        case BookletCode::kOutputPagesElsewhere:
+            return "its DSC comments do not mark its pages the same way throughout (a comment not at the start "
+                   "of a line, or a nested document left open)";
         case BookletCode::kWriteShort:
         case BookletCode::kWriteFailed: return "the output cannot be written";
         case BookletCode::kIndexNoLineBuffer:
