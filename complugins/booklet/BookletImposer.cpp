@@ -14,6 +14,7 @@
 namespace {
 
 constexpr std::size_t kReadBlockSize = 4096;
+constexpr std::size_t kOutputBlockSize = 64 * 1024;
 constexpr std::size_t kLineSize = 1024;
 constexpr std::int32_t kTableGrowth = 100;
 
@@ -76,14 +77,41 @@ bool IsWriteError(int result)
     return result < 0;
 }
 
-int Write(const BookletJobParameters& job, std::string_view text)
+// Writes out what the output buffer holds: the write's result (kWroteNothing when it is empty).
+int FlushOutput(BookletJobParameters& job)
 {
-    return WriteImposerOutput(job.outputHandle, job.printerHandle, text.data(), static_cast<DWORD>(text.size()));
+    const DWORD count = static_cast<DWORD>(job.outputBuffered);
+    job.outputBuffered = 0;
+    return WriteImposerOutput(job.outputHandle, job.printerHandle, job.outputBuffer.data(), count);
+}
+
+// Every byte of the output goes through here: gathered into the output buffer and written a block at a
+// time, or, with no buffer, written at once. Answers as WriteImposerOutput does.
+int Emit(BookletJobParameters& job, const void* bytes, std::size_t count)
+{
+    if (count == 0)
+        return BookletCode::kWroteNothing;
+    const std::size_t capacity = job.outputBuffer.size();
+    if (job.outputBuffered + count > capacity) {
+        const int flushed = FlushOutput(job);
+        if (IsWriteError(flushed))
+            return flushed;
+        if (count > capacity)
+            return WriteImposerOutput(job.outputHandle, job.printerHandle, bytes, static_cast<DWORD>(count));
+    }
+    std::memcpy(job.outputBuffer.data() + job.outputBuffered, bytes, count);
+    job.outputBuffered += count;
+    return static_cast<int>(count);
+}
+
+int Write(BookletJobParameters& job, std::string_view text)
+{
+    return Emit(job, text.data(), text.size());
 }
 
 // printf-style, so a doubled percent sign comes out as one. Every text formatted here is short.
-int WriteFormatted(const BookletJobParameters& job, const char* format, ...) __attribute__((format(printf, 2, 3)));
-int WriteFormatted(const BookletJobParameters& job, const char* format, ...)
+int WriteFormatted(BookletJobParameters& job, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int WriteFormatted(BookletJobParameters& job, const char* format, ...)
 {
     char text[512];
     va_list arguments;
@@ -195,9 +223,15 @@ std::int32_t PageSizeOfLine(std::string_view line)
 
 bool IsCommentLineForTheCopy(std::string_view line)
 {
-    const std::size_t end = line.find_first_of("\r\n");
-    const std::size_t length = end == std::string_view::npos ? line.size() : end + 1;
-    return length <= BookletJobParameters::kCommentLineLimit && line.substr(0, length).find('\0') == std::string_view::npos;
+    std::size_t length = 0;
+    while (length < line.size() && length <= BookletJobParameters::kCommentLineLimit) {
+        const char c = line[length++];
+        if (c == '\0')
+            return false;
+        if (c == '\r' || c == '\n')
+            break;
+    }
+    return length <= BookletJobParameters::kCommentLineLimit;
 }
 
 bool GrowTables(BookletJobParameters& job, int& code)
@@ -233,8 +267,7 @@ int FlushData(BookletJobParameters& job, std::int32_t upTo)
     if (upTo <= job.chunkCopyFrom)
         return BookletCode::kWroteNothing;
     const DWORD count = static_cast<DWORD>(upTo - job.chunkCopyFrom);
-    const int result = WriteImposerOutput(job.outputHandle, job.printerHandle,
-                                          job.readBuffer.data() + job.chunkCopyFrom, count);
+    const int result = Emit(job, job.readBuffer.data() + job.chunkCopyFrom, count);
     if (IsWriteError(result))
         return result;
     job.bytesWritten += count;
@@ -257,8 +290,7 @@ int FinishCommentLine(BookletJobParameters& job)
 // The comment line collected so far was no comment line after all: out it goes as data.
 int CommentLineAsData(BookletJobParameters& job)
 {
-    const int result = WriteImposerOutput(job.outputHandle, job.printerHandle, job.commentLine,
-                                          static_cast<DWORD>(job.commentLength));
+    const int result = Emit(job, job.commentLine, static_cast<std::size_t>(job.commentLength));
     if (IsWriteError(result))
         return result;
     job.bytesWritten += static_cast<std::uint64_t>(job.commentLength);
@@ -427,7 +459,7 @@ int SkipToNestedProlog(BookletJobParameters& job, BookletInputFile& input, char*
 }
 
 // "%%ViewingOrientation: a b c d" turned a quarter for a 2-up job printed 1-up; other matrices stay.
-int WriteTurnedViewingOrientation(const BookletJobParameters& job, std::string_view line)
+int WriteTurnedViewingOrientation(BookletJobParameters& job, std::string_view line)
 {
     constexpr std::string_view key = "%%ViewingOrientation:";
     long values[4] = {};
@@ -691,8 +723,17 @@ int ReadDscChunk(BookletJobParameters& job, BookletInputFile& input, bool restar
             job.commentStartOffset = job.chunkBlockOffset + job.chunkPosition;
             continue;
         }
-        job.previousByte = byte;
-        ++job.chunkPosition;
+        // Plain data up to the next line start that holds a comment.
+        std::int32_t at = job.chunkPosition;
+        std::uint8_t previous = byte;
+        for (++at; at < job.chunkValid; ++at) {
+            const std::uint8_t next = block[at];
+            if (next == '%' && (previous == '\r' || previous == '\n'))
+                break;
+            previous = next;
+        }
+        job.previousByte = previous;
+        job.chunkPosition = at;
     }
 }
 
@@ -721,7 +762,7 @@ int IndexSpoolPages(BookletJobParameters& job)
         expectHeader = false;
         // A comment line the copy does not take for one (too long, or holding a NUL) is not one here
         // either, so that both passes see the same pages.
-        if (state != 0 && !IsCommentLineForTheCopy(std::string_view(buffer, length)))
+        if (state != 0 && (line.empty() || line[0] != '%' || !IsCommentLineForTheCopy(std::string_view(buffer, length))))
             continue;
         if (!separatorSeen && StartsWith(kSeparator, line)) {
             separatorSeen = true;
@@ -951,6 +992,9 @@ int WriteBookletOutput(BookletJobParameters& job)
             case 1:
                 result = Write(job, line);
                 if (StartsWith("%%BeginProlog", line) && !IsWriteError(result)) {
+                    result = FlushOutput(job);
+                    if (IsWriteError(result))
+                        return result;
                     if (!LoadProcSetResource(job.moduleHandle, job.procSetResourceId, job.outputHandle,
                                              job.printerHandle))
                         return BookletCode::kOutputNoProcSet;
@@ -985,7 +1029,8 @@ int WriteBookletOutput(BookletJobParameters& job)
     }
     if (state != 3)
         return BookletCode::kOutputPagesElsewhere;
-    return result;
+    const int flushed = FlushOutput(job);
+    return flushed == BookletCode::kWroteNothing ? result : flushed;
 }
 
 int ImposeBooklet(BookletJobParameters& job)
@@ -998,11 +1043,14 @@ int ImposeBooklet(BookletJobParameters& job)
     job.separatorLine = 0;
     const auto release = [&job] {
         job.readBuffer = {};
+        job.outputBuffer = {};
         job.pagePositions = {};
         job.pageSizes = {};
     };
     try {
         job.readBuffer.assign(kReadBlockSize, 0);
+        job.outputBuffer.assign(kOutputBlockSize, 0);
+        job.outputBuffered = 0;
         job.pagePositions.assign(static_cast<std::size_t>(job.capacity) + 1, 0);
         job.pageSizes.assign(static_cast<std::size_t>(job.capacity) + 1, 0);
     } catch (const std::bad_alloc&) {

@@ -40,7 +40,8 @@ private:
     // Makes bytes available at the position; false at the end of the file or on a read error.
     bool Fill();
 
-    static constexpr std::size_t kBufferSize = 64 * 1024;
+    // Pages are read from their positions in booklet order, most a few kilobytes long.
+    static constexpr std::size_t kBufferSize = 16 * 1024;
     std::FILE* file_ = nullptr;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t valid_ = 0;

@@ -83,6 +83,9 @@ struct BookletJobParameters {
     std::int64_t chunkBlockOffset = 0;
     std::int64_t commentStartOffset = 0;
     std::int64_t commentEndOffset = 0;
+    // The output gathered for the next file write (none: each write goes to the file at once).
+    std::vector<std::uint8_t> outputBuffer;
+    std::size_t outputBuffered = 0;
     // Where the content of the last page (in input order) ended: the rest of the input after the
     // pages is copied from here when there is no one trailer to restart at (-1: not known).
     std::int64_t lastPageEnd = -1;
