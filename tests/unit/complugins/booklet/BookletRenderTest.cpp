@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -52,13 +53,13 @@ protected:
     }
 
     // Imposes the job, renders it on sheets of sheetHeight and checks the sides against the model
-    // (with swapped, the pagelets of each side change places).
-    void ExpectBooklet(const dscsample::Shape& shape, int sheetHeight, bool swapped = false,
+    // (with swapped, the pagelets of each side change places). Answers the rendering.
+    Render ExpectBooklet(const dscsample::Shape& shape, int sheetHeight, bool swapped = false,
                        const std::function<void(BookletJobParameters&)>& adjust = {})
     {
         const Workspace workspace;
         const Imposed imposed = workspace.Impose(dscsample::Job(shape), adjust);
-        ASSERT_EQ(imposed.result, shape.pages);
+        EXPECT_EQ(imposed.result, shape.pages);
         const std::filesystem::path file = workspace.File("rendered.ps");
         WriteFile(file, imposed.output);
         const Render render = RenderSides(file, sheetHeight);
@@ -72,9 +73,10 @@ protected:
                 side = turned;
             }
         }
-        ASSERT_EQ(render.sides.size(), expected.size()) << "sheet sides";
-        for (std::size_t side = 0; side < expected.size(); ++side)
+        EXPECT_EQ(render.sides.size(), expected.size()) << "sheet sides";
+        for (std::size_t side = 0; side < std::min(expected.size(), render.sides.size()); ++side)
             EXPECT_EQ(AsSet(render.sides[side]), expected[side]) << "sheet side " << side + 1;
+        return render;
     }
 };
 
@@ -123,6 +125,16 @@ TEST_F(BookletRenderTest, MarginsGutterCreepAndBordersStillPlaceEveryPage)
         job.creepPerSheet = 10;
         job.borderStyle = 2;
     });
+}
+
+TEST_F(BookletRenderTest, ASheetRequestTheDeviceRefusesIsTriedOneValueAtATime)
+{
+    // Collected before the booklet is set up, then refused with the sheet's own values.
+    dscsample::Shape shape;
+    shape.pages = 5;
+    shape.prologExtra = "<< /Install 5 >> setpagedevice\r\n";
+    const Render render = ExpectBooklet(shape, 792);
+    EXPECT_NE(render.text.find("ERROR: setpagedevice failed, retrying one value at a time."), std::string::npos);
 }
 
 TEST(BookletPsbookTest, SlotOrderIsPsbooksOrder)

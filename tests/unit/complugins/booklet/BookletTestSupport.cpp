@@ -153,6 +153,7 @@ Render RenderSides(const std::filesystem::path& file, int sheetHeight)
                                Quoted(file) + " 2> " + Quoted(errors),
                            text);
     render.errors = ReadFile(errors);
+    render.text = text;
     render.ok = status == 0 && render.errors.empty();
     // <page> ... <span bbox="x0 y0 x1 y1" ...> <char ... c="P"/> ... </span> ... </page>; y from the top.
     const std::regex span(R"re(<span bbox="(-?\d+) (-?\d+) (-?\d+) (-?\d+)")re");

@@ -59,6 +59,7 @@ struct Label {
 struct Render {
     bool ok = false;
     std::string errors;  // what Ghostscript said on its error stream
+    std::string text;    // its output, the job's own messages among it
     std::vector<std::vector<Label>> sides;
 };
 // Renders a file with Ghostscript's text extraction (txtwrite) on sheets of the given height.
