@@ -58,8 +58,9 @@ public:
         shape.pageBody = [&shape](int page) {
             std::string body = dscsample::PageBody(shape, page);
             // A 39 x 100 grey image as hex, 78 digits a row: 7.8 KB a page.
-            std::string image = "gsave 100 100 translate 39 100 scale 39 100 8 [39 0 0 100 0 0] "
-                                "{currentfile 39 string readhexstring pop} bind image\r\n";
+            std::string image =
+                "gsave 100 100 translate 39 100 scale 39 100 8 [39 0 0 100 0 0] "
+                "{currentfile 39 string readhexstring pop} bind image\r\n";
             for (int row = 0; row < 100; ++row)
                 image += std::string(78, "0123456789ABCDEF"[(page + row) % 16]) + "\r\n";
             image += "grestore\r\n";

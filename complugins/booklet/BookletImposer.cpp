@@ -319,10 +319,9 @@ int WritePageLabelsAndSetup(BookletJobParameters& job, int page, int slot, int s
         // Sheets written once per copy are each printed once.
         const int copies = job.repeatForCopies != 0 ? 1 : job.copies;
         result = WriteFormatted(job, "%d %d %d %d %d %d %d %d %d %d %s %s %d X3DBMi\n\n", copies, job.collate,
-                                job.duplexCode, job.paperWidth, job.paperLength, job.customSize,
-                                job.horizontalMargin, job.verticalMargin, job.gutter + creepTotal, job.borderStyle,
-                                BoolWord(job.rotate180 != 0), BoolWord(job.rotatePagelet180 != 0),
-                                job.pageletsPerPage);
+                                job.duplexCode, job.paperWidth, job.paperLength, job.customSize, job.horizontalMargin,
+                                job.verticalMargin, job.gutter + creepTotal, job.borderStyle,
+                                BoolWord(job.rotate180 != 0), BoolWord(job.rotatePagelet180 != 0), job.pageletsPerPage);
         if (IsWriteError(result))
             return result;
     }
@@ -633,25 +632,37 @@ int MapBookletPage(const BookletJobParameters& job, int slotTotal, int slot)
     const int i = slot;
     if (job.pageOrder == 2) {
         switch (r) {
-            case 1: return (n - i + 1) / 2;
-            case 2: return (n + i) / 2;
-            case 3: return (n + i + 1) / 2;
-            default: return (n - i + 2) / 2;
+            case 1:
+                return (n - i + 1) / 2;
+            case 2:
+                return (n + i) / 2;
+            case 3:
+                return (n + i + 1) / 2;
+            default:
+                return (n - i + 2) / 2;
         }
     }
     if (job.mirroredOrder != 0) {
         switch (r) {
-            case 1: return (i + 1) / 2;
-            case 2: return n - (i - 1) / 2;
-            case 3: return n - (i - 1) / 2;
-            default: return (i + 1) / 2;
+            case 1:
+                return (i + 1) / 2;
+            case 2:
+                return n - (i - 1) / 2;
+            case 3:
+                return n - (i - 1) / 2;
+            default:
+                return (i + 1) / 2;
         }
     }
     switch (r) {
-        case 1: return n - (i - 1) / 2;
-        case 2: return i / 2;
-        case 3: return (i + 1) / 2;
-        default: return n - (i - 2) / 2;
+        case 1:
+            return n - (i - 1) / 2;
+        case 2:
+            return i / 2;
+        case 3:
+            return (i + 1) / 2;
+        default:
+            return n - (i - 2) / 2;
     }
 }
 
@@ -762,7 +773,8 @@ int IndexSpoolPages(BookletJobParameters& job)
         expectHeader = false;
         // A comment line the copy does not take for one (too long, or holding a NUL) is not one here
         // either, so that both passes see the same pages.
-        if (state != 0 && (line.empty() || line[0] != '%' || !IsCommentLineForTheCopy(std::string_view(buffer, length))))
+        if (state != 0 &&
+            (line.empty() || line[0] != '%' || !IsCommentLineForTheCopy(std::string_view(buffer, length))))
             continue;
         if (!separatorSeen && StartsWith(kSeparator, line)) {
             separatorSeen = true;
@@ -976,9 +988,10 @@ int WriteBookletOutput(BookletJobParameters& job)
         switch (state) {
             case 0:
                 if (StartsWith("%%OID_ATT_CONTENT_ORIENTATION", line)) {
-                    result = Write(job, line.find("PORTRAIT") != std::string_view::npos
-                                            ? "%%OID_ATT_CONTENT_ORIENTATION OID_VAL_CONTENT_ORIENTATION_LANDSCAPE;\r\n"
-                                            : "%%OID_ATT_CONTENT_ORIENTATION OID_VAL_CONTENT_ORIENTATION_PORTRAIT;\r\n");
+                    result =
+                        Write(job, line.find("PORTRAIT") != std::string_view::npos
+                                       ? "%%OID_ATT_CONTENT_ORIENTATION OID_VAL_CONTENT_ORIENTATION_LANDSCAPE;\r\n"
+                                       : "%%OID_ATT_CONTENT_ORIENTATION OID_VAL_CONTENT_ORIENTATION_PORTRAIT;\r\n");
                 } else if (StartsWith("%%ViewingOrientation:", line)) {
                     result = WriteTurnedViewingOrientation(job, line);
                     state = 2;

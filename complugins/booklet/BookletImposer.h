@@ -31,8 +31,8 @@ namespace BookletCode {
 constexpr int kIndexNoLineBuffer = -101;
 constexpr int kIndexCannotOpenInput = -102;
 constexpr int kIndexReadError = -103;
-constexpr int kIndexAlreadyImposed = -104;       // the prolog already holds the booklet procset
-constexpr int kIndexSetupScanEnded = -105;       // also: no memory to grow the page-position table
+constexpr int kIndexAlreadyImposed = -104;  // the prolog already holds the booklet procset
+constexpr int kIndexSetupScanEnded = -105;  // also: no memory to grow the page-position table
 constexpr int kIndexNoMemoryForSizes = -106;
 constexpr int kIndexNoPagePosition = -107;
 constexpr int kIndexNoTrailerPosition = -108;
@@ -74,8 +74,8 @@ int WriteBookletOutput(BookletJobParameters& job);
 // Writes slot `slot` of the sheet sequence with page `page` (-1: a blank slot) of pageCount pages;
 // lineBuffer (lineBufferSize bytes) is scratch. 1: the next page was reached or the input ended;
 // 2: "%%Trailer" or "%%EOF" was reached; else a write result or a negative code.
-int WriteBookletSheet(BookletJobParameters& job, BookletInputFile& input, char* lineBuffer,
-                      std::size_t lineBufferSize, int pageCount, int page, int slot);
+int WriteBookletSheet(BookletJobParameters& job, BookletInputFile& input, char* lineBuffer, std::size_t lineBufferSize,
+                      int pageCount, int page, int slot);
 
 // The input page that goes into slot `slot` (1 to slotTotal) of the sheet sequence.
 int MapBookletPage(const BookletJobParameters& job, int slotTotal, int slot);

@@ -64,13 +64,13 @@ struct BookletJobParameters {
     std::int32_t duplexCode = 0;  // the engine sets it for jobs that are not booklets
 
     // --- Working state, second group: the separator and the chunk reader.
-    std::int64_t separatorLine = 0;   // the input line that holds the separator marker (0: none)
+    std::int64_t separatorLine = 0;        // the input line that holds the separator marker (0: none)
     std::vector<std::uint8_t> readBuffer;  // the chunk reader's block
-    std::int32_t chunkValid = 0;      // valid bytes in the read buffer
-    std::int32_t chunkPosition = 0;   // the next byte to look at
-    std::int32_t chunkCopyFrom = 0;   // the next byte to copy out
+    std::int32_t chunkValid = 0;           // valid bytes in the read buffer
+    std::int32_t chunkPosition = 0;        // the next byte to look at
+    std::int32_t chunkCopyFrom = 0;        // the next byte to copy out
     std::uint8_t previousByte = 0;
-    std::int32_t commentState = 0;    // 0 data, 1 collecting a comment line, 2 its line end seen
+    std::int32_t commentState = 0;  // 0 data, 1 collecting a comment line, 2 its line end seen
     char commentLine[kCommentLineLimit + 1] = {};
     std::int32_t commentLength = 0;
     bool endOfInput = false;

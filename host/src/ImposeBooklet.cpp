@@ -83,30 +83,44 @@ void CopyStream(std::istream& from, std::ostream& to, const std::string& what)
 std::string Reason(int code)
 {
     switch (code) {
-        case 0: return "it has no pages: no \"%%Page:\" comment after its \"%%BeginProlog\"";
+        case 0:
+            return "it has no pages: no \"%%Page:\" comment after its \"%%BeginProlog\"";
         case BookletCode::kIndexCannotOpenInput:
-        case BookletCode::kOutputCannotOpenInput: return "it cannot be opened";
+        case BookletCode::kOutputCannotOpenInput:
+            return "it cannot be opened";
         case BookletCode::kIndexReadError:
         case BookletCode::kOutputSkipReadError:
-        case BookletCode::kChunkReadError: return "it cannot be read";
-        case BookletCode::kIndexAlreadyImposed: return "it is a booklet already (its prolog holds the booklet procset)";
-        case BookletCode::kIndexSetupScanEnded: return "it ends inside its \"%%BeginSetup\" section";
-        case BookletCode::kIndexNestedSetupScanEnded: return "it ends inside the setup of a nested document";
-        case BookletCode::kIndexPageSetupScanEnded: return "it ends inside a \"%%BeginPageSetup\" section";
-        case BookletCode::kIndexPageWithoutPageSetup: return "a page has no \"%%BeginPageSetup\" section";
-        case BookletCode::kOutputCannotCreate: return "the output file cannot be created";
-        case BookletCode::kOutputNoNestedProlog: return "its nested job has no \"%%BeginProlog\"";
-        case BookletCode::kOutputNoProcSet: return "the booklet procset cannot be written";
+        case BookletCode::kChunkReadError:
+            return "it cannot be read";
+        case BookletCode::kIndexAlreadyImposed:
+            return "it is a booklet already (its prolog holds the booklet procset)";
+        case BookletCode::kIndexSetupScanEnded:
+            return "it ends inside its \"%%BeginSetup\" section";
+        case BookletCode::kIndexNestedSetupScanEnded:
+            return "it ends inside the setup of a nested document";
+        case BookletCode::kIndexPageSetupScanEnded:
+            return "it ends inside a \"%%BeginPageSetup\" section";
+        case BookletCode::kIndexPageWithoutPageSetup:
+            return "a page has no \"%%BeginPageSetup\" section";
+        case BookletCode::kOutputCannotCreate:
+            return "the output file cannot be created";
+        case BookletCode::kOutputNoNestedProlog:
+            return "its nested job has no \"%%BeginProlog\"";
+        case BookletCode::kOutputNoProcSet:
+            return "the booklet procset cannot be written";
         case BookletCode::kOutputPagesElsewhere:
             return "its DSC comments do not mark its pages the same way throughout (a comment not at the start "
                    "of a line, or a nested document left open)";
         case BookletCode::kWriteShort:
-        case BookletCode::kWriteFailed: return "the output cannot be written";
+        case BookletCode::kWriteFailed:
+            return "the output cannot be written";
         case BookletCode::kIndexNoLineBuffer:
         case BookletCode::kOutputNoLineBuffer:
         case BookletCode::kNoMemory:
-        case BookletCode::kIndexNoMemoryForSizes: return "there is not enough memory";
-        default: return "the engine answered " + std::to_string(code);
+        case BookletCode::kIndexNoMemoryForSizes:
+            return "there is not enough memory";
+        default:
+            return "the engine answered " + std::to_string(code);
     }
 }
 

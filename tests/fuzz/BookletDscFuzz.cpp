@@ -10,9 +10,9 @@
 #include "platform/Kernel.h"
 #include "platform/Utf16.h"
 
-#include <cstddef>
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,13 +59,22 @@ std::string ReadAll(const std::filesystem::path& path)
 
 bool Defined(int result)
 {
-    static const std::set<int> codes = {
-        BookletCode::kIndexNoLineBuffer, BookletCode::kIndexCannotOpenInput, BookletCode::kIndexReadError,
-        BookletCode::kIndexAlreadyImposed, BookletCode::kIndexSetupScanEnded, BookletCode::kIndexNoMemoryForSizes,
-        BookletCode::kIndexNoPagePosition, BookletCode::kIndexNoTrailerPosition,
-        BookletCode::kIndexNestedSetupScanEnded, BookletCode::kIndexPageSetupScanEnded,
-        BookletCode::kIndexPageWithoutPageSetup, BookletCode::kOutputNoNestedProlog, BookletCode::kOutputPagesElsewhere,
-        BookletCode::kOutputSkipReadError, BookletCode::kChunkReadError, BookletCode::kNoMemory};
+    static const std::set<int> codes = {BookletCode::kIndexNoLineBuffer,
+                                        BookletCode::kIndexCannotOpenInput,
+                                        BookletCode::kIndexReadError,
+                                        BookletCode::kIndexAlreadyImposed,
+                                        BookletCode::kIndexSetupScanEnded,
+                                        BookletCode::kIndexNoMemoryForSizes,
+                                        BookletCode::kIndexNoPagePosition,
+                                        BookletCode::kIndexNoTrailerPosition,
+                                        BookletCode::kIndexNestedSetupScanEnded,
+                                        BookletCode::kIndexPageSetupScanEnded,
+                                        BookletCode::kIndexPageWithoutPageSetup,
+                                        BookletCode::kOutputNoNestedProlog,
+                                        BookletCode::kOutputPagesElsewhere,
+                                        BookletCode::kOutputSkipReadError,
+                                        BookletCode::kChunkReadError,
+                                        BookletCode::kNoMemory};
     return result >= 0 || codes.count(result) != 0;
 }
 
@@ -86,13 +95,37 @@ BookletJobParameters Job(std::uint8_t mode, const std::filesystem::path& in, con
     job.creepPerSheet = 7;
     job.twoUpSignature = 1;
     switch (mode & 7) {
-        case 0: job.booklet = 1; job.pageOrder = 1; break;
-        case 1: job.booklet = 1; job.pageOrder = 1; job.mirroredOrder = 1; break;
-        case 2: job.booklet = 1; job.pageOrder = 2; break;
-        case 3: job.twoUpOnly = 1; job.twoUpSignature = 2; job.twoUpPageThreshold = 3; job.duplex = 2; break;
-        case 4: job.twoUpOnly = 1; job.twoUpSignature = 2; job.twoUpPageThreshold = 64; job.duplex = 1; break;
-        case 5: job.duplex = 1; break;
-        default: job.duplex = 2; break;
+        case 0:
+            job.booklet = 1;
+            job.pageOrder = 1;
+            break;
+        case 1:
+            job.booklet = 1;
+            job.pageOrder = 1;
+            job.mirroredOrder = 1;
+            break;
+        case 2:
+            job.booklet = 1;
+            job.pageOrder = 2;
+            break;
+        case 3:
+            job.twoUpOnly = 1;
+            job.twoUpSignature = 2;
+            job.twoUpPageThreshold = 3;
+            job.duplex = 2;
+            break;
+        case 4:
+            job.twoUpOnly = 1;
+            job.twoUpSignature = 2;
+            job.twoUpPageThreshold = 64;
+            job.duplex = 1;
+            break;
+        case 5:
+            job.duplex = 1;
+            break;
+        default:
+            job.duplex = 2;
+            break;
     }
     return job;
 }
@@ -113,7 +146,8 @@ void CheckChunkReader(const std::filesystem::path& in, const std::filesystem::pa
         restart = false;
         if (job.endOfInput)
             break;
-        if (job.commentLength < 1 || static_cast<std::size_t>(job.commentLength) > BookletJobParameters::kCommentLineLimit ||
+        if (job.commentLength < 1 ||
+            static_cast<std::size_t>(job.commentLength) > BookletJobParameters::kCommentLineLimit ||
             job.commentLine[job.commentLength] != '\0')
             Broken("a comment line out of its bounds");
         WriteImposerOutput(job.outputHandle, nullptr, job.commentLine, static_cast<DWORD>(job.commentLength));
@@ -137,7 +171,8 @@ std::size_t RewrittenBytes(const std::string& input)
         end = end == std::string::npos ? input.size() : end + 1;
         if (end < input.size() && input[end] == '\n')
             ++end;
-        const std::string line = input.substr(at, std::min<std::size_t>(end - at, BookletJobParameters::kCommentLineLimit));
+        const std::string line =
+            input.substr(at, std::min<std::size_t>(end - at, BookletJobParameters::kCommentLineLimit));
         std::string upper = line;
         for (char& c : upper)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -34,8 +34,9 @@ std::vector<std::string> Seeds()
     shape.pjl = false;
     shape.lineEnd = "\n";
     shape.trailers = 0;
-    shape.headerComments = "%%OID_ATT_CONTENT_ORIENTATION OID_VAL_CONTENT_ORIENTATION_PORTRAIT;\n"
-                           "%%ViewingOrientation: 0 -1 1 0\n";
+    shape.headerComments =
+        "%%OID_ATT_CONTENT_ORIENTATION OID_VAL_CONTENT_ORIENTATION_PORTRAIT;\n"
+        "%%ViewingOrientation: 0 -1 1 0\n";
     jobs.push_back(dscsample::Job(shape));
     // A one-page job holding a whole job, and one holding a picture.
     dscsample::Shape nested;
@@ -48,19 +49,22 @@ std::vector<std::string> Seeds()
     jobs.push_back(dscsample::Job(shape));
     shape.pages = 2;
     shape.pageBody = [](int page) {
-        return page == 2 ? std::string("%%BeginDocument: a.eps\r\n%!PS-Adobe-3.0 EPSF-3.0\r\n%%Page: 1 1\r\n"
-                                       "%%EOF\r\n%%EndDocument\r\nshowpage\r\n")
+        return page == 2 ? std::string(
+                               "%%BeginDocument: a.eps\r\n%!PS-Adobe-3.0 EPSF-3.0\r\n%%Page: 1 1\r\n"
+                               "%%EOF\r\n%%EndDocument\r\nshowpage\r\n")
                          : std::string();
     };
     jobs.push_back(dscsample::Job(shape));
     // A separator before the job, a long comment line and binary data in a page.
     shape = {};
     shape.pageBody = [](int page) {
-        return page == 1 ? "%%" + std::string(300, 'x') + "\r\n" + std::string("\0\xff\r\n%%Bin\0\r\n", 10) + "showpage\r\n"
-                         : std::string();
+        return page == 1
+                   ? "%%" + std::string(300, 'x') + "\r\n" + std::string("\0\xff\r\n%%Bin\0\r\n", 10) + "showpage\r\n"
+                   : std::string();
     };
-    jobs.push_back("\x1b%-12345X@PJL\r\n%!PS-Adobe-3.0\r\n% banner\r\n%!PS-Adobe-3.0 TLV Separator File End Job Begin\r\n" +
-                   dscsample::Job(shape));
+    jobs.push_back(
+        "\x1b%-12345X@PJL\r\n%!PS-Adobe-3.0\r\n% banner\r\n%!PS-Adobe-3.0 TLV Separator File End Job Begin\r\n" +
+        dscsample::Job(shape));
 
     std::vector<std::string> seeds;
     for (const std::string& job : jobs) {
@@ -85,13 +89,29 @@ std::size_t Where(Random& random, const std::string& text, bool lineStart)
 
 void Mutate(std::string& text, Random& random, const std::vector<std::string>& seeds)
 {
-    static const char* const Comments[] = {
-        "%%Page: 1 1\r\n", "%%page: 9 9\n", "%%Trailer\r\n", "%%EOF\r\n", "%%BeginDocument: x\r\n",
-        "%%EndDocument\r\n", "%%BeginPageSetup\r\n", "%%EndPageSetup\r\n", "%%BeginSetup\r\n", "%%EndSetup\r\n",
-        "%%BeginProlog\r\n", "%!PS-Adobe-3.0\r\n", "%!PS-Adobe-3.0 EPSF-3.0\r\n", "%%TLV X3DBMIncluded\r\n",
-        "%!PS-Adobe-3.0 TLV Separator File End Job Begin\r\n", "<< /PageSize [1 65535] >> setpagedevice\r\n",
-        "%%BeginFeature: *XInputSlot x\r\n", "%%EndFeature\r\n", "%%ViewingOrientation: 1 0 0 1\r\n", "\r", "\n",
-        "%", " %%Page: 2 2\r\n"};
+    static const char* const Comments[] = {"%%Page: 1 1\r\n",
+                                           "%%page: 9 9\n",
+                                           "%%Trailer\r\n",
+                                           "%%EOF\r\n",
+                                           "%%BeginDocument: x\r\n",
+                                           "%%EndDocument\r\n",
+                                           "%%BeginPageSetup\r\n",
+                                           "%%EndPageSetup\r\n",
+                                           "%%BeginSetup\r\n",
+                                           "%%EndSetup\r\n",
+                                           "%%BeginProlog\r\n",
+                                           "%!PS-Adobe-3.0\r\n",
+                                           "%!PS-Adobe-3.0 EPSF-3.0\r\n",
+                                           "%%TLV X3DBMIncluded\r\n",
+                                           "%!PS-Adobe-3.0 TLV Separator File End Job Begin\r\n",
+                                           "<< /PageSize [1 65535] >> setpagedevice\r\n",
+                                           "%%BeginFeature: *XInputSlot x\r\n",
+                                           "%%EndFeature\r\n",
+                                           "%%ViewingOrientation: 1 0 0 1\r\n",
+                                           "\r",
+                                           "\n",
+                                           "%",
+                                           " %%Page: 2 2\r\n"};
     switch (random.Below(9)) {
         case 0:
         case 1:

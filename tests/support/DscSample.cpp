@@ -40,9 +40,9 @@ void WriteJob(const Shape& shape, std::ostream& out)
                          "ifelse}bind def"})
         << shape.prologExtra << Lines(shape, {"%%EndProlog", "%%BeginSetup"});
     if (!shape.setupPageSize.empty())
-        out << Lines(shape, {"featurebegin{", "%%BeginFeature: *PageSize Custom",
-                             "<< /PageSize [" + shape.setupPageSize + "] >> setpagedevice", "%%EndFeature",
-                             "}featurecleanup"});
+        out << Lines(
+            shape, {"featurebegin{", "%%BeginFeature: *PageSize Custom",
+                    "<< /PageSize [" + shape.setupPageSize + "] >> setpagedevice", "%%EndFeature", "}featurecleanup"});
     out << Lines(shape, {"%%EndSetup"});
     for (int page = 1; page <= shape.pages; ++page) {
         out << Lines(shape, {"%%Page: " + std::to_string(page) + " " + std::to_string(page), "%%BeginPageSetup"});

@@ -13,13 +13,13 @@ namespace dscsample {
 
 struct Shape {
     int pages = 4;
-    bool pjl = true;              // the PJL header before "%!PS-Adobe-3.0" and the end of job after "%%EOF"
-    int trailers = 1;             // how many "%%Trailer" lines
-    bool eof = true;              // "%%EOF" at the end
-    std::string setupPageSize = "612 792";   // "/PageSize [w h]" of the document setup; empty: none
-    std::map<int, std::string> pageSizes;    // "/PageSize [w h]" in a page's own setup
-    std::string headerComments;   // more header comment lines, each ending in a line end
-    std::string prologExtra;      // more prolog lines
+    bool pjl = true;                        // the PJL header before "%!PS-Adobe-3.0" and the end of job after "%%EOF"
+    int trailers = 1;                       // how many "%%Trailer" lines
+    bool eof = true;                        // "%%EOF" at the end
+    std::string setupPageSize = "612 792";  // "/PageSize [w h]" of the document setup; empty: none
+    std::map<int, std::string> pageSizes;   // "/PageSize [w h]" in a page's own setup
+    std::string headerComments;             // more header comment lines, each ending in a line end
+    std::string prologExtra;                // more prolog lines
     std::string lineEnd = "\r\n";
     bool showpageBeforeRestore = false;  // "showpage" inside the page's save and restore
     // Replaces the body of a page (between "%%EndPageSetup" and "%%PageTrailer") when it answers text.

@@ -24,7 +24,8 @@ std::vector<std::set<std::pair<int, int>>> ExpectedSides(int pages)
     const auto page = [&](int p) { return p <= pages ? p : 0; };
     std::vector<std::set<std::pair<int, int>>> sides;
     for (int j = 0; j < sheets; ++j) {
-        for (const auto& [left, right] : {std::pair{slots - 2 * j, 2 * j + 1}, std::pair{2 * j + 2, slots - 2 * j - 1}}) {
+        for (const auto& [left, right] :
+             {std::pair{slots - 2 * j, 2 * j + 1}, std::pair{2 * j + 2, slots - 2 * j - 1}}) {
             std::set<std::pair<int, int>> side;
             if (page(left) != 0)
                 side.insert({page(left), 1});
@@ -55,7 +56,7 @@ protected:
     // Imposes the job, renders it on sheets of sheetHeight and checks the sides against the model
     // (with swapped, the pagelets of each side change places). Answers the rendering.
     Render ExpectBooklet(const dscsample::Shape& shape, int sheetHeight, bool swapped = false,
-                       const std::function<void(BookletJobParameters&)>& adjust = {})
+                         const std::function<void(BookletJobParameters&)>& adjust = {})
     {
         const Workspace workspace;
         const Imposed imposed = workspace.Impose(dscsample::Job(shape), adjust);

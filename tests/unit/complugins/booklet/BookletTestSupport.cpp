@@ -174,7 +174,8 @@ Render RenderSides(const std::filesystem::path& file, int sheetHeight)
         } else if (line.rfind("</span>", 0) == 0 && !render.sides.empty()) {
             const std::size_t label = spanText.find("Page ");
             if (label != std::string::npos)
-                render.sides.back().push_back({std::stoi(spanText.substr(label + 5)), spanTop < sheetHeight / 2 ? 1 : 2});
+                render.sides.back().push_back(
+                    {std::stoi(spanText.substr(label + 5)), spanTop < sheetHeight / 2 ? 1 : 2});
         }
     }
     return render;

@@ -19,9 +19,9 @@ namespace booklettest {
 BookletJobParameters BookletJob(const std::filesystem::path& input, const std::filesystem::path& output);
 
 struct Imposed {
-    int result = 0;       // ImposeBooklet's answer
-    bool made = false;    // the output file exists
-    std::string output;   // its bytes
+    int result = 0;      // ImposeBooklet's answer
+    bool made = false;   // the output file exists
+    std::string output;  // its bytes
 };
 
 // A folder for one test's files.

@@ -83,7 +83,8 @@ TEST(ChunkReaderTest, LinesAcrossBlockBoundariesAreWhole)
     // Comment lines starting on every offset around the 4096-byte block edge.
     for (std::size_t pad = 4080; pad < 4100; ++pad) {
         SCOPED_TRACE(pad);
-        const std::string input = std::string(pad, 'd') + "\r\n%%Page: 7 7\r\n" + std::string(5000, 'e') + "\n%%EOF\r\n";
+        const std::string input =
+            std::string(pad, 'd') + "\r\n%%Page: 7 7\r\n" + std::string(5000, 'e') + "\n%%EOF\r\n";
         const Read read = ReadAll(input);
         EXPECT_EQ(read.lines, (std::vector<std::string>{"%%Page: 7 7\r\n", "%%EOF\r\n"}));
         EXPECT_EQ(read.output, input);

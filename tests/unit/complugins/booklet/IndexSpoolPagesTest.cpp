@@ -135,8 +135,9 @@ TEST(IndexSpoolPagesTest, ASecondTrailerLeavesNoTrailerToRestartAt)
 TEST(IndexSpoolPagesTest, TheSeparatorStartsTheIndexAfresh)
 {
     // A separator page's job before it, with a page of its own: 39 lines.
-    std::string before = "\x1b%-12345X@PJL JOB\r\n%!PS-Adobe-3.0\r\n%%BeginProlog\r\n%%EndProlog\r\n"
-                         "%%Page: 1 1\r\n%%BeginPageSetup\r\n%%EndPageSetup\r\nshowpage\r\n";
+    std::string before =
+        "\x1b%-12345X@PJL JOB\r\n%!PS-Adobe-3.0\r\n%%BeginProlog\r\n%%EndProlog\r\n"
+        "%%Page: 1 1\r\n%%BeginPageSetup\r\n%%EndPageSetup\r\nshowpage\r\n";
     while (std::count(before.begin(), before.end(), '\n') < 39)
         before += "% banner\r\n";
     dscsample::Shape job;
@@ -154,7 +155,9 @@ std::string OnePageHolding(const std::string& nested)
 {
     dscsample::Shape outer;
     outer.pages = 1;
-    outer.pageBody = [nested](int) { return "%%BeginDocument: nested.ps\r\n" + nested + "%%EndDocument\r\nshowpage\r\n"; };
+    outer.pageBody = [nested](int) {
+        return "%%BeginDocument: nested.ps\r\n" + nested + "%%EndDocument\r\nshowpage\r\n";
+    };
     return dscsample::Job(outer);
 }
 
@@ -209,13 +212,14 @@ TEST(IndexSpoolPagesTest, WhatCannotBeIndexedIsRefused)
     };
     const Case cases[] = {
         {"the booklet procset is in the prolog already",
-         Replace(job, "%%BeginProlog\r\n", "%%BeginProlog\r\n%%TLV X3DBMIncluded\r\n"), BookletCode::kIndexAlreadyImposed},
+         Replace(job, "%%BeginProlog\r\n", "%%BeginProlog\r\n%%TLV X3DBMIncluded\r\n"),
+         BookletCode::kIndexAlreadyImposed},
         {"the file ends inside the setup", job.substr(0, job.find("%%EndSetup")), BookletCode::kIndexSetupScanEnded},
         {"the file ends inside a page setup", job.substr(0, job.find("%%EndPageSetup")),
          BookletCode::kIndexPageSetupScanEnded},
         {"a page without a page setup",
-         Replace(Replace(job, "%%Page: 2 2\r\n%%BeginPageSetup\r\n", "%%Page: 2 2\r\n"), "/pagesave save def\r\n%%EndPageSetup\r\n%TestPage: 2",
-                 "/pagesave save def\r\n%TestPage: 2"),
+         Replace(Replace(job, "%%Page: 2 2\r\n%%BeginPageSetup\r\n", "%%Page: 2 2\r\n"),
+                 "/pagesave save def\r\n%%EndPageSetup\r\n%TestPage: 2", "/pagesave save def\r\n%TestPage: 2"),
          BookletCode::kIndexPageWithoutPageSetup},
         {"the file ends after a page line", job.substr(0, job.find("%%BeginPageSetup")),
          BookletCode::kIndexPageWithoutPageSetup},

@@ -95,8 +95,9 @@ TEST(WriteBookletOutputTest, SlotsBeyondTheLastPageAreBlankPagelets)
     EXPECT_EQ(Count(imposed.output, "%TLVPageletSetup\nfalse 0 X3DBMps\n\n%%EndPageSetup\n\nshowpage\n\n"), 3);
     // One page comment per sheet side, for its first pagelet.
     EXPECT_EQ(Count(imposed.output, "\n%%Page: "), 4);
-    EXPECT_NE(imposed.output.find("%%Page: 0 1\n%%TLVPagelet: 1 of 2\n1 0 0 612 792 0 0 0 0 0 false false 2 X3DBMi\n\n"),
-              std::string::npos);
+    EXPECT_NE(
+        imposed.output.find("%%Page: 0 1\n%%TLVPagelet: 1 of 2\n1 0 0 612 792 0 0 0 0 0 false false 2 X3DBMi\n\n"),
+        std::string::npos);
 }
 
 TEST(WriteBookletOutputTest, EachPageletIsPlacedWithItsOwnPageSize)
@@ -166,7 +167,8 @@ TEST(WriteBookletOutputTest, RepeatedForCopiesEachSheetIsPrintedOnceARun)
     EXPECT_EQ(Count(repeated.output, "\n1 0 0 612 792 0 0 0 0 0 false false 2 X3DBMi\n"), 3)
         << "one copy a run, or the printer makes 9";
 
-    const Imposed onePass = Workspace().Impose(dscsample::Job(shape), [](BookletJobParameters& job) { job.copies = 3; });
+    const Imposed onePass =
+        Workspace().Impose(dscsample::Job(shape), [](BookletJobParameters& job) { job.copies = 3; });
     EXPECT_EQ(SlotPages(onePass.output), (std::vector<int>{4, 1, 2, 3}));
     EXPECT_EQ(Count(onePass.output, "\n3 0 0 612 792 0 0 0 0 0 false false 2 X3DBMi\n"), 1);
 }
@@ -261,8 +263,7 @@ TEST(WriteBookletOutputTest, TwoUpJobsKeepTheirOrderAndShortOnesAreUnfolded)
     };
     const Case cases[] = {
         {"long enough to fold", 5, orientation + "%%ViewingOrientation: 0 -1 1 0\r\n",
-         "%TlvGreenNup\r\n/talvo$GreenNupUndone false def\r\n",
-         orientation + "%%ViewingOrientation: 0 -1 1 0\r\n"},
+         "%TlvGreenNup\r\n/talvo$GreenNupUndone false def\r\n", orientation + "%%ViewingOrientation: 0 -1 1 0\r\n"},
         {"too short: printed 1-up, turned", 2, orientation + "%%ViewingOrientation: 0 -1 1 0\r\n",
          "/talvo$GreenNupUndone true def\r\n",
          "%%OID_ATT_CONTENT_ORIENTATION OID_VAL_CONTENT_ORIENTATION_LANDSCAPE;\r\n%%ViewingOrientation: 1 0 0 1\r\n"},
@@ -313,8 +314,14 @@ TEST(WriteBookletOutputTest, ANestedJobIsPrintedInsteadOfItsWrapperInEveryMode)
     };
     const Case cases[] = {
         {"booklet", {}},
-        {"2-up", [](BookletJobParameters& job) { job.booklet = 0; job.twoUpOnly = 1; job.twoUpSignature = 2; }},
-        {"short 2-up", [](BookletJobParameters& job) {
+        {"2-up",
+         [](BookletJobParameters& job) {
+             job.booklet = 0;
+             job.twoUpOnly = 1;
+             job.twoUpSignature = 2;
+         }},
+        {"short 2-up",
+         [](BookletJobParameters& job) {
              job.booklet = 0;
              job.twoUpOnly = 1;
              job.twoUpSignature = 2;
@@ -353,17 +360,30 @@ TEST(WriteBookletOutputTest, MalformedFilesAreImposedOrRefusedWithoutLoss)
          Replace(job, "%TestPage: 3\r\n", "%TestPage: 3\r\n%%BeginDocument: open.eps\r\n"), 3, OneToN(5), kEndOfJob},
         {"cut inside a page", job.substr(0, job.find("showpage", job.find("%TestPage: 4"))), 4, OneToN(4),
          "(Page 4) show"},
-        {"binary data inside a page", Replace(job, "%TestPage: 1\r\n", "%TestPage: 1\r\n" + binary), 5, OneToN(5), binary},
-        {"a page comment that does not start its line", Replace(job, "%%Page: 3 3", " %%Page: 3 3"),
-         BookletCode::kOutputPagesElsewhere, {}, ""},
+        {"binary data inside a page", Replace(job, "%TestPage: 1\r\n", "%TestPage: 1\r\n" + binary), 5, OneToN(5),
+         binary},
+        {"a page comment that does not start its line",
+         Replace(job, "%%Page: 3 3", " %%Page: 3 3"),
+         BookletCode::kOutputPagesElsewhere,
+         {},
+         ""},
         {"a nested document opened in a page setup",
-         Replace(job, "%%Page: 2 2\r\n%%BeginPageSetup\r\n", "%%Page: 2 2\r\n%%BeginPageSetup\r\n%%BeginDocument: x\r\n"),
-         BookletCode::kOutputPagesElsewhere, {}, ""},
+         Replace(job, "%%Page: 2 2\r\n%%BeginPageSetup\r\n",
+                 "%%Page: 2 2\r\n%%BeginPageSetup\r\n%%BeginDocument: x\r\n"),
+         BookletCode::kOutputPagesElsewhere,
+         {},
+         ""},
         {"cut inside the setup", job.substr(0, job.find("%%EndSetup")), BookletCode::kIndexSetupScanEnded, {}, ""},
-        {"cut inside a page setup", job.substr(0, job.find("%%EndPageSetup", job.find("%%Page: 3"))),
-         BookletCode::kIndexPageSetupScanEnded, {}, ""},
-        {"cut after a page line", job.substr(0, job.find("%%BeginPageSetup", job.find("%%Page: 3"))),
-         BookletCode::kIndexPageWithoutPageSetup, {}, ""},
+        {"cut inside a page setup",
+         job.substr(0, job.find("%%EndPageSetup", job.find("%%Page: 3"))),
+         BookletCode::kIndexPageSetupScanEnded,
+         {},
+         ""},
+        {"cut after a page line",
+         job.substr(0, job.find("%%BeginPageSetup", job.find("%%Page: 3"))),
+         BookletCode::kIndexPageWithoutPageSetup,
+         {},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
