@@ -41,15 +41,15 @@ PasscodeRules::PasscodeRules(DataModelFeatureServices& services) : services_(ser
 std::optional<FeatureIdWithContext> PasscodeRules::PathOf(int feature)
 {
     switch (feature) {
-    case FEAT_SECURE_PRINT_PASSCODE:
-    case FEAT_SECURE_PRINT_PASSCODE_RULES:
-        return FeatureIdWithContext{FeatureId(FEAT_SECURE_PRINT_PASSCODE)};
-    case FEAT_SAVED_JOB_PASSCODE:
-    case FEAT_SAVED_JOB_PASSCODE_RULES:
-        return FeatureIdWithContext{FeatureId(FEAT_SAVED_JOB), FeatureId(FEAT_SAVED_JOB_SETTINGS),
-                                    FeatureId(FEAT_SAVED_JOB_PASSCODE)};
-    default:
-        return std::nullopt;
+        case FEAT_SECURE_PRINT_PASSCODE:
+        case FEAT_SECURE_PRINT_PASSCODE_RULES:
+            return FeatureIdWithContext{FeatureId(FEAT_SECURE_PRINT_PASSCODE)};
+        case FEAT_SAVED_JOB_PASSCODE:
+        case FEAT_SAVED_JOB_PASSCODE_RULES:
+            return FeatureIdWithContext{FeatureId(FEAT_SAVED_JOB), FeatureId(FEAT_SAVED_JOB_SETTINGS),
+                                        FeatureId(FEAT_SAVED_JOB_PASSCODE)};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -191,8 +191,8 @@ bool EncodeBase64(const std::uint8_t* bytes, std::size_t length, char* output, s
 
 void EncodeBase64Triplet(const std::uint8_t* three, char* four)
 {
-    const std::uint32_t value = (static_cast<std::uint32_t>(three[0]) << 16) |
-                                (static_cast<std::uint32_t>(three[1]) << 8) | three[2];
+    const std::uint32_t value =
+        (static_cast<std::uint32_t>(three[0]) << 16) | (static_cast<std::uint32_t>(three[1]) << 8) | three[2];
     for (int i = 0; i < 4; ++i)
         four[i] = kBase64Alphabet[(value >> (18 - 6 * i)) & 0x3F];
 }

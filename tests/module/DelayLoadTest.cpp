@@ -42,8 +42,8 @@ protected:
     {
         char folder[300] = {};
         DWORD needed = 0;
-        EXPECT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder,
-                                               &needed));
+        EXPECT_TRUE(
+            GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed));
         return platform::PosixPath(folder);
     }
 

@@ -90,11 +90,10 @@ bool TPSInsertionCode::GetProductPdlCommand(int, std::int32_t featureId, std::in
                                    command, nullptr, key, true);
 }
 
-void TPSInsertionCode::AddProductDataFeatureCode(HANDLE, bool lookUp, int valueMode, int wrapMode,
-                                                 XDevmode& settings, MsFeatureManager& features,
-                                                 std::int32_t featureId, const OptionTableRow* rows, int rowCount,
-                                                 int unused, InsertionQueue& queue, std::int32_t section,
-                                                 std::int32_t repeatType)
+void TPSInsertionCode::AddProductDataFeatureCode(HANDLE, bool lookUp, int valueMode, int wrapMode, XDevmode& settings,
+                                                 MsFeatureManager& features, std::int32_t featureId,
+                                                 const OptionTableRow* rows, int rowCount, int unused,
+                                                 InsertionQueue& queue, std::int32_t section, std::int32_t repeatType)
 {
     const OptionTableRow* row = FindOptionTableRow(valueMode, settings, features, featureId, rows, rowCount, unused);
 

@@ -2,7 +2,8 @@
 // own work; until then it adds nothing.
 #include "renps/insertion/TPSInsertionCode.h"
 
-void TPSInsertionCode::GeneratePageDeviceDictionaryFeatures(HANDLE, XOemPdev&, XDevmode&, MsFeatureManager&, InsertionQueue&)
+void TPSInsertionCode::GeneratePageDeviceDictionaryFeatures(HANDLE, XOemPdev&, XDevmode&, MsFeatureManager&,
+                                                            InsertionQueue&)
 {
     Step(u"GeneratePageDeviceDictionaryFeatures");
 }

@@ -93,7 +93,8 @@ std::int32_t FirstOptionValue(const AttributeBytesIndexedList& list, FeatureEnum
         return VAL_UNSPECIFIED;
     if (value->GetType() == AttributeBytesValue::Type::IndexedList)
         return list.GetOptionValueByIndex(feature, 0);
-    if (value->GetType() == AttributeBytesValue::Type::Option || value->GetType() == AttributeBytesValue::Type::NewValueId)
+    if (value->GetType() == AttributeBytesValue::Type::Option ||
+        value->GetType() == AttributeBytesValue::Type::NewValueId)
         return value->GetOptionValue();
     return VAL_UNSPECIFIED;
 }
@@ -167,27 +168,27 @@ CXString FormatAccountingAttributes(const JobAccountingTexts& accounting, const 
     const CXString codePassword =
         accounting.codePassword.IsEmpty() ? CXString() : XorScrambleAndEncodePasscode(accounting.codePassword);
     switch (accounting.mode) {
-    case VAL_ACCOUNTING_USER:
-        if (userId.IsEmpty())
-            userId = userName;
-        accountId.Empty();
-        break;
-    case VAL_ACCOUNTING_ACCOUNT:
-        userId = CXString(u"UnknownUser");
-        userPassword.Empty();
-        break;
-    case VAL_ACCOUNTING_ACCOUNT_CODE:
-        userId = CXString(u"UnknownUser");
-        userPassword.Empty();
-        accountId.Empty();
-        break;
-    case VAL_ACCOUNTING_USER_AND_ACCOUNT:
-    case VAL_ACCOUNTING_USER_ACCOUNT_AND_CODE:
-        if (userId.IsEmpty())
-            userId = userName;
-        break;
-    default:
-        break;
+        case VAL_ACCOUNTING_USER:
+            if (userId.IsEmpty())
+                userId = userName;
+            accountId.Empty();
+            break;
+        case VAL_ACCOUNTING_ACCOUNT:
+            userId = CXString(u"UnknownUser");
+            userPassword.Empty();
+            break;
+        case VAL_ACCOUNTING_ACCOUNT_CODE:
+            userId = CXString(u"UnknownUser");
+            userPassword.Empty();
+            accountId.Empty();
+            break;
+        case VAL_ACCOUNTING_USER_AND_ACCOUNT:
+        case VAL_ACCOUNTING_USER_ACCOUNT_AND_CODE:
+            if (userId.IsEmpty())
+                userId = userName;
+            break;
+        default:
+            break;
     }
     CXString lines;
     lines.AppendFormat(u"@PJL SET JOBATTR=\"@JOAU=%s\"\n", Clean(userId));
@@ -233,8 +234,7 @@ void TPSInsertionCode::WriteBeginComment(HANDLE, XOemPdev&, XDevmode&, MsFeature
     QueueText(queue, CXString(pjl ? u"@PJL COMMENT TLVbegin\n" : u"%!PS\n%%TLVbegin\n"), PSINJECT_BEGINSTREAM);
 }
 
-void TPSInsertionCode::WriteEndComment(HANDLE, XOemPdev&, XDevmode&, MsFeatureManager&, InsertionQueue& queue,
-                                       bool pjl)
+void TPSInsertionCode::WriteEndComment(HANDLE, XOemPdev&, XDevmode&, MsFeatureManager&, InsertionQueue& queue, bool pjl)
 {
     Step(u"WriteEndComment");
     if (pjl) {
@@ -245,8 +245,8 @@ void TPSInsertionCode::WriteEndComment(HANDLE, XOemPdev&, XDevmode&, MsFeatureMa
     }
 }
 
-void TPSInsertionCode::AddPjlHoldHeader(HANDLE printer, XOemPdev& pdev, XDevmode& settings,
-                                        MsFeatureManager& features, InsertionQueue& queue)
+void TPSInsertionCode::AddPjlHoldHeader(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
+                                        InsertionQueue& queue)
 {
     Step(u"AddPjlHoldHeader");
     if (job_.foreignApi)
@@ -255,47 +255,44 @@ void TPSInsertionCode::AddPjlHoldHeader(HANDLE printer, XOemPdev& pdev, XDevmode
         AddOidCommentHeader(printer, pdev, settings, features, queue);
 }
 
-void TPSInsertionCode::AddHoldKeyHeader(HANDLE printer, XOemPdev& pdev, XDevmode& settings,
-                                        MsFeatureManager& features, InsertionQueue& queue)
+void TPSInsertionCode::AddHoldKeyHeader(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
+                                        InsertionQueue& queue)
 {
     const ProductData& product = Product();
     const CXString user = Clean(job_.userName);
     QueueText(queue, CXString::Formatted(u"@PJL COMMENT USERNAME= \"%s\"\n", user), PSINJECT_BEGINSTREAM);
     QueueText(queue, CXString::Formatted(u"@PJL SET USERNAME= \"%s\"\n", user), PSINJECT_BEGINSTREAM);
 
-    const CXString name = Clean(job_.jobType == VAL_JOB_TYPE_STORED && !job_.savedJobName.IsEmpty()
-                                    ? job_.savedJobName
-                                    : job_.jobName);
+    const CXString name =
+        Clean(job_.jobType == VAL_JOB_TYPE_STORED && !job_.savedJobName.IsEmpty() ? job_.savedJobName : job_.jobName);
     ByteBuffer command;
     // The product's line is a text with one "%s" for the name, never a format of its own.
     if (product.GetPDLCommand(FeatureId(FEAT_JOB_NAME).GetFeatureName(), CXString(), kPdlPjl, command, nullptr,
                               CXString(), true))
-        QueueText(queue, ReplaceFirstPlaceholder(command.getAsStringValueFromAnsiBuffer(), name),
-                  PSINJECT_BEGINSTREAM);
+        QueueText(queue, ReplaceFirstPlaceholder(command.getAsStringValueFromAnsiBuffer(), name), PSINJECT_BEGINSTREAM);
     else
         QueueText(queue, CXString::Formatted(u"@PJL COMMENT JOBNAME= \"%s\"\n", name), PSINJECT_BEGINSTREAM);
-    QueueText(queue, CXString::Formatted(u"@PJL COMMENT DOCNAME= \"%s\"\n", Clean(job_.jobName)),
-              PSINJECT_BEGINSTREAM);
+    QueueText(queue, CXString::Formatted(u"@PJL COMMENT DOCNAME= \"%s\"\n", Clean(job_.jobName)), PSINJECT_BEGINSTREAM);
 
     switch (settings.GetOptionValueFromAttributeBytes(FEAT_DRAFT_MODE)) {
-    case VAL_DRAFT_MODE_ON:
-        QueueText(queue, CXString(u"@PJL SET ECONOMODE = ON\n"), PSINJECT_BEGINSTREAM);
-        break;
-    case VAL_DRAFT_MODE_OFF:
-        QueueText(queue, CXString(u"@PJL SET ECONOMODE = OFF\n"), PSINJECT_BEGINSTREAM);
-        break;
-    default:
-        break;
+        case VAL_DRAFT_MODE_ON:
+            QueueText(queue, CXString(u"@PJL SET ECONOMODE = ON\n"), PSINJECT_BEGINSTREAM);
+            break;
+        case VAL_DRAFT_MODE_OFF:
+            QueueText(queue, CXString(u"@PJL SET ECONOMODE = OFF\n"), PSINJECT_BEGINSTREAM);
+            break;
+        default:
+            break;
     }
     switch (settings.GetOptionValueFromAttributeBytes(FEAT_PRINT_QUALITY)) {
-    case VAL_PRINT_QUALITY_ENHANCED:
-        QueueText(queue, CXString(u"@PJL SET RET = ENHANCE\n"), PSINJECT_BEGINSTREAM);
-        break;
-    case VAL_PRINT_QUALITY_STANDARD:
-        QueueText(queue, CXString(u"@PJL SET RET = NORMAL\n"), PSINJECT_BEGINSTREAM);
-        break;
-    default:
-        break;
+        case VAL_PRINT_QUALITY_ENHANCED:
+            QueueText(queue, CXString(u"@PJL SET RET = ENHANCE\n"), PSINJECT_BEGINSTREAM);
+            break;
+        case VAL_PRINT_QUALITY_STANDARD:
+            QueueText(queue, CXString(u"@PJL SET RET = NORMAL\n"), PSINJECT_BEGINSTREAM);
+            break;
+        default:
+            break;
     }
     if (!IsWindowsSeparatorPageSelected(printer)) {
         const std::int32_t banner = settings.GetOptionValueFromAttributeBytes(FEAT_BANNER_SHEET);
@@ -309,45 +306,45 @@ void TPSInsertionCode::AddHoldKeyHeader(HANDLE printer, XOemPdev& pdev, XDevmode
     GetJobPasscode(pdev, settings, passcode);
     CXString hold;
     switch (job_.jobType) {
-    case VAL_JOB_TYPE_STORED: {
-        AttributeBytesIndexedList savedJob;
-        const AttributeBytesIndexedList saved = SavedJobSettings(settings, &savedJob);
-        hold = CXString(savedJob.GetOptionValue(FEAT_SAVE_DISPOSITION) == VAL_DISPOSITION_PRINT_AND_SAVE
-                            ? u"@PJL SET HOLD=STORE\n@PJL SET USERBOXID=0\n@PJL SET PRINTMODE=PRINT\n"
-                            : u"@PJL SET HOLD=STORE\n@PJL SET USERBOXID=0\n@PJL SET PRINTMODE=NONE\n");
-        if (saved.GetOptionValue(FEAT_SAVED_JOB_ACCESS) == VAL_SAVED_JOB_PRIVATE) {
-            hold += CXString(u"@PJL SET HOLDTYPE=PRIVATE\n");
-            hold.AppendFormat(u"@PJL SET HOLDKEY= \"%s\"\n", Clean(passcode));
-        } else {
-            hold += CXString(u"@PJL SET HOLDTYPE=PUBLIC\n");
-        }
-        break;
-    }
-    case VAL_JOB_TYPE_PROOF:
-        command.clear();
-        if (GetProductPdlCommand(0, FEAT_JOB_TYPE, VAL_JOB_TYPE_PROOF, CXString(), kPdlPostScript, command))
-            hold = command.getAsStringValueFromAnsiBuffer();
-        else
-            hold = CXString(u"@PJL COMMENT PROOF PRINT\n@PJL SET HOLD=PROOF\n");
-        hold.AppendFormat(u"@PJL SET QTY= %d\n", GetPrinterCopyCount(pdev, features));
-        break;
-    case VAL_JOB_TYPE_SECURE:
-        if (passcode.IsEmpty())
+        case VAL_JOB_TYPE_STORED: {
+            AttributeBytesIndexedList savedJob;
+            const AttributeBytesIndexedList saved = SavedJobSettings(settings, &savedJob);
+            hold = CXString(savedJob.GetOptionValue(FEAT_SAVE_DISPOSITION) == VAL_DISPOSITION_PRINT_AND_SAVE
+                                ? u"@PJL SET HOLD=STORE\n@PJL SET USERBOXID=0\n@PJL SET PRINTMODE=PRINT\n"
+                                : u"@PJL SET HOLD=STORE\n@PJL SET USERBOXID=0\n@PJL SET PRINTMODE=NONE\n");
+            if (saved.GetOptionValue(FEAT_SAVED_JOB_ACCESS) == VAL_SAVED_JOB_PRIVATE) {
+                hold += CXString(u"@PJL SET HOLDTYPE=PRIVATE\n");
+                hold.AppendFormat(u"@PJL SET HOLDKEY= \"%s\"\n", Clean(passcode));
+            } else {
+                hold += CXString(u"@PJL SET HOLDTYPE=PUBLIC\n");
+            }
             break;
-        command.clear();
-        if (GetProductPdlCommand(0, FEAT_JOB_TYPE, VAL_JOB_TYPE_SECURE, CXString(), kPdlPostScript, command)) {
-            hold = command.getAsStringValueFromAnsiBuffer();
-            hold.AppendFormat(u"@PJL SET HOLDKEY= \"%s\"\n", Clean(passcode));
-        } else {
-            hold = CXString(u"@PJL COMMENT PRIVATE PRINT\n@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n");
-            hold.AppendFormat(u"@PJL SET HOLDKEY= \"%s\"\n", Clean(XorScramblePasscode(passcode)));
         }
-        break;
-    case VAL_JOB_TYPE_NORMAL:
-        hold = CXString(u"@PJL COMMENT NORMAL PRINT\n@PJL SET HOLD=OFF\n");
-        break;
-    default:
-        break;
+        case VAL_JOB_TYPE_PROOF:
+            command.clear();
+            if (GetProductPdlCommand(0, FEAT_JOB_TYPE, VAL_JOB_TYPE_PROOF, CXString(), kPdlPostScript, command))
+                hold = command.getAsStringValueFromAnsiBuffer();
+            else
+                hold = CXString(u"@PJL COMMENT PROOF PRINT\n@PJL SET HOLD=PROOF\n");
+            hold.AppendFormat(u"@PJL SET QTY= %d\n", GetPrinterCopyCount(pdev, features));
+            break;
+        case VAL_JOB_TYPE_SECURE:
+            if (passcode.IsEmpty())
+                break;
+            command.clear();
+            if (GetProductPdlCommand(0, FEAT_JOB_TYPE, VAL_JOB_TYPE_SECURE, CXString(), kPdlPostScript, command)) {
+                hold = command.getAsStringValueFromAnsiBuffer();
+                hold.AppendFormat(u"@PJL SET HOLDKEY= \"%s\"\n", Clean(passcode));
+            } else {
+                hold = CXString(u"@PJL COMMENT PRIVATE PRINT\n@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n");
+                hold.AppendFormat(u"@PJL SET HOLDKEY= \"%s\"\n", Clean(XorScramblePasscode(passcode)));
+            }
+            break;
+        case VAL_JOB_TYPE_NORMAL:
+            hold = CXString(u"@PJL COMMENT NORMAL PRINT\n@PJL SET HOLD=OFF\n");
+            break;
+        default:
+            break;
     }
     QueueText(queue, hold, PSINJECT_BEGINSTREAM);
 
@@ -377,52 +374,52 @@ void TPSInsertionCode::AddOidCommentHeader(HANDLE printer, XOemPdev& pdev, XDevm
     CXString passcode;
     CXString password;
     if (GetJobPasscode(pdev, settings, passcode) && passcode.GetLength() >= kShortestPasscode)
-        password = CXString::Formatted(u"@PJL COMMENT OID_ATT_JOB_PASSWORD \"%s\";\n",
-                                       Clean(XorScramblePasscode(passcode)));
+        password =
+            CXString::Formatted(u"@PJL COMMENT OID_ATT_JOB_PASSWORD \"%s\";\n", Clean(XorScramblePasscode(passcode)));
     const bool hasPassword = !password.IsEmpty();
     constexpr char16_t kSecureJobType[] = u"@PJL COMMENT OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_SECURE_PRINT;\n";
 
     CXString text;
     switch (job_.jobType) {
-    case VAL_JOB_TYPE_NORMAL:
-        text = CXString(u"@PJL COMMENT OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PRINT;\n");
-        break;
-    case VAL_JOB_TYPE_SECURE:
-        if (hasPassword)
-            text = CXString(kSecureJobType) + password;
-        break;
-    case VAL_JOB_TYPE_DELAYED: {
-        const UtcTime::LocalTime at = PrintAfterTime(settings);
-        text = CXString::Formatted(u"@PJL COMMENT OID_ATT_JOB_PRINT_AFTER \"%04d%02d%02d%02d%02d%02d\";\n", at.year,
-                                   at.month, at.day, at.hour, at.minute, at.second);
-        break;
-    }
-    case VAL_JOB_TYPE_FAX:
-        text = CXString(u"@PJL COMMENT OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_FAX_SEND;\n");
-        break;
-    case VAL_JOB_TYPE_PROOF:
-        text = CXString(u"@PJL COMMENT OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PROOF_PRINT;\n");
-        break;
-    case VAL_JOB_TYPE_STORED: {
-        AttributeBytesIndexedList savedJob;
-        const AttributeBytesIndexedList saved = SavedJobSettings(settings, &savedJob);
-        const std::int32_t disposition = savedJob.GetOptionValue(FEAT_SAVE_DISPOSITION);
-        if (disposition == VAL_DISPOSITION_SAVE)
-            text += CXString(u"@PJL COMMENT OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_SAVE_ONLY;\n");
-        else if (disposition == VAL_DISPOSITION_PRINT_AND_SAVE)
-            text += CXString(u"@PJL COMMENT OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_PRINT_SAVE;\n");
-        bool found = false;
-        const CXString location = saved.GetNewValueId(FEAT_SAVE_LOCATION, &found);
-        if (found && !location.IsEmpty())
-            text.AppendFormat(u"@PJL COMMENT OID_ATT_SAVE_LOCATION \"%s\";\n", Clean(location));
-        text.AppendFormat(u"@PJL COMMENT OID_ATT_SAVE_NAME \"%s\";\n",
-                          Clean(job_.savedJobName.IsEmpty() ? job_.jobName : job_.savedJobName));
-        if (saved.GetOptionValue(FEAT_SAVED_JOB_ACCESS) == VAL_SAVED_JOB_PRIVATE && hasPassword)
-            text += CXString(kSecureJobType) + password;
-        break;
-    }
-    default:
-        break;
+        case VAL_JOB_TYPE_NORMAL:
+            text = CXString(u"@PJL COMMENT OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PRINT;\n");
+            break;
+        case VAL_JOB_TYPE_SECURE:
+            if (hasPassword)
+                text = CXString(kSecureJobType) + password;
+            break;
+        case VAL_JOB_TYPE_DELAYED: {
+            const UtcTime::LocalTime at = PrintAfterTime(settings);
+            text = CXString::Formatted(u"@PJL COMMENT OID_ATT_JOB_PRINT_AFTER \"%04d%02d%02d%02d%02d%02d\";\n", at.year,
+                                       at.month, at.day, at.hour, at.minute, at.second);
+            break;
+        }
+        case VAL_JOB_TYPE_FAX:
+            text = CXString(u"@PJL COMMENT OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_FAX_SEND;\n");
+            break;
+        case VAL_JOB_TYPE_PROOF:
+            text = CXString(u"@PJL COMMENT OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PROOF_PRINT;\n");
+            break;
+        case VAL_JOB_TYPE_STORED: {
+            AttributeBytesIndexedList savedJob;
+            const AttributeBytesIndexedList saved = SavedJobSettings(settings, &savedJob);
+            const std::int32_t disposition = savedJob.GetOptionValue(FEAT_SAVE_DISPOSITION);
+            if (disposition == VAL_DISPOSITION_SAVE)
+                text += CXString(u"@PJL COMMENT OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_SAVE_ONLY;\n");
+            else if (disposition == VAL_DISPOSITION_PRINT_AND_SAVE)
+                text += CXString(u"@PJL COMMENT OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_PRINT_SAVE;\n");
+            bool found = false;
+            const CXString location = saved.GetNewValueId(FEAT_SAVE_LOCATION, &found);
+            if (found && !location.IsEmpty())
+                text.AppendFormat(u"@PJL COMMENT OID_ATT_SAVE_LOCATION \"%s\";\n", Clean(location));
+            text.AppendFormat(u"@PJL COMMENT OID_ATT_SAVE_NAME \"%s\";\n",
+                              Clean(job_.savedJobName.IsEmpty() ? job_.jobName : job_.savedJobName));
+            if (saved.GetOptionValue(FEAT_SAVED_JOB_ACCESS) == VAL_SAVED_JOB_PRIVATE && hasPassword)
+                text += CXString(kSecureJobType) + password;
+            break;
+        }
+        default:
+            break;
     }
     QueueText(queue, text, PSINJECT_BEGINSTREAM);
 
@@ -474,10 +471,10 @@ void TPSInsertionCode::AddLJobHeader(HANDLE, XOemPdev& pdev, XDevmode& settings,
     CXString host;
     pdev.GetTextProperty(PDEVPROP_HOST_NAME, host);
     if (!host.IsEmpty())
-        QueueText(queue,
-                  CXString::Formatted(u"@PJL LJOBINFO USERID = \"%s\" HOSTID = \"%s\"\n", Clean(job_.userName),
-                                      Clean(host)),
-                  PjlProloguePoint);
+        QueueText(
+            queue,
+            CXString::Formatted(u"@PJL LJOBINFO USERID = \"%s\" HOSTID = \"%s\"\n", Clean(job_.userName), Clean(host)),
+            PjlProloguePoint);
     if (!job_.userName.IsEmpty())
         QueueText(queue, CXString::Formatted(u"@PJL SET USERNAME=\"%s\"\n", Clean(job_.userName)), PjlProloguePoint);
     QueueText(queue, CXString(u"@PJL SET LBLANKPAGES=PRINT\n"), PjlProloguePoint);
@@ -514,12 +511,11 @@ void TPSInsertionCode::AddLJobHeader(HANDLE, XOemPdev& pdev, XDevmode& settings,
 
     const bool staple = HasOptionValue(docProp, FEAT_FINISHING, VAL_STAPLE_SINGLE_PORTRAIT) &&
                         AllowsCollatedStaple(pdev, features, VAL_STAPLE_SINGLE_PORTRAIT);
-    QueueText(queue, CXString(staple ? u"@PJL SET LSTAPLE = ON\n" : u"@PJL SET LSTAPLE = OFF\n"),
-              PSINJECT_BEGINSTREAM);
+    QueueText(queue, CXString(staple ? u"@PJL SET LSTAPLE = ON\n" : u"@PJL SET LSTAPLE = OFF\n"), PSINJECT_BEGINSTREAM);
 }
 
-void TPSInsertionCode::AddJobAttrHeader(HANDLE printer, XOemPdev& pdev, XDevmode& settings,
-                                        MsFeatureManager&, InsertionQueue& queue, bool separatorPage)
+void TPSInsertionCode::AddJobAttrHeader(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager&,
+                                        InsertionQueue& queue, bool separatorPage)
 {
     const std::uint32_t codePage = job_.codePage;
     const bool utf8 = codePage == kUtf8CodePage;
@@ -542,53 +538,53 @@ void TPSInsertionCode::AddJobAttrHeader(HANDLE printer, XOemPdev& pdev, XDevmode
 
     CXString text;
     switch (job_.jobType) {
-    case VAL_JOB_TYPE_PROOF:
-        text = modePrinter + holdProof + user + name;
-        break;
-    case VAL_JOB_TYPE_MAILBOX: {
-        text = modePrinter + CXString(u"@PJL SET COPIES=1\n@PJL SET QTY=1\n@PJL SET DUPLEX=OFF\n") +
-               CXString(u"@PJL SET JOBATTR=\"@SPSE=OFF\"\n") + holdBox;
-        bool found = false;
-        const std::int32_t box = SavedJobSettings(settings).GetIntegerValue(FEAT_MAILBOX_NUMBER, &found);
-        if (found)
-            text.AppendFormat(u"@PJL SET BOXNUMBER=%d\n", box);
-        text += name;
-        if (settings.GetBooleanValueFromAttributeBytes(FEAT_MAILBOX_PASSCODE) && !boxKey.IsEmpty())
-            text += boxKey;
-        break;
-    }
-    case VAL_JOB_TYPE_FAX:
-        text = modeFax + CXString(u"@PJL SET COPIES=1\n");
-        break;
-    case VAL_JOB_TYPE_DELAYED: {
-        const UtcTime::LocalTime at = PrintAfterTime(settings);
-        text = modePrinter + name;
-        text.AppendFormat(u"@PJL SET JOBATTR=\"@PRTM=%04d:%02d:%02d:%02d:%02d\"\n", at.year, at.month, at.day, at.hour,
-                          at.minute);
-        break;
-    }
-    case VAL_JOB_TYPE_SECURE: {
-        bool found = false;
-        const std::int32_t mode = settings.GetOptionValueFromAttributeBytes(FEAT_SECURE_PRINT_MODE, &found);
-        if (found && mode == VAL_SECURE_PRINT_WITHOUT_PASSCODE)
-            text = modePrinter + holdStore + user + name;
-        else
-            text = modePrinter + holdStore + holdKey + user + name;
-        break;
-    }
-    case VAL_JOB_TYPE_NORMAL: {
-        bool found = false;
-        const CXString jobMode =
-            SanitizePjlValue(settings.GetStringValueFromAttributeBytes(FEAT_JOB_MODE, &found), PjlValueForm::Alphanumeric);
-        text = found && !jobMode.IsEmpty() ? CXString::Formatted(u"@PJL JOB MODE=%s\n", jobMode) : modePrinter;
-        found = false;
-        const CXString attribute = settings.GetStringValueFromAttributeBytes(FEAT_JOB_ATTRIBUTE_TEXT, &found);
-        if (found && !attribute.IsEmpty())
-            text = CXString::Formatted(u"%s@PJL SET JOBATTR=\"@JOET=%s\"\n", text, Clean(attribute));
-        break;
-    }
-    default:
-        break;
+        case VAL_JOB_TYPE_PROOF:
+            text = modePrinter + holdProof + user + name;
+            break;
+        case VAL_JOB_TYPE_MAILBOX: {
+            text = modePrinter + CXString(u"@PJL SET COPIES=1\n@PJL SET QTY=1\n@PJL SET DUPLEX=OFF\n") +
+                   CXString(u"@PJL SET JOBATTR=\"@SPSE=OFF\"\n") + holdBox;
+            bool found = false;
+            const std::int32_t box = SavedJobSettings(settings).GetIntegerValue(FEAT_MAILBOX_NUMBER, &found);
+            if (found)
+                text.AppendFormat(u"@PJL SET BOXNUMBER=%d\n", box);
+            text += name;
+            if (settings.GetBooleanValueFromAttributeBytes(FEAT_MAILBOX_PASSCODE) && !boxKey.IsEmpty())
+                text += boxKey;
+            break;
+        }
+        case VAL_JOB_TYPE_FAX:
+            text = modeFax + CXString(u"@PJL SET COPIES=1\n");
+            break;
+        case VAL_JOB_TYPE_DELAYED: {
+            const UtcTime::LocalTime at = PrintAfterTime(settings);
+            text = modePrinter + name;
+            text.AppendFormat(u"@PJL SET JOBATTR=\"@PRTM=%04d:%02d:%02d:%02d:%02d\"\n", at.year, at.month, at.day,
+                              at.hour, at.minute);
+            break;
+        }
+        case VAL_JOB_TYPE_SECURE: {
+            bool found = false;
+            const std::int32_t mode = settings.GetOptionValueFromAttributeBytes(FEAT_SECURE_PRINT_MODE, &found);
+            if (found && mode == VAL_SECURE_PRINT_WITHOUT_PASSCODE)
+                text = modePrinter + holdStore + user + name;
+            else
+                text = modePrinter + holdStore + holdKey + user + name;
+            break;
+        }
+        case VAL_JOB_TYPE_NORMAL: {
+            bool found = false;
+            const CXString jobMode = SanitizePjlValue(settings.GetStringValueFromAttributeBytes(FEAT_JOB_MODE, &found),
+                                                      PjlValueForm::Alphanumeric);
+            text = found && !jobMode.IsEmpty() ? CXString::Formatted(u"@PJL JOB MODE=%s\n", jobMode) : modePrinter;
+            found = false;
+            const CXString attribute = settings.GetStringValueFromAttributeBytes(FEAT_JOB_ATTRIBUTE_TEXT, &found);
+            if (found && !attribute.IsEmpty())
+                text = CXString::Formatted(u"%s@PJL SET JOBATTR=\"@JOET=%s\"\n", text, Clean(attribute));
+            break;
+        }
+        default:
+            break;
     }
     QueueText(queue, text, PjlProloguePoint, codePage);
 
@@ -630,8 +626,7 @@ void TPSInsertionCode::AddJobAttrHeader(HANDLE printer, XOemPdev& pdev, XDevmode
     const bool startSheet = (job_.jobType == VAL_JOB_TYPE_NORMAL || job_.jobType == VAL_JOB_TYPE_PROOF) &&
                             settings.GetOptionValueFromAttributeBytes(FEAT_BANNER_SHEET) == VAL_START_SHEET_FULL &&
                             !separatorPage;
-    QueueText(queue,
-              CXString(startSheet ? u"@PJL SET JOBATTR=\"@BANR=START\"\n" : u"@PJL SET JOBATTR=\"@BANR=OFF\"\n"),
+    QueueText(queue, CXString(startSheet ? u"@PJL SET JOBATTR=\"@BANR=START\"\n" : u"@PJL SET JOBATTR=\"@BANR=OFF\"\n"),
               PjlProloguePoint);
 
     // The accounting attributes (FormatAccountingAttributes) take their place here once the job's
@@ -640,30 +635,30 @@ void TPSInsertionCode::AddJobAttrHeader(HANDLE printer, XOemPdev& pdev, XDevmode
     AttributeBytesIndexedList& docProp = settings.GetDocPropAttributeBytesIndexedList();
     AttributeBytesIndexedList booklet;
     AttributeBytesIndexedList foldTrim;
-    const bool hasFoldTrim =
-        docProp.GetCollection(FEAT_BOOKLET_FINISHING, booklet) && booklet.GetCollection(FEAT_SQUARE_FOLD_TRIM, foldTrim);
+    const bool hasFoldTrim = docProp.GetCollection(FEAT_BOOKLET_FINISHING, booklet) &&
+                             booklet.GetCollection(FEAT_SQUARE_FOLD_TRIM, foldTrim);
     if (hasFoldTrim) {
         bool found = false;
         const std::int32_t fold = foldTrim.GetOptionValue(FEAT_SQUARE_FOLD, &found);
         const char16_t* level = nullptr;
         switch (fold) {
-        case VAL_SQUARE_FOLD_LEVEL_5:
-            level = u"LEVEL5";
-            break;
-        case VAL_SQUARE_FOLD_LEVEL_4:
-            level = u"LEVEL4";
-            break;
-        case VAL_SQUARE_FOLD_LEVEL_3:
-            level = u"LEVEL3";
-            break;
-        case VAL_SQUARE_FOLD_LEVEL_2:
-            level = u"LEVEL2";
-            break;
-        case VAL_SQUARE_FOLD_LEVEL_1:
-            level = u"LEVEL1";
-            break;
-        default:
-            break;
+            case VAL_SQUARE_FOLD_LEVEL_5:
+                level = u"LEVEL5";
+                break;
+            case VAL_SQUARE_FOLD_LEVEL_4:
+                level = u"LEVEL4";
+                break;
+            case VAL_SQUARE_FOLD_LEVEL_3:
+                level = u"LEVEL3";
+                break;
+            case VAL_SQUARE_FOLD_LEVEL_2:
+                level = u"LEVEL2";
+                break;
+            case VAL_SQUARE_FOLD_LEVEL_1:
+                level = u"LEVEL1";
+                break;
+            default:
+                break;
         }
         if (!found)
             level = u"OFF";

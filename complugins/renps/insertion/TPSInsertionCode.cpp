@@ -190,24 +190,24 @@ void TPSInsertionCode::SavePageValuesInPdev(XOemPdev& pdev, XDevmode& settings, 
 void TPSInsertionCode::SetQueueNupAndDuplex(XDevmode& settings, MsFeatureManager& features, InsertionQueue& queue)
 {
     switch (settings.GetOptionValueFromAttributeBytes(FEAT_PAGES_PER_SHEET)) {
-    case VAL_NUP_2:
-        queue.SetNupCount(2);
-        break;
-    case VAL_NUP_4:
-        queue.SetNupCount(4);
-        break;
-    case VAL_NUP_6:
-        queue.SetNupCount(6);
-        break;
-    case VAL_NUP_9:
-        queue.SetNupCount(9);
-        break;
-    case VAL_NUP_16:
-        queue.SetNupCount(16);
-        break;
-    default:
-        queue.SetNupCount(1);
-        break;
+        case VAL_NUP_2:
+            queue.SetNupCount(2);
+            break;
+        case VAL_NUP_4:
+            queue.SetNupCount(4);
+            break;
+        case VAL_NUP_6:
+            queue.SetNupCount(6);
+            break;
+        case VAL_NUP_9:
+            queue.SetNupCount(9);
+            break;
+        case VAL_NUP_16:
+            queue.SetNupCount(16);
+            break;
+        default:
+            queue.SetNupCount(1);
+            break;
     }
     queue.SetDuplex(features.GetMsOptionFeatureValue(FEAT_MS_INTERNAL_SIDES_IMAGED) != VAL_SIMPLEX);
 }

@@ -101,16 +101,16 @@ public:
     // The family generators, each run by GenerateFamilyFeatures for its products.
     void GeneratePrintTicketFeatures(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
                                      InsertionQueue& queue);
-    void GenerateGenericDriverFeatures(HANDLE printer, XOemPdev& pdev, XDevmode& settings,
-                                       MsFeatureManager& features, InsertionQueue& queue);
+    void GenerateGenericDriverFeatures(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
+                                       InsertionQueue& queue);
     void GeneratePageDeviceDictionaryFeatures(HANDLE printer, XOemPdev& pdev, XDevmode& settings,
                                               MsFeatureManager& features, InsertionQueue& queue);
-    void GenerateOidOrPjlCommentFeatures(HANDLE printer, XOemPdev& pdev, XDevmode& settings,
-                                         MsFeatureManager& features, InsertionQueue& queue);
+    void GenerateOidOrPjlCommentFeatures(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
+                                         InsertionQueue& queue);
     void GenerateBasicFeatures(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
                                InsertionQueue& queue);
-    void GenerateCustomProcSetFeatures(HANDLE printer, XOemPdev& pdev, XDevmode& settings,
-                                       MsFeatureManager& features, InsertionQueue& queue);
+    void GenerateCustomProcSetFeatures(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
+                                       InsertionQueue& queue);
     void GenerateVirtualColorDeviceFeatures(HANDLE printer, XOemPdev& pdev, XDevmode& settings,
                                             MsFeatureManager& features, InsertionQueue& queue);
 

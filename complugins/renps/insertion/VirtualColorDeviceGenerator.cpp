@@ -2,7 +2,8 @@
 // with its own work; until then it adds nothing.
 #include "renps/insertion/TPSInsertionCode.h"
 
-void TPSInsertionCode::GenerateVirtualColorDeviceFeatures(HANDLE, XOemPdev&, XDevmode&, MsFeatureManager&, InsertionQueue&)
+void TPSInsertionCode::GenerateVirtualColorDeviceFeatures(HANDLE, XOemPdev&, XDevmode&, MsFeatureManager&,
+                                                          InsertionQueue&)
 {
     Step(u"GenerateVirtualColorDeviceFeatures");
 }

@@ -15,8 +15,9 @@ namespace {
 // digits stay printable: the hold key's characters lie below every printable character, the
 // encrypt key's low bytes above ASCII.
 constexpr char16_t kHoldKey[] = u"\x0001\x0002\x0003\x0001\x0002\x0003\x0001\x0002\x0003\x0001";
-constexpr char16_t kEncryptKey[] = u"\x00A5\x00C3\x009E\x00F1\x00B7\x008D\x00E9\x00D2\x0096\x00AB"
-                                   u"\x00C8\x00F4\x0087\x00BD\x00E3\x009A\x00D6\x00B1\x00CF\x008B";
+constexpr char16_t kEncryptKey[] =
+    u"\x00A5\x00C3\x009E\x00F1\x00B7\x008D\x00E9\x00D2\x0096\x00AB"
+    u"\x00C8\x00F4\x0087\x00BD\x00E3\x009A\x00D6\x00B1\x00CF\x008B";
 
 static_assert(std::size(kHoldKey) - 1 == BuiltInSecrets::kHoldKeyLength);
 static_assert(std::size(kEncryptKey) - 1 == BuiltInSecrets::kEncryptKeyLength);

@@ -31,11 +31,10 @@ std::int64_t FloorDivide(std::int64_t a, std::int64_t b)
 }  // namespace
 
 UtcTime::UtcTime(const AttributeBytesDateTime& time)
-    : milliseconds_(DaysFromCivil(time.GetYear(), static_cast<unsigned>(time.GetMonth()),
-                                  static_cast<unsigned>(time.GetDay())) *
-                        kMillisecondsPerDay +
-                    ((time.GetHour() * 60 + time.GetMinute()) * 60 + time.GetSecond()) * 1000LL +
-                    time.GetMillisecond())
+    : milliseconds_(
+          DaysFromCivil(time.GetYear(), static_cast<unsigned>(time.GetMonth()), static_cast<unsigned>(time.GetDay())) *
+              kMillisecondsPerDay +
+          ((time.GetHour() * 60 + time.GetMinute()) * 60 + time.GetSecond()) * 1000LL + time.GetMillisecond())
 {
 }
 

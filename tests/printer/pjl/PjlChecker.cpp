@@ -301,12 +301,12 @@ std::vector<std::string> CheckPjl(std::string_view stream, PjlDialect dialect)
 
     for (std::size_t p = 1; p < parts.size(); ++p) {
         const PjlPart& part = parts[p];
-        const std::size_t pdlOffset = part.offset + static_cast<std::size_t>(part.pdl.data() -
-                                                                             stream.substr(part.offset).data());
+        const std::size_t pdlOffset =
+            part.offset + static_cast<std::size_t>(part.pdl.data() - stream.substr(part.offset).data());
         const bool pdlAllowed = part.languageSwitch || (dialect == PjlDialect::NoLanguageSwitch && p == header);
         if (!pdlAllowed && !part.pdl.empty())
-            faults.push_back(At(pdlOffset) + ": text that is no PJL without a language switch: \"" +
-                             Shown(part.pdl) + "\"");
+            faults.push_back(At(pdlOffset) + ": text that is no PJL without a language switch: \"" + Shown(part.pdl) +
+                             "\"");
         else
             FindPjlInside(part.pdl, pdlOffset, faults);
     }

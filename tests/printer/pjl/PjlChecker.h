@@ -32,7 +32,7 @@ enum class PjlDialect {
 // One option of a PJL line: "NAME", "NAME=VALUE" or, for a command modifier, "NAME:VALUE".
 struct PjlOption {
     std::string name;
-    std::string value;    // without its quotes
+    std::string value;  // without its quotes
     bool hasValue = false;
     bool quoted = false;  // the value was a quoted string
     bool modifier = false;
@@ -44,7 +44,7 @@ struct PjlLine {
     std::string text;        // without its line end
     std::string command;     // upper-cased, as PJL compares commands
     std::vector<PjlOption> options;
-    std::string words;       // the rest of a COMMENT or ECHO line
+    std::string words;  // the rest of a COMMENT or ECHO line
 };
 
 // Parses one line (without its line end); the fault when it is no PJL line by the grammar.
@@ -53,10 +53,10 @@ std::optional<std::string> ParsePjlLine(std::string_view line, PjlLine& parsed);
 // One part of the stream: what follows a universal exit (or, for the first, what precedes the
 // first one).
 struct PjlPart {
-    std::size_t offset = 0;            // where the part's bytes start
-    std::vector<PjlLine> lines;        // its PJL lines, up to the language switch
-    bool languageSwitch = false;       // it switches to a page description language
-    std::string_view pdl;              // what follows the switch, or text that is no PJL
+    std::size_t offset = 0;       // where the part's bytes start
+    std::vector<PjlLine> lines;   // its PJL lines, up to the language switch
+    bool languageSwitch = false;  // it switches to a page description language
+    std::string_view pdl;         // what follows the switch, or text that is no PJL
 };
 
 // The stream's parts and the faults of their lines.

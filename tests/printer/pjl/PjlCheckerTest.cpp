@@ -49,8 +49,8 @@ TEST(PjlChecker, SoundStreamsOfEachDialectPass)
          kExit + "@PJL SET LPARM : PCL SYMSET=ROMAN8\n@PJL SET TOPMARGIN = -1.5\n@PJL ENTER LANGUAGE = PCL\nE\n" +
              kExit + "@PJL EOJ\n",
          PjlDialect::LanguageSwitch},
-        {"fax: the header ends without a switch", kExit + "@PJL JOB MODE=DIRECTFAX\n@PJL SET COPIES=1\n%!PS\n" +
-                                                       kExit + "@PJL EOJ\n",
+        {"fax: the header ends without a switch",
+         kExit + "@PJL JOB MODE=DIRECTFAX\n@PJL SET COPIES=1\n%!PS\n" + kExit + "@PJL EOJ\n",
          PjlDialect::NoLanguageSwitch},
         {"no PJL at all", "%!PS-Adobe-3.0\n%%Title: x\nshowpage\n", PjlDialect::None},
     };
@@ -77,8 +77,8 @@ TEST(PjlChecker, EachFaultIsNamed)
          PjlDialect::LanguageSwitch, "does not close"},
         {"an exit inside a quoted value", kExit + "@PJL JOB NAME = \"a" + kExit + "@PJL SET HOLD=OFF\n" + ps + end,
          PjlDialect::LanguageSwitch, "without a line feed"},
-        {"a carriage return inside a line", kExit + "@PJL JOB NAME = \"a\rb\"\n" + ps + end,
-         PjlDialect::LanguageSwitch, "control byte \\x0D"},
+        {"a carriage return inside a line", kExit + "@PJL JOB NAME = \"a\rb\"\n" + ps + end, PjlDialect::LanguageSwitch,
+         "control byte \\x0D"},
         {"an odd quote in a comment", kExit + "@PJL COMMENT OID_ATT_JOB_NAME \"a\"b\"\n" + ps + end,
          PjlDialect::LanguageSwitch, "do not close"},
         {"an option value that is no word", kExit + "@PJL JOB MODE=?PRINTER\n" + ps + end, PjlDialect::LanguageSwitch,

@@ -42,8 +42,8 @@ public:
     explicit PasscodeModel(const std::string& features)
     {
         const std::filesystem::path file = folder_.Path() / "datamodel.json";
-        std::ofstream(file, std::ios::binary) << "{\"dataModel\": 1, \"features\": [" << features
-                                              << "], \"constraints\": []}";
+        std::ofstream(file, std::ios::binary)
+            << "{\"dataModel\": 1, \"features\": [" << features << "], \"constraints\": []}";
         const CXString path = CXString::FromMultiByte(platform::WindowsPath(file.string()), 65001);
         manager_ = DelayImports::DataModelLibrary().Models().CreateDataModelManager(
             DataModelCodes::SETTINGS_SCOPE_DOCUMENT, path, nullptr, nullptr, false, true);
@@ -104,24 +104,42 @@ TEST(PasscodeRules, LengthsAndCharactersComeFromTheModelOrTheDefaults)
     };
     const Case cases[] = {
         {"secure print, unsupported", "", FEAT_SECURE_PRINT_PASSCODE, {0, 12, u"0123456789", false}},
-        {"secure print by its other number, unsupported", "", FEAT_SECURE_PRINT_PASSCODE_RULES,
+        {"secure print by its other number, unsupported",
+         "",
+         FEAT_SECURE_PRINT_PASSCODE_RULES,
          {0, 12, u"0123456789", false}},
         {"saved job, unsupported", "", FEAT_SAVED_JOB_PASSCODE, {0, 20, u"0123456789", false}},
-        {"saved job by its other number, unsupported", "", FEAT_SAVED_JOB_PASSCODE_RULES,
+        {"saved job by its other number, unsupported",
+         "",
+         FEAT_SAVED_JOB_PASSCODE_RULES,
          {0, 20, u"0123456789", false}},
-        {"secure print from its capability", kSecurePasscode, FEAT_SECURE_PRINT_PASSCODE_RULES,
+        {"secure print from its capability",
+         kSecurePasscode,
+         FEAT_SECURE_PRINT_PASSCODE_RULES,
          {4, 8, u"0123456789", true}},
-        {"saved job from its capability inside the saved job", kSavedJobPasscode, FEAT_SAVED_JOB_PASSCODE,
+        {"saved job from its capability inside the saved job",
+         kSavedJobPasscode,
+         FEAT_SAVED_JOB_PASSCODE,
          {5, 16, u"0123456789ABCDEF", true}},
-        {"a six-character product", kSecurePasscode + "," + kSavedJobPasscode + "," + SixCharacterProduct("PM25", "true"),
-         FEAT_SAVED_JOB_PASSCODE_RULES, {6, 6, u"0123456789ABCDEF", true}},
-        {"a six-character product, secure print", kSecurePasscode + "," + SixCharacterProduct("PM27", "true"),
-         FEAT_SECURE_PRINT_PASSCODE, {6, 6, u"0123456789", true}},
-        {"six characters off", kSecurePasscode + "," + SixCharacterProduct("PM24", "false"),
-         FEAT_SECURE_PRINT_PASSCODE, {4, 8, u"0123456789", true}},
-        {"six characters not in the model", kSecurePasscode + "," + SixCharacterProduct("PM26", ""),
-         FEAT_SECURE_PRINT_PASSCODE, {4, 8, u"0123456789", true}},
-        {"another product", kSecurePasscode + "," + SixCharacterProduct("PM28", "true"), FEAT_SECURE_PRINT_PASSCODE,
+        {"a six-character product",
+         kSecurePasscode + "," + kSavedJobPasscode + "," + SixCharacterProduct("PM25", "true"),
+         FEAT_SAVED_JOB_PASSCODE_RULES,
+         {6, 6, u"0123456789ABCDEF", true}},
+        {"a six-character product, secure print",
+         kSecurePasscode + "," + SixCharacterProduct("PM27", "true"),
+         FEAT_SECURE_PRINT_PASSCODE,
+         {6, 6, u"0123456789", true}},
+        {"six characters off",
+         kSecurePasscode + "," + SixCharacterProduct("PM24", "false"),
+         FEAT_SECURE_PRINT_PASSCODE,
+         {4, 8, u"0123456789", true}},
+        {"six characters not in the model",
+         kSecurePasscode + "," + SixCharacterProduct("PM26", ""),
+         FEAT_SECURE_PRINT_PASSCODE,
+         {4, 8, u"0123456789", true}},
+        {"another product",
+         kSecurePasscode + "," + SixCharacterProduct("PM28", "true"),
+         FEAT_SECURE_PRINT_PASSCODE,
          {4, 8, u"0123456789", true}},
     };
     for (const Case& c : cases) {
@@ -344,9 +362,9 @@ TEST_F(PasscodeScramblers, Base64FollowsTheRfcAndRefusesAnOutputTooSmall)
         const char* input;
         const char* expected;
     };
-    for (const Case& c : {Case{"", ""}, Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"},
-                          Case{"foob", "Zm9vYg=="}, Case{"fooba", "Zm9vYmE="}, Case{"foobar", "Zm9vYmFy"},
-                          Case{"\xff\xfe\xfd", "//79"}}) {
+    for (const Case& c :
+         {Case{"", ""}, Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"}, Case{"foob", "Zm9vYg=="},
+          Case{"fooba", "Zm9vYmE="}, Case{"foobar", "Zm9vYmFy"}, Case{"\xff\xfe\xfd", "//79"}}) {
         SCOPED_TRACE(c.input);
         const std::string input = c.input;
         std::array<char, 16> output{};

@@ -43,9 +43,8 @@ TEST(FeatureBlocks, TextBecomesAnInsertionInItsCodePage)
         PdlInsertion record(77, ByteBuffer("old", 3), 9, REPEAT_EVERY_PAGE);
         record.emitted = true;
         record.lastPage = 4;
-        const bool made =
-            TPSInsertionCode::MakeInsertionFromText(record, 175, CXString(c.text), FeatureCodePoint,
-                                                    REPEAT_ONCE_PER_CHANGE, c.codePage);
+        const bool made = TPSInsertionCode::MakeInsertionFromText(record, 175, CXString(c.text), FeatureCodePoint,
+                                                                  REPEAT_ONCE_PER_CHANGE, c.codePage);
         EXPECT_EQ(made, c.made);
         if (!c.made) {
             EXPECT_EQ(Bytes(record), "old") << "the record is left as it was";
@@ -64,15 +63,15 @@ TEST(FeatureBlocks, TextBecomesAnInsertionInItsCodePage)
 
 TEST(FeatureBlocks, TheFeatureBlockWrappers)
 {
-    EXPECT_EQ(TPSInsertionCode::MakeFeatureBlock(CXString(u"Duplex"), CXString(u"NoTumble"), CXString(u"code 100%"))
-                  .ToUtf8(),
-              "\nfeaturebegin{\n%%BeginFeature: *Duplex NoTumble\n\tcode 100%\n%%EndFeature\n}featurecleanup\n");
+    EXPECT_EQ(
+        TPSInsertionCode::MakeFeatureBlock(CXString(u"Duplex"), CXString(u"NoTumble"), CXString(u"code 100%")).ToUtf8(),
+        "\nfeaturebegin{\n%%BeginFeature: *Duplex NoTumble\n\tcode 100%\n%%EndFeature\n}featurecleanup\n");
     EXPECT_EQ(TPSInsertionCode::MakeFeatureBlock(CXString(u"MediaType"), CXString(), CXString(u"x")).ToUtf8(),
               "\nfeaturebegin{\n%%BeginFeature: *MediaType \n\tx\n%%EndFeature\n}featurecleanup\n")
         << "an empty option keyword keeps the space";
-    EXPECT_EQ(TPSInsertionCode::MakeNonPpdFeatureBlock(CXString(u"Staple"), CXString(u"/Left"), CXString(u"pop"))
-                  .ToUtf8(),
-              "\nfeaturebegin{\n%%BeginNonPPDFeature: *Staple /Left\n/Left pop\n%%EndNonPPDFeature\n}featurecleanup\n");
+    EXPECT_EQ(
+        TPSInsertionCode::MakeNonPpdFeatureBlock(CXString(u"Staple"), CXString(u"/Left"), CXString(u"pop")).ToUtf8(),
+        "\nfeaturebegin{\n%%BeginNonPPDFeature: *Staple /Left\n/Left pop\n%%EndNonPPDFeature\n}featurecleanup\n");
 }
 
 TEST(FeatureBlocks, HexTextEncodesTheJobsBytes)
@@ -83,10 +82,12 @@ TEST(FeatureBlocks, HexTextEncodesTheJobsBytes)
         const char* hex;
     };
     const Case cases[] = {
-        {u"AB", 0, "4142"},           {u"\t", 0, "09"},           {u"\x01", 0, "01"},
-        {u"\u00ff", 0, "ff"},         {u"\u20ac", 0, "80"},       {u"\u0100", 0, "3f"},
-        {u"\u0100", 65001, "c480"},   {u"AB", 65001, "4142"},     {u"\u00e9", 65001, "c3a9"},
-        {u"", 0, ""},                 {u"1234", 0, "31323334"},   {u"\U0001F600", 65001, "f09f9880"},
+        {u"AB", 0, "4142"},         {u"\t", 0, "09"},
+        {u"\x01", 0, "01"},         {u"\u00ff", 0, "ff"},
+        {u"\u20ac", 0, "80"},       {u"\u0100", 0, "3f"},
+        {u"\u0100", 65001, "c480"}, {u"AB", 65001, "4142"},
+        {u"\u00e9", 65001, "c3a9"}, {u"", 0, ""},
+        {u"1234", 0, "31323334"},   {u"\U0001F600", 65001, "f09f9880"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hex);
@@ -145,8 +146,9 @@ protected:
 
 TEST_F(EmitterTest, CommandsOrTheOptionTableByTheLookUpFlagAndTheWrapMode)
 {
-    const std::string row = "\nfeaturebegin{\n%%BeginFeature: *RgbSource sRgb\n\t      userdict begin "
-                            "/X_UnspecRGBInterpret /X_ColorSpacesRGB def end\n%%EndFeature\n}featurecleanup\n";
+    const std::string row =
+        "\nfeaturebegin{\n%%BeginFeature: *RgbSource sRgb\n\t      userdict begin "
+        "/X_UnspecRGBInterpret /X_ColorSpacesRGB def end\n%%EndFeature\n}featurecleanup\n";
     const std::string rowCode = "      userdict begin /X_UnspecRGBInterpret /X_ColorSpacesRGB def end";
     // A command goes as the product has it: its quotes and its backslash-n stay.
     const std::string featureBlock = Block("", "/Feature \"level\" cmd\\n");
@@ -164,10 +166,20 @@ TEST_F(EmitterTest, CommandsOrTheOptionTableByTheLookUpFlagAndTheWrapMode)
         {"no look-up: the row's block", true, true, false, 0, VAL_COLOR_SRGB, {row}},
         {"look-up without commands: the row's block", false, false, true, 0, VAL_COLOR_SRGB, {row}},
         {"a value command only: its block, no row block", false, true, true, 0, VAL_COLOR_SRGB, {valueBlock}},
-        {"a feature command only: its block with an empty option keyword", true, false, true, 0, VAL_COLOR_SRGB,
+        {"a feature command only: its block with an empty option keyword",
+         true,
+         false,
+         true,
+         0,
+         VAL_COLOR_SRGB,
          {featureBlock}},
-        {"both commands: one insertion, the feature's block first, quotes kept", true, true, true, 0,
-         VAL_COLOR_SRGB, {featureBlock + valueBlock}},
+        {"both commands: one insertion, the feature's block first, quotes kept",
+         true,
+         true,
+         true,
+         0,
+         VAL_COLOR_SRGB,
+         {featureBlock + valueBlock}},
         {"the unwrapped form asks for no command: the row's code", true, true, true, 1, VAL_COLOR_SRGB, {rowCode}},
         {"an unknown wrap mode: nothing", false, false, false, 2, VAL_COLOR_SRGB, {}},
         {"a value in no row: nothing", false, false, true, 0, VAL_COLOR_SWOP, {}},

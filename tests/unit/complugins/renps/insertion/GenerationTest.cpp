@@ -96,13 +96,13 @@ TEST(Generation, EachExamplePrinterGetsTheHeaderOfItsDialect)
     const Case cases[] = {
         {"family-8434-virtual-colour",
          printer::PjlDialect::LanguageSwitch,
-         {kExit + "@PJL JOB NAME = \"" + name + "\"\n", "@PJL ENTER LANGUAGE = POSTSCRIPT\n", "%!PS\n",
-          "%%TLVbegin\n", "%%TLVend\n"},
+         {kExit + "@PJL JOB NAME = \"" + name + "\"\n", "@PJL ENTER LANGUAGE = POSTSCRIPT\n", "%!PS\n", "%%TLVbegin\n",
+          "%%TLVend\n"},
          jobStartEnd},
         {"generic-driver-pm12",
          printer::PjlDialect::LanguageSwitch,
-         {kExit + "@PJL JOB NAME = \"" + name + "\"\n", "@PJL ENTER LANGUAGE = POSTSCRIPT\n", "%!PS\n",
-          "%%TLVbegin\n", "%%TLVend\n"},
+         {kExit + "@PJL JOB NAME = \"" + name + "\"\n", "@PJL ENTER LANGUAGE = POSTSCRIPT\n", "%!PS\n", "%%TLVbegin\n",
+          "%%TLVend\n"},
          jobStartEnd},
         {"family-8431-oid-pjl-comment",
          printer::PjlDialect::LanguageSwitch,
@@ -166,23 +166,26 @@ TEST(Generation, TheStepsRunInTheirFixedOrderAndEachFamilyReachesItsGenerator)
         return first;
     };
     const Case cases[] = {
-        {"print ticket, whatever the family", P("PM86", VAL_CONTROLLER_FAMILY_MO, true),
+        {"print ticket, whatever the family",
+         P("PM86", VAL_CONTROLLER_FAMILY_MO, true),
          {u"Initialize", u"GenerateFamilyFeatures", u"GeneratePrintTicketFeatures", u"SavePageValuesInPdev"}},
         {"8430, product PM12: job start, generic driver", P("PM12", VAL_CONTROLLER_FAMILY_QUARNO),
          with(jobStart, {u"GenerateFamilyFeatures", u"GenerateGenericDriverFeatures", u"SavePageValuesInPdev",
                          u"WriteEndComment"})},
-        {"8430: page-device dictionary", P("PM80", VAL_CONTROLLER_FAMILY_QUARNO),
-         {u"Initialize", u"GenerateFamilyFeatures", u"GeneratePageDeviceDictionaryFeatures",
-          u"SavePageValuesInPdev"}},
+        {"8430: page-device dictionary",
+         P("PM80", VAL_CONTROLLER_FAMILY_QUARNO),
+         {u"Initialize", u"GenerateFamilyFeatures", u"GeneratePageDeviceDictionaryFeatures", u"SavePageValuesInPdev"}},
         {"8431, a PJL-comment product: hold header", P("PM20", VAL_CONTROLLER_FAMILY_MO),
          with(jobStart, {u"AddPjlHoldHeader", u"GenerateFamilyFeatures", u"GenerateOidOrPjlCommentFeatures",
                          u"SavePageValuesInPdev", u"WriteEndComment"})},
         {"8431, another product: no hold header", P("PM30", VAL_CONTROLLER_FAMILY_MO),
          with(jobStart, {u"GenerateFamilyFeatures", u"GenerateOidOrPjlCommentFeatures", u"SavePageValuesInPdev",
                          u"WriteEndComment"})},
-        {"8432: basic", P("PM82", VAL_CONTROLLER_FAMILY_LOX),
+        {"8432: basic",
+         P("PM82", VAL_CONTROLLER_FAMILY_LOX),
          {u"Initialize", u"GenerateFamilyFeatures", u"GenerateBasicFeatures", u"SavePageValuesInPdev"}},
-        {"8433: job attributes, then the custom procset", P("PM83", VAL_CONTROLLER_FAMILY_FERNEL),
+        {"8433: job attributes, then the custom procset",
+         P("PM83", VAL_CONTROLLER_FAMILY_FERNEL),
          {u"Initialize", u"GenerateFamilyFeatures", u"AddJobAttrPjlHeader", u"GenerateCustomProcSetFeatures",
           u"SavePageValuesInPdev"}},
         {"8434: job start, virtual colour device", P("PM84", VAL_CONTROLLER_FAMILY_CORVALEN),
@@ -191,10 +194,11 @@ TEST(Generation, TheStepsRunInTheirFixedOrderAndEachFamilyReachesItsGenerator)
         {"8434 on the foreign API: the hold header too", P("PM84", VAL_CONTROLLER_FAMILY_CORVALEN, false, true),
          with(jobStart, {u"AddPjlHoldHeader", u"GenerateFamilyFeatures", u"GenerateVirtualColorDeviceFeatures",
                          u"SavePageValuesInPdev", u"WriteEndComment"})},
-        {"11159: virtual colour device without job start", P("PM85", VAL_CONTROLLER_FAMILY_CORVALEN_B),
-         {u"Initialize", u"GenerateFamilyFeatures", u"GenerateVirtualColorDeviceFeatures",
-          u"SavePageValuesInPdev"}},
-        {"an unknown family: no generator", P("PM99", 9999),
+        {"11159: virtual colour device without job start",
+         P("PM85", VAL_CONTROLLER_FAMILY_CORVALEN_B),
+         {u"Initialize", u"GenerateFamilyFeatures", u"GenerateVirtualColorDeviceFeatures", u"SavePageValuesInPdev"}},
+        {"an unknown family: no generator",
+         P("PM99", 9999),
          {u"Initialize", u"GenerateFamilyFeatures", u"SavePageValuesInPdev"}},
     };
     for (const Case& c : cases) {
@@ -228,9 +232,9 @@ TEST(Generation, AGenerationThatThrowsLeavesTheQueueAsItWas)
     // The printer's device settings are damaged: the job-attribute header cannot read them.
     std::vector<BYTE> damaged = {0xFF, 0x01, 0x02};
     std::u16string name = u"XDeviceSettings";
-    ASSERT_EQ(SetPrinterDataW(bed.Printer(), name.data(), REG_BINARY, damaged.data(),
-                              static_cast<DWORD>(damaged.size())),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        SetPrinterDataW(bed.Printer(), name.data(), REG_BINARY, damaged.data(), static_cast<DWORD>(damaged.size())),
+        ERROR_SUCCESS);
     bed.Pdev().SetTextProperty(PDEVPROP_JOB_NAME, CXString(u"second"));
     bed.Queue().Invalidate();
     DWORD word = 0;

@@ -47,9 +47,9 @@ public:
     class TrayServices : public ApplicationFeatureServices {
     public:
         using ApplicationFeatureServices::ApplicationFeatureServices;
-        std::map<int, int> trayOfBin;         // GetTrayValueId
-        std::map<int, int> mediaTypeOfTray;   // GetTrayMediaTypeEnum (else VAL_UNSPECIFIED)
-        std::map<int, int> binOfTray;         // GetMsTrayId (else 0)
+        std::map<int, int> trayOfBin;        // GetTrayValueId
+        std::map<int, int> mediaTypeOfTray;  // GetTrayMediaTypeEnum (else VAL_UNSPECIFIED)
+        std::map<int, int> binOfTray;        // GetMsTrayId (else 0)
         ValueId GetTrayValueId(int bin) override;
         DataModelIds::tagValueEnum GetTrayMediaTypeEnum(const ValueId& tray) override;
         int GetMsTrayId(const ValueId& tray, bool skipLoaded) override;

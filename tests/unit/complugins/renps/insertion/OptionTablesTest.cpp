@@ -37,8 +37,8 @@ const OptionTableRow* RowOf(std::span<const OptionTableRow> run, std::int32_t va
 
 TEST(OptionTables, TwentySevenRunsOf233Rows)
 {
-    const std::vector<std::size_t> sizes = {8, 4, 2, 10, 2, 2, 3, 42, 22, 3, 5, 5, 5, 2,
-                                            3, 8, 6, 22, 38, 2, 2, 3, 2, 2, 2, 19, 9};
+    const std::vector<std::size_t> sizes = {8, 4, 2, 10, 2,  2, 3, 42, 22, 3, 5, 5,  5, 2,
+                                            3, 8, 6, 22, 38, 2, 2, 3,  2,  2, 2, 19, 9};
     ASSERT_EQ(kAllRuns.size(), sizes.size());
     std::size_t rows = 0;
     for (std::size_t r = 0; r < kAllRuns.size(); ++r) {
@@ -78,11 +78,10 @@ TEST(OptionTables, TheRowsThatDifferOnPurpose)
               "      (<<) cvx exec /ManualFeed true (>>) cvx exec setpagedevice\n"
               "(<<) cvx exec <</MediaPosition 5>> setpagedevice");
     // The first comment line ends in a line feed alone, the others in CR LF.
-    EXPECT_EQ(Text(kOidOutputColorCorrectionCommentRows[0].code),
-              "%%OID_ATT_COLOR_MODE OID_VAL_COLOR_MODE_NONE;\n");
+    EXPECT_EQ(Text(kOidOutputColorCorrectionCommentRows[0].code), "%%OID_ATT_COLOR_MODE OID_VAL_COLOR_MODE_NONE;\n");
     for (std::size_t i = 1; i < kOidOutputColorCorrectionCommentRows.size(); ++i)
-        EXPECT_EQ(Text(kOidOutputColorCorrectionCommentRows[i].code).substr(
-                      Text(kOidOutputColorCorrectionCommentRows[i].code).size() - 2),
+        EXPECT_EQ(Text(kOidOutputColorCorrectionCommentRows[i].code)
+                      .substr(Text(kOidOutputColorCorrectionCommentRows[i].code).size() - 2),
                   "\r\n");
     EXPECT_EQ(Text(RowOf(kOidOutputColorCorrectionRows, VAL_COLOR_CMYK_SIMULATION)->optionKeyword), "CMYKSimulation");
     // The procset's colours lack System-Default, Custom6 and Custom7; its first two rows are special.
@@ -151,12 +150,24 @@ TEST(OptionTables, EveryPostScriptRowRunsInGhostscript)
     // The runs whose rows are PostScript on their own (the short forms are pieces of a larger block,
     // the comment form is no PostScript).
     const std::span<const OptionTableRow> runs[] = {
-        kOidTlvInputSlotRows,      kOidResolutionRows,        kOidCollateRows,
-        kOidOutputBinRows,         kOidPageDeliveryRows,      kOidJobOffsetRows,
-        kOidDuplexRows,            kOidMediaTypeRows,         kOidMediaColorRows,
-        kOidRgbSourceRows,         kOidCmykSourceRows,        kOidOutputColorCorrectionRows,
-        kPrnQualityColorRows,      kPrnQualityEnhancementOnRows, kPrnQualityEnhancementOffRows,
-        kProcSetCollateRows,       kProcSetMediaColorRows,    kProcSetInputSlotRows,
+        kOidTlvInputSlotRows,
+        kOidResolutionRows,
+        kOidCollateRows,
+        kOidOutputBinRows,
+        kOidPageDeliveryRows,
+        kOidJobOffsetRows,
+        kOidDuplexRows,
+        kOidMediaTypeRows,
+        kOidMediaColorRows,
+        kOidRgbSourceRows,
+        kOidCmykSourceRows,
+        kOidOutputColorCorrectionRows,
+        kPrnQualityColorRows,
+        kPrnQualityEnhancementOnRows,
+        kPrnQualityEnhancementOffRows,
+        kProcSetCollateRows,
+        kProcSetMediaColorRows,
+        kProcSetInputSlotRows,
     };
     std::string program = kFeatureProlog;
     int count = 0;

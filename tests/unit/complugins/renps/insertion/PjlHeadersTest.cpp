@@ -60,7 +60,8 @@ std::vector<std::string> Records(InsertionQueue& queue, std::int32_t section)
     return LinesOf(text);
 }
 
-Header Generated(GeneratorTestBed& bed, const AttributeBytesIndexedList& settings, const CXString& user = CXString(u"anna"))
+Header Generated(GeneratorTestBed& bed, const AttributeBytesIndexedList& settings,
+                 const CXString& user = CXString(u"anna"))
 {
     bed.SetSettings(settings);
     Header header;
@@ -162,8 +163,8 @@ TEST(PjlJobStart, TheJobStartNamesTheJobAndHandsOverToPostScript)
         AttributeBytesIndexedList settings = JobOf(c.jobType);
         settings.SetCollection(FEAT_SAVED_JOB, SavedJob(VAL_DISPOSITION_SAVE, c.savedName, VAL_SAVED_JOB_PUBLIC));
         const Header header = Generated(bed, settings);
-        EXPECT_EQ(header.start, (Lines{kExit + c.jobNameLine, "@PJL ENTER LANGUAGE = POSTSCRIPT\n", "%!PS\n",
-                                       "%%TLVbegin\n"}));
+        EXPECT_EQ(header.start,
+                  (Lines{kExit + c.jobNameLine, "@PJL ENTER LANGUAGE = POSTSCRIPT\n", "%!PS\n", "%%TLVbegin\n"}));
         EXPECT_EQ(header.adobe, Lines{"%%TLVend\n"});
         EXPECT_EQ(header.end, (Lines{kExit + "@PJL EOJ\n", kExit}));
         EXPECT_TRUE(header.prologue.empty());
@@ -244,49 +245,77 @@ TEST(PjlHoldHeader, TheHoldKeyDialectByJobType)
     const AttributeBytesIndexedList publicPrinted =
         SavedJob(VAL_DISPOSITION_PRINT_AND_SAVE, u"kept copy", VAL_SAVED_JOB_PUBLIC);
     const Case cases[] = {
-        {"a normal job", false, with(VAL_JOB_TYPE_NORMAL, {}), nullptr,
-         {"@PJL COMMENT NORMAL PRINT\n", "@PJL SET HOLD=OFF\n"}, {}},
-        {"draft, quality and banner", false,
-         with(VAL_JOB_TYPE_NORMAL,
-              {{FEAT_DRAFT_MODE, VAL_DRAFT_MODE_ON}, {FEAT_PRINT_QUALITY, VAL_PRINT_QUALITY_STANDARD},
-               {FEAT_BANNER_SHEET, VAL_START_SHEET_FULL}}),
+        {"a normal job",
+         false,
+         with(VAL_JOB_TYPE_NORMAL, {}),
+         nullptr,
+         {"@PJL COMMENT NORMAL PRINT\n", "@PJL SET HOLD=OFF\n"},
+         {}},
+        {"draft, quality and banner",
+         false,
+         with(VAL_JOB_TYPE_NORMAL, {{FEAT_DRAFT_MODE, VAL_DRAFT_MODE_ON},
+                                    {FEAT_PRINT_QUALITY, VAL_PRINT_QUALITY_STANDARD},
+                                    {FEAT_BANNER_SHEET, VAL_START_SHEET_FULL}}),
          nullptr,
          {"@PJL SET ECONOMODE = ON\n", "@PJL SET RET = NORMAL\n", "@PJL SET BANNERSHEET = ON\n",
           "@PJL COMMENT NORMAL PRINT\n", "@PJL SET HOLD=OFF\n"},
          {}},
-        {"the other draft, quality and banner values", false,
-         with(VAL_JOB_TYPE_NORMAL,
-              {{FEAT_DRAFT_MODE, VAL_DRAFT_MODE_OFF}, {FEAT_PRINT_QUALITY, VAL_PRINT_QUALITY_ENHANCED},
-               {FEAT_BANNER_SHEET, VAL_START_SHEET_NONE}}),
+        {"the other draft, quality and banner values",
+         false,
+         with(VAL_JOB_TYPE_NORMAL, {{FEAT_DRAFT_MODE, VAL_DRAFT_MODE_OFF},
+                                    {FEAT_PRINT_QUALITY, VAL_PRINT_QUALITY_ENHANCED},
+                                    {FEAT_BANNER_SHEET, VAL_START_SHEET_NONE}}),
          nullptr,
          {"@PJL SET ECONOMODE = OFF\n", "@PJL SET RET = ENHANCE\n", "@PJL SET BANNERSHEET = OFF\n",
           "@PJL COMMENT NORMAL PRINT\n", "@PJL SET HOLD=OFF\n"},
          {}},
-        {"a stored private job without passcode: an empty hold key", false,
-         with(VAL_JOB_TYPE_STORED, {}, &privateSaved), nullptr,
-         {"@PJL SET HOLD=STORE\n", "@PJL SET USERBOXID=0\n", "@PJL SET PRINTMODE=NONE\n",
-          "@PJL SET HOLDTYPE=PRIVATE\n", "@PJL SET HOLDKEY= \"\"\n"},
+        {"a stored private job without passcode: an empty hold key",
+         false,
+         with(VAL_JOB_TYPE_STORED, {}, &privateSaved),
+         nullptr,
+         {"@PJL SET HOLD=STORE\n", "@PJL SET USERBOXID=0\n", "@PJL SET PRINTMODE=NONE\n", "@PJL SET HOLDTYPE=PRIVATE\n",
+          "@PJL SET HOLDKEY= \"\"\n"},
          {}},
-        {"a stored job that also prints, public, under its saved name", false,
-         with(VAL_JOB_TYPE_STORED, {}, &publicPrinted), u"1234",
+        {"a stored job that also prints, public, under its saved name",
+         false,
+         with(VAL_JOB_TYPE_STORED, {}, &publicPrinted),
+         u"1234",
          {"@PJL SET HOLD=STORE\n", "@PJL SET USERBOXID=0\n", "@PJL SET PRINTMODE=PRINT\n",
           "@PJL SET HOLDTYPE=PUBLIC\n"},
          {"@PJL COMMENT JOBNAME= \"kept copy\"\n"},
          "kept copy"},
-        {"a proof", false, with(VAL_JOB_TYPE_PROOF, {}), nullptr,
-         {"@PJL COMMENT PROOF PRINT\n", "@PJL SET HOLD=PROOF\n", "@PJL SET QTY= 1\n"}, {}},
-        {"a proof by the product's command", true, with(VAL_JOB_TYPE_PROOF, {}), nullptr,
-         {"@PJL SET HOLD=PROOF\n", "@PJL SET PROOFMODE=ON\n", "@PJL SET QTY= 1\n"}, commandName},
-        {"a secure job: the scrambled passcode", false, with(VAL_JOB_TYPE_SECURE, {}), u"4711",
+        {"a proof",
+         false,
+         with(VAL_JOB_TYPE_PROOF, {}),
+         nullptr,
+         {"@PJL COMMENT PROOF PRINT\n", "@PJL SET HOLD=PROOF\n", "@PJL SET QTY= 1\n"},
+         {}},
+        {"a proof by the product's command",
+         true,
+         with(VAL_JOB_TYPE_PROOF, {}),
+         nullptr,
+         {"@PJL SET HOLD=PROOF\n", "@PJL SET PROOFMODE=ON\n", "@PJL SET QTY= 1\n"},
+         commandName},
+        {"a secure job: the scrambled passcode",
+         false,
+         with(VAL_JOB_TYPE_SECURE, {}),
+         u"4711",
          {"@PJL COMMENT PRIVATE PRINT\n", "@PJL SET HOLD=ON\n", "@PJL SET HOLDTYPE=PRIVATE\n",
           "@PJL SET HOLDKEY= \"" + Scrambled(u"4711") + "\"\n"},
          {}},
-        {"a secure job by the product's command: the passcode in plain", true, with(VAL_JOB_TYPE_SECURE, {}),
-         u"4711", {"@PJL SET HOLD=ON\n", "@PJL SET HOLDKEY= \"4711\"\n"}, commandName},
+        {"a secure job by the product's command: the passcode in plain",
+         true,
+         with(VAL_JOB_TYPE_SECURE, {}),
+         u"4711",
+         {"@PJL SET HOLD=ON\n", "@PJL SET HOLDKEY= \"4711\"\n"},
+         commandName},
         {"a secure job without passcode: no hold lines", false, with(VAL_JOB_TYPE_SECURE, {}), nullptr, {}, {}},
-        {"another job type: no hold lines; the duplex command", true,
-         with(VAL_JOB_TYPE_FAX, {{FEAT_SIDES_IMAGED, VAL_DUPLEX_LONG_EDGE}}), nullptr,
-         {"@PJL SET DUPLEX=ON\n", "@PJL SET BINDING=LONGEDGE\n"}, commandName},
+        {"another job type: no hold lines; the duplex command",
+         true,
+         with(VAL_JOB_TYPE_FAX, {{FEAT_SIDES_IMAGED, VAL_DUPLEX_LONG_EDGE}}),
+         nullptr,
+         {"@PJL SET DUPLEX=ON\n", "@PJL SET BINDING=LONGEDGE\n"},
+         commandName},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,8 +354,7 @@ TEST(PjlHoldHeader, TheWindowsSeparatorPageLeavesOutTheBannerSheet)
 TEST(PjlHoldHeader, TheOidCommentDialectByJobType)
 {
     FixedClock clock("UTC0");
-    const AttributeBytesIndexedList stored =
-        SavedJob(VAL_DISPOSITION_SAVE, u"", VAL_SAVED_JOB_PRIVATE, u"Box 7");
+    const AttributeBytesIndexedList stored = SavedJob(VAL_DISPOSITION_SAVE, u"", VAL_SAVED_JOB_PRIVATE, u"Box 7");
     const AttributeBytesIndexedList printedAndStored =
         SavedJob(VAL_DISPOSITION_PRINT_AND_SAVE, u"", VAL_SAVED_JOB_PUBLIC);
     const std::string password = "@PJL COMMENT OID_ATT_JOB_PASSWORD \"" + Scrambled(u"4711") + "\";\n";
@@ -341,25 +369,70 @@ TEST(PjlHoldHeader, TheOidCommentDialectByJobType)
         Lines expected;  // after the owner and name lines
     };
     const Case cases[] = {
-        {"normal", VAL_JOB_TYPE_NORMAL, nullptr, nullptr, 1, false,
+        {"normal",
+         VAL_JOB_TYPE_NORMAL,
+         nullptr,
+         nullptr,
+         1,
+         false,
          {"@PJL COMMENT OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PRINT;\n"}},
-        {"secure with a four-character passcode", VAL_JOB_TYPE_SECURE, u"4711", nullptr, 1, false,
+        {"secure with a four-character passcode",
+         VAL_JOB_TYPE_SECURE,
+         u"4711",
+         nullptr,
+         1,
+         false,
          {secureType, password}},
-        {"secure with three characters: neither password nor job type", VAL_JOB_TYPE_SECURE, u"471", nullptr, 1,
-         false, {}},
-        {"a proof", VAL_JOB_TYPE_PROOF, nullptr, nullptr, 2, true,
+        {"secure with three characters: neither password nor job type",
+         VAL_JOB_TYPE_SECURE,
+         u"471",
+         nullptr,
+         1,
+         false,
+         {}},
+        {"a proof",
+         VAL_JOB_TYPE_PROOF,
+         nullptr,
+         nullptr,
+         2,
+         true,
          {"@PJL COMMENT OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PROOF_PRINT;\n"}},
-        {"a one-copy proof printed as normal becomes a normal job", VAL_JOB_TYPE_PROOF, nullptr, nullptr, 1, true,
+        {"a one-copy proof printed as normal becomes a normal job",
+         VAL_JOB_TYPE_PROOF,
+         nullptr,
+         nullptr,
+         1,
+         true,
          {"@PJL COMMENT OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PRINT;\n"}},
-        {"a fax", VAL_JOB_TYPE_FAX, nullptr, nullptr, 1, false,
+        {"a fax",
+         VAL_JOB_TYPE_FAX,
+         nullptr,
+         nullptr,
+         1,
+         false,
          {"@PJL COMMENT OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_FAX_SEND;\n"}},
-        {"delayed: the time moved into the next day", VAL_JOB_TYPE_DELAYED, nullptr, nullptr, 1, false,
+        {"delayed: the time moved into the next day",
+         VAL_JOB_TYPE_DELAYED,
+         nullptr,
+         nullptr,
+         1,
+         false,
          {"@PJL COMMENT OID_ATT_JOB_PRINT_AFTER \"20300517134530\";\n"}},
-        {"stored, private, with a location and a password", VAL_JOB_TYPE_STORED, u"4711", &stored, 1, false,
+        {"stored, private, with a location and a password",
+         VAL_JOB_TYPE_STORED,
+         u"4711",
+         &stored,
+         1,
+         false,
          {"@PJL COMMENT OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_SAVE_ONLY;\n",
           "@PJL COMMENT OID_ATT_SAVE_LOCATION \"Box 7\";\n", "@PJL COMMENT OID_ATT_SAVE_NAME \"report\";\n", secureType,
           password}},
-        {"stored and printed, public", VAL_JOB_TYPE_STORED, u"4711", &printedAndStored, 1, false,
+        {"stored and printed, public",
+         VAL_JOB_TYPE_STORED,
+         u"4711",
+         &printedAndStored,
+         1,
+         false,
          {"@PJL COMMENT OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_PRINT_SAVE;\n",
           "@PJL COMMENT OID_ATT_SAVE_NAME \"report\";\n"}},
         {"another job type: nothing", VAL_JOB_TYPE_MAILBOX, nullptr, nullptr, 1, false, {}},
@@ -483,7 +556,8 @@ TEST(PjlJobAttributes, TheAccountingAttributesByMode)
     const Case cases[] = {
         {"by user: the account goes", VAL_ACCOUNTING_USER, false, lines("u17", userPassword, "")},
         {"by user without id: the job's user", VAL_ACCOUNTING_USER, true, lines("anna", userPassword, "")},
-        {"by account: an unknown user without password", VAL_ACCOUNTING_ACCOUNT, false, lines("UnknownUser", "", "acct")},
+        {"by account: an unknown user without password", VAL_ACCOUNTING_ACCOUNT, false,
+         lines("UnknownUser", "", "acct")},
         {"by account code", VAL_ACCOUNTING_ACCOUNT_CODE, false, lines("UnknownUser", "", "") + code},
         {"by user and account", VAL_ACCOUNTING_USER_AND_ACCOUNT, true, lines("anna", userPassword, "acct")},
         {"by user, account and code", VAL_ACCOUNTING_USER_ACCOUNT_AND_CODE, false,
@@ -587,25 +661,33 @@ TEST_F(JobAttrTest, TheJobTypeText)
           "@PJL SET JOBATTR=\"@SPSE=OFF\"\n", "@PJL SET HOLD=BOXSTORE\n", "@PJL SET BOXNUMBER=12\n", name,
           "@PJL SET HOLDTYPE=PRIVATE\n", boxKey},
          true},
-        {"a mailbox job without box or key", job(VAL_JOB_TYPE_MAILBOX),
+        {"a mailbox job without box or key",
+         job(VAL_JOB_TYPE_MAILBOX),
          {printer, "@PJL SET COPIES=1\n", "@PJL SET QTY=1\n", "@PJL SET DUPLEX=OFF\n",
           "@PJL SET JOBATTR=\"@SPSE=OFF\"\n", "@PJL SET HOLD=BOXSTORE\n", name},
          true},
-        {"a fax: no language switch", job(VAL_JOB_TYPE_FAX), {"@PJL JOB MODE=DIRECTFAX\n", "@PJL SET COPIES=1\n"},
+        {"a fax: no language switch",
+         job(VAL_JOB_TYPE_FAX),
+         {"@PJL JOB MODE=DIRECTFAX\n", "@PJL SET COPIES=1\n"},
          false},
-        {"delayed", job(VAL_JOB_TYPE_DELAYED,
-                        [](AttributeBytesIndexedList& s) {
-                            s.SetDateTimeValue(FEAT_PRINT_AFTER_TIME, AttributeBytesDateTime(2020, 2, 3, 21, 5, 0));
-                        }),
-         {printer, name, "@PJL SET JOBATTR=\"@PRTM=2030:05:17:21:05\"\n"}, true},
-        {"secure with its key", job(VAL_JOB_TYPE_SECURE),
-         {printer, "@PJL SET HOLD=STORE\n", "@PJL SET HOLDTYPE=PRIVATE\n", holdKey, user, name}, true},
+        {"delayed",
+         job(VAL_JOB_TYPE_DELAYED,
+             [](AttributeBytesIndexedList& s) {
+                 s.SetDateTimeValue(FEAT_PRINT_AFTER_TIME, AttributeBytesDateTime(2020, 2, 3, 21, 5, 0));
+             }),
+         {printer, name, "@PJL SET JOBATTR=\"@PRTM=2030:05:17:21:05\"\n"},
+         true},
+        {"secure with its key",
+         job(VAL_JOB_TYPE_SECURE),
+         {printer, "@PJL SET HOLD=STORE\n", "@PJL SET HOLDTYPE=PRIVATE\n", holdKey, user, name},
+         true},
         {"secure without passcode by its mode",
          job(VAL_JOB_TYPE_SECURE,
              [](AttributeBytesIndexedList& s) {
                  s.SetOptionValue(FEAT_SECURE_PRINT_MODE, VAL_SECURE_PRINT_WITHOUT_PASSCODE);
              }),
-         {printer, "@PJL SET HOLD=STORE\n", user, name}, true},
+         {printer, "@PJL SET HOLD=STORE\n", user, name},
+         true},
         {"normal", job(VAL_JOB_TYPE_NORMAL), {printer}, true},
         {"normal with a job mode and an attribute text",
          job(VAL_JOB_TYPE_NORMAL,
@@ -613,14 +695,18 @@ TEST_F(JobAttrTest, TheJobTypeText)
                  s.SetStringValue(FEAT_JOB_MODE, CXString(u"PRINTER2"));
                  s.SetStringValue(FEAT_JOB_ATTRIBUTE_TEXT, CXString(u"cost centre 12"));
              }),
-         {"@PJL JOB MODE=PRINTER2\n", "@PJL SET JOBATTR=\"@JOET=cost centre 12\"\n"}, true},
+         {"@PJL JOB MODE=PRINTER2\n", "@PJL SET JOBATTR=\"@JOET=cost centre 12\"\n"},
+         true},
         {"normal with a job mode that is no PJL word: what is left of it",
          job(VAL_JOB_TYPE_NORMAL,
              [](AttributeBytesIndexedList& s) { s.SetStringValue(FEAT_JOB_MODE, CXString(u"9 mode=x\n@PJL")); }),
-         {"@PJL JOB MODE=modexPJL\n"}, true},
+         {"@PJL JOB MODE=modexPJL\n"},
+         true},
         {"normal with a job mode of nothing usable",
-         job(VAL_JOB_TYPE_NORMAL, [](AttributeBytesIndexedList& s) { s.SetStringValue(FEAT_JOB_MODE, CXString(u"==")); }),
-         {printer}, true},
+         job(VAL_JOB_TYPE_NORMAL,
+             [](AttributeBytesIndexedList& s) { s.SetStringValue(FEAT_JOB_MODE, CXString(u"==")); }),
+         {printer},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -694,7 +780,8 @@ TEST_F(JobAttrTest, ThePreludeTheAttributesAndTheirVariants)
     host_.clear();
     jobName_ = u"Отчёт за год, полностью и подробно";
     header = RunJob("PM83", JobOf(VAL_JOB_TYPE_NORMAL), CXString());
-    EXPECT_EQ(header.prologue, Join({kExit + "@PJL JOB MODE=PRINTER\n"}, Tail("", CXString(jobName_).Left(24).ToMultiByte(0))));
+    EXPECT_EQ(header.prologue,
+              Join({kExit + "@PJL JOB MODE=PRINTER\n"}, Tail("", CXString(jobName_).Left(24).ToMultiByte(0))));
     EXPECT_NE(header.prologue[header.prologue.size() - 2].find("????"), std::string::npos)
         << "characters the code page lacks";
 }
@@ -717,10 +804,24 @@ TEST_F(JobAttrTest, SquareFoldAndTrimming)
         {"level 1", VAL_SQUARE_FOLD_LEVEL_1, true, false, false, {"@PJL SET JOBATTR=\"@SQFD=LEVEL1\"\n"}},
         {"no fold in the collection: off", VAL_UNSPECIFIED, true, false, false, {"@PJL SET JOBATTR=\"@SQFD=OFF\"\n"}},
         {"no collection: nothing", VAL_UNSPECIFIED, false, false, false, {}},
-        {"trimmed: the margin in tenths of a millimetre, rounded", VAL_SQUARE_FOLD_LEVEL_1, true, true, true,
+        {"trimmed: the margin in tenths of a millimetre, rounded",
+         VAL_SQUARE_FOLD_LEVEL_1,
+         true,
+         true,
+         true,
          {"@PJL SET JOBATTR=\"@SQFD=LEVEL1\"\n", "@PJL SET JOBATTR=\"@TRMR=125\"\n"}},
-        {"trimming off: no margin", VAL_SQUARE_FOLD_LEVEL_1, true, false, true, {"@PJL SET JOBATTR=\"@SQFD=LEVEL1\"\n"}},
-        {"trimming without margin", VAL_SQUARE_FOLD_LEVEL_1, true, true, false, {"@PJL SET JOBATTR=\"@SQFD=LEVEL1\"\n"}},
+        {"trimming off: no margin",
+         VAL_SQUARE_FOLD_LEVEL_1,
+         true,
+         false,
+         true,
+         {"@PJL SET JOBATTR=\"@SQFD=LEVEL1\"\n"}},
+        {"trimming without margin",
+         VAL_SQUARE_FOLD_LEVEL_1,
+         true,
+         true,
+         false,
+         {"@PJL SET JOBATTR=\"@SQFD=LEVEL1\"\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -754,13 +855,21 @@ TEST_F(JobAttrTest, TheLDialectOfPm56)
     const std::string quantity = "@PJL SET QTY= 1\n";
     const Case cases[] = {
         {"a normal job", VAL_JOB_TYPE_NORMAL, u"", {}, {"@PJL SET LSTAPLE = OFF\n"}},
-        {"secure with four characters", VAL_JOB_TYPE_SECURE, u"4711", {},
+        {"secure with four characters",
+         VAL_JOB_TYPE_SECURE,
+         u"4711",
+         {},
          {"@PJL SET HOLD=ON\n", "@PJL SET HOLDTYPE=PRIVATE\n", "@PJL LDUPLICATEHELDJOBS=DELETE\n", quantity,
           "@PJL SET HOLDKEY= \"4711\"\n", "@PJL SET LSTAPLE = OFF\n"}},
         {"secure with three characters: no hold lines", VAL_JOB_TYPE_SECURE, u"471", {}, {"@PJL SET LSTAPLE = OFF\n"}},
-        {"a proof", VAL_JOB_TYPE_PROOF, u"", {},
+        {"a proof",
+         VAL_JOB_TYPE_PROOF,
+         u"",
+         {},
          {"@PJL SET HOLD=PROOF\n", "@PJL LDUPLICATEHELDJOBS=DELETE\n", quantity, "@PJL SET LSTAPLE = OFF\n"}},
-        {"quality, offset between copies and a staple", VAL_JOB_TYPE_NORMAL, u"",
+        {"quality, offset between copies and a staple",
+         VAL_JOB_TYPE_NORMAL,
+         u"",
          [](AttributeBytesIndexedList& s) {
              s.SetOptionValue(FEAT_PRINT_QUALITY, VAL_PRINT_QUALITY_ENHANCED);
              s.SetIndexedCollection(FEAT_OFFSET_STACKING, {AttributeBytesValue::FromOption(VAL_JOB_OFFSET_SET)});
@@ -769,7 +878,9 @@ TEST_F(JobAttrTest, TheLDialectOfPm56)
          },
          {"@PJL SET DENSITY=3\n", "@PJL SET ECONOMODE=OFF\n", "@PJL SET JOBOFFSET=BETWEENCOPIES\n",
           "@PJL SET LSTAPLE = ON\n"}},
-        {"no offset", VAL_JOB_TYPE_NORMAL, u"",
+        {"no offset",
+         VAL_JOB_TYPE_NORMAL,
+         u"",
          [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_OFFSET_STACKING, VAL_JOB_OFFSET_NONE); },
          {"@PJL SET JOBOFFSET=OFF\n", "@PJL SET LSTAPLE = OFF\n"}},
     };
@@ -874,8 +985,7 @@ TEST(PjlHostileNames, OrdinaryNamesComeOutByteForByte)
         bed.Pdev().SetTextProperty(PDEVPROP_JOB_NAME, CXString(name).Left(32));
         const Header header = Generated(bed, JobOf(VAL_JOB_TYPE_NORMAL));
         ASSERT_FALSE(header.start.empty());
-        EXPECT_EQ(header.start.front(),
-                  kExit + "@PJL JOB NAME = \"" + CXString(name).Left(32).ToMultiByte(0) + "\"\n");
+        EXPECT_EQ(header.start.front(), kExit + "@PJL JOB NAME = \"" + CXString(name).Left(32).ToMultiByte(0) + "\"\n");
     }
 }
 

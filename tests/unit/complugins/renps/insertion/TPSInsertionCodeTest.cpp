@@ -17,8 +17,7 @@ using namespace DataModelIds;
 
 namespace {
 
-GeneratorTestBed::Product MakeProduct(const char* id, int family, bool foreignApi = false,
-                                      const char* color = "Color")
+GeneratorTestBed::Product MakeProduct(const char* id, int family, bool foreignApi = false, const char* color = "Color")
 {
     GeneratorTestBed::Product product;
     product.id = id;
@@ -209,7 +208,8 @@ TEST(TPSInsertionCode, ColourSettingsFollowTheDeviceAndTheDevmode)
          VAL_UNSPECIFIED,
          expect(false, VAL_COLOR_MODE_MONOCHROME, VAL_COLOR_MODE_MONOCHROME, VAL_COLOR_AUTOMATIC, false)},
         {"a custom correction takes the custom feature's value", "Color", VAL_COLOR_MODE_COLOR, VAL_COLOR_MODE_COLOR,
-         VAL_COLOR_CUSTOM, VAL_COLOR_SWOP, expect(true, VAL_COLOR_MODE_COLOR, VAL_COLOR_MODE_COLOR, VAL_COLOR_SWOP, true)},
+         VAL_COLOR_CUSTOM, VAL_COLOR_SWOP,
+         expect(true, VAL_COLOR_MODE_COLOR, VAL_COLOR_MODE_COLOR, VAL_COLOR_SWOP, true)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,8 +262,8 @@ TEST(TPSInsertionCode, CopiesCollationAndStaplingFollowTheDriversCollation)
     EXPECT_EQ(code.GetJobCopyCount(pdev, *features), 3);
     EXPECT_EQ(GetCollationValue(pdev, *features), VAL_UNCOLLATED);
 
-    for (std::int32_t staple : {static_cast<int>(VAL_STAPLE_SINGLE_PORTRAIT), static_cast<int>(VAL_STAPLE_DUAL_LANDSCAPE),
-                                static_cast<int>(VAL_UNSPECIFIED), 0}) {
+    for (std::int32_t staple : {static_cast<int>(VAL_STAPLE_SINGLE_PORTRAIT),
+                                static_cast<int>(VAL_STAPLE_DUAL_LANDSCAPE), static_cast<int>(VAL_UNSPECIFIED), 0}) {
         for (bool inEffect : {false, true}) {
             sequence.SetCopies(inEffect ? 3 : 1);
             EXPECT_TRUE(code.AllowsCollatedStaple(pdev, *features, staple)) << staple;
@@ -327,8 +327,7 @@ TEST(TPSInsertionCode, ThePasscodeComesFromItsSourcesInOrder)
         {"the job's passcode first", u"1111", u"2222", u"3333", "4444", VAL_JOB_TYPE_NORMAL, u"1111"},
         {"then the PDEV's", nullptr, u"2222", u"3333", "4444", VAL_JOB_TYPE_NORMAL, u"2222"},
         {"a secure job: then its PIN", nullptr, nullptr, u"3333", "4444", VAL_JOB_TYPE_SECURE, u"3333"},
-        {"any other job: then the saved job's bytes", nullptr, nullptr, u"3333", "4444", VAL_JOB_TYPE_STORED,
-         u"4444"},
+        {"any other job: then the saved job's bytes", nullptr, nullptr, u"3333", "4444", VAL_JOB_TYPE_STORED, u"4444"},
         {"nothing", nullptr, nullptr, nullptr, "", VAL_JOB_TYPE_STORED, u""},
     };
     for (const Case& c : cases) {
