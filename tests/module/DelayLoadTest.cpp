@@ -22,6 +22,9 @@ namespace {
 using CallLibrary = int (*)(const char*, char*, unsigned);
 using LoadedLibraries = void (*)(char*, unsigned);
 
+// The interface version the communications library answers through the probe.
+constexpr int kCommunicationsVersion = 2;
+
 constexpr CLSID kPluginClass = {0x6d6abf26, 0x9f38, 0x11d1, {0x88, 0x2a, 0x00, 0xc0, 0x4f, 0xb9, 0x61, 0xec}};
 
 class DelayLoadTest : public ::testing::Test {
@@ -39,8 +42,8 @@ protected:
     {
         char folder[300] = {};
         DWORD needed = 0;
-        EXPECT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder,
-                                               &needed));
+        EXPECT_TRUE(
+            GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed));
         return platform::PosixPath(folder);
     }
 
@@ -98,9 +101,9 @@ TEST_F(DelayLoadTest, LibraryBesideThePluginIsLoadedOnFirstCallAndUnloadedWithTh
     auto module = LoadProbe(plugin_.Path());
     EXPECT_EQ(GetModuleHandleA("t2comsQK.dll"), nullptr) << "nothing is loaded before the first call";
 
-    EXPECT_EQ(Call("coms"), 1) << report_;
+    EXPECT_EQ(Call("coms"), kCommunicationsVersion) << report_;
     EXPECT_EQ(LoadedFrom("t2comsQK.dll"), fs::canonical(plugin_.Path()));
-    EXPECT_EQ(Call("coms"), 1);
+    EXPECT_EQ(Call("coms"), kCommunicationsVersion);
     EXPECT_EQ(Recorded(), "t2comsQK.dll");
 
     module->Unload();
@@ -113,7 +116,7 @@ TEST_F(DelayLoadTest, LibraryInTheDriverFoldersThreeIsFoundWhenNotBesideThePlugi
     testfiles::CopyInto(Built("t2comsQK.dll"), three);
     auto module = LoadProbe(plugin_.Path());
 
-    EXPECT_EQ(Call("coms"), 1) << report_;
+    EXPECT_EQ(Call("coms"), kCommunicationsVersion) << report_;
     EXPECT_EQ(LoadedFrom("t2comsQK.dll"), fs::canonical(three));
     module->Unload();
     EXPECT_EQ(GetModuleHandleA("t2comsQK.dll"), nullptr);
@@ -126,7 +129,7 @@ TEST_F(DelayLoadTest, LibraryAlreadyInTheProcessIsTakenWithItsOwnReference)
     testfiles::CopyInto(Built("t2comsQK.dll"), plugin_.Path());  // would be loaded, were it not in memory
     auto module = LoadProbe(plugin_.Path());
 
-    EXPECT_EQ(Call("coms"), 1) << report_;
+    EXPECT_EQ(Call("coms"), kCommunicationsVersion) << report_;
     EXPECT_EQ(LoadedFrom("t2comsQK.dll"), fs::canonical(testfiles::BinaryFolder()));
     EXPECT_EQ(Recorded(), "t2comsQK.dll");
 
@@ -146,7 +149,7 @@ TEST_F(DelayLoadTest, MissingLibraryRaisesFromTheCallThatNeededIt)
 
     // Once it is there, the next call finds it.
     testfiles::CopyInto(Built("t2comsQK.dll"), plugin_.Path());
-    EXPECT_EQ(Call("coms"), 1) << report_;
+    EXPECT_EQ(Call("coms"), kCommunicationsVersion) << report_;
 }
 
 TEST_F(DelayLoadTest, FolderTooLongForTheNameFallsThroughToTheDriverFolder)
@@ -160,7 +163,7 @@ TEST_F(DelayLoadTest, FolderTooLongForTheNameFallsThroughToTheDriverFolder)
     testfiles::CopyInto(Built("t2comsQK.dll"), three);
     auto module = LoadProbe(deep);
 
-    EXPECT_EQ(Call("coms"), 1) << report_;
+    EXPECT_EQ(Call("coms"), kCommunicationsVersion) << report_;
     EXPECT_EQ(LoadedFrom("t2comsQK.dll"), fs::canonical(three));
 }
 
@@ -177,7 +180,7 @@ TEST_F(DelayLoadTest, PluginPathCutAtTheBufferIsNotSearchedBeside)
     testfiles::CopyInto(Built("t2comsQK.dll"), three);
     auto module = LoadProbe(own);
 
-    EXPECT_EQ(Call("coms"), 1) << report_;
+    EXPECT_EQ(Call("coms"), kCommunicationsVersion) << report_;
     EXPECT_EQ(LoadedFrom("t2comsQK.dll"), fs::canonical(three)) << "never from a folder the cut path names";
 }
 
@@ -190,7 +193,7 @@ TEST_F(DelayLoadTest, EachLibraryIsRecordedOnceInTheOrderFirstUsed)
     EXPECT_EQ(Call("rnut"), 1) << report_;
     EXPECT_EQ(Call("core"), 1) << report_;
     EXPECT_EQ(Call("rnut"), 1) << report_;
-    EXPECT_EQ(Call("coms"), 1) << report_;
+    EXPECT_EQ(Call("coms"), kCommunicationsVersion) << report_;
     EXPECT_EQ(Recorded(), "t2rnutQK.dll;t2coreQK.dll;t2comsQK.dll");
 
     module->Unload();
@@ -203,7 +206,7 @@ TEST_F(DelayLoadTest, CompanionLibrariesOutliveThePluginObjectsAtUnload)
 {
     testfiles::CopyInto(Built("t2comsQK.dll"), plugin_.Path());
     auto module = LoadProbe(plugin_.Path());
-    ASSERT_EQ(Call("coms"), 1) << report_;
+    ASSERT_EQ(Call("coms"), kCommunicationsVersion) << report_;
 
     IClassFactory* factory = nullptr;
     ASSERT_EQ(module->GetClassObject(kPluginClass, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);

@@ -209,6 +209,19 @@ DM_FEATURE(FEAT_INSTALLED_FINISHER, 263, u"Installed finisher")     // in FEAT_D
 DM_FEATURE(FEAT_DRIVER_COLLATION_SUPPORT, 270, u"Driver collation support") // in FEAT_DEVICE_SETTINGS
 DM_FEATURE(FEAT_EXCEL_PAPER_RULE, 720, u"Excel paper rule")         // device setting: the Excel paper rule
 DM_FEATURE(FEAT_PAGE_ANNOTATION, 931, u"Page annotation")           // the client's annotation text on pages
+DM_FEATURE(FEAT_MAILBOX_PASSCODE, 38, u"Mailbox passcode")           // the mailbox job carries its box key
+DM_FEATURE(FEAT_BOOKLET_FINISHING, 209, u"Booklet finishing")       // holds FEAT_SQUARE_FOLD_TRIM
+DM_FEATURE(FEAT_SQUARE_FOLD, 758, u"Square fold")                   // in FEAT_SQUARE_FOLD_TRIM: the fold level
+DM_FEATURE(FEAT_TRIM_MARGIN, 759, u"Trim margin")                   // in FEAT_SQUARE_FOLD_TRIM: the trimmed length
+DM_FEATURE(FEAT_SQUARE_FOLD_TRIM, 769, u"Square fold and trim")     // in FEAT_BOOKLET_FINISHING
+DM_FEATURE(FEAT_JOB_AUTHENTICATION, 814, u"Job authentication")     // in FEAT_DEVICE_SETTINGS
+DM_FEATURE(FEAT_SECURE_PRINT_PIN, 965, u"Secure print PIN")         // the secure job's passcode as text
+DM_FEATURE(FEAT_TRIMMING, 970, u"Trimming")                         // whether the trim margin applies
+DM_FEATURE(FEAT_SIX_CHARACTER_PASSCODE, 978, u"Six character passcode")  // passcodes of exactly six characters
+DM_FEATURE(FEAT_JOB_ATTRIBUTE_TEXT, 1044, u"Job attribute text")    // a text the printer's job attributes carry
+DM_FEATURE(FEAT_JOB_MODE, 1046, u"Job mode")                        // the PJL job mode of a normal job
+DM_FEATURE(FEAT_SECURE_PRINT_PASSCODE_RULES, 2055, u"Secure print passcode rules")  // asks for 638's rules
+DM_FEATURE(FEAT_SAVED_JOB_PASSCODE_RULES, 2318, u"Saved job passcode rules")        // asks for 640's rules
 DM_KIND_END(tagFeatureEnum)
 
 // Values. 5001 means "not set".
@@ -627,6 +640,74 @@ DM_VALUE(VAL_SCALING_NONE, 7261, FEAT_SCALING, u"Scaling none")  // printed at 1
 DM_VALUE(VAL_DISPLAY_UNITS_FORM, 7490, NO_FEATURE, u"Display units of a form")  // a size taken over from a spooler form
 // The device settings' answer that lets the driver collate.
 DM_VALUE(VAL_DRIVER_COLLATION_SUPPORTED, 7858, NO_FEATURE, u"Driver collation supported")
+// The generators' values: media types and colours of the option tables, and the values the job
+// headers test.
+DM_VALUE(VAL_MEDIA_TYPE_SYSTEM_DEFAULT, 6810, FEAT_MEDIA_TYPE, u"Media type system default")
+DM_VALUE(VAL_MEDIA_TYPE_COLORED_PAPER, 9239, FEAT_MEDIA_TYPE, u"Media type colored paper")
+DM_VALUE(VAL_MEDIA_TYPE_ARCHIVE, 6868, FEAT_MEDIA_TYPE, u"Media type archive")
+DM_VALUE(VAL_MEDIA_TYPE_CARDSTOCK_SIDE_2, 6863, FEAT_MEDIA_TYPE, u"Media type cardstock side 2")
+DM_VALUE(VAL_MEDIA_TYPE_BOND, 6808, FEAT_MEDIA_TYPE, u"Media type bond")
+DM_VALUE(VAL_MEDIA_TYPE_TABS, 6802, FEAT_MEDIA_TYPE, u"Media type tabs")
+DM_VALUE(VAL_MEDIA_TYPE_RECYCLED, 6839, FEAT_MEDIA_TYPE, u"Media type recycled")
+DM_VALUE(VAL_MEDIA_TYPE_ROUGH, 6864, FEAT_MEDIA_TYPE, u"Media type rough")
+DM_VALUE(VAL_MEDIA_TYPE_EXTRA_HEAVYWEIGHT_RELOADED, 6851, FEAT_MEDIA_TYPE, u"Media type extra heavyweight reloaded")
+DM_VALUE(VAL_MEDIA_TYPE_EXTRA_HEAVYWEIGHT_PLUS_RELOADED, 6853, FEAT_MEDIA_TYPE, u"Media type extra heavy plus reloaded")
+DM_VALUE(VAL_MEDIA_TYPE_HEAVYWEIGHT_LABELS, 6854, FEAT_MEDIA_TYPE, u"Media type heavyweight labels")
+DM_VALUE(VAL_MEDIA_TYPE_EXTRA_HEAVYWEIGHT_LABELS, 6855, FEAT_MEDIA_TYPE, u"Media type extra heavyweight labels")
+DM_VALUE(VAL_MEDIA_TYPE_GLOSS_RELOADED, 6857, FEAT_MEDIA_TYPE, u"Media type gloss reloaded")
+DM_VALUE(VAL_MEDIA_TYPE_HEAVYWEIGHT_GLOSS_RELOADED, 6859, FEAT_MEDIA_TYPE, u"Media type heavyweight gloss reloaded")
+DM_VALUE(VAL_MEDIA_TYPE_EXTRA_HEAVYWEIGHT_GLOSS_RELOADED, 6861, FEAT_MEDIA_TYPE, u"Media type extra heavy gloss 2")
+DM_VALUE(VAL_MEDIA_TYPE_LIGHTWEIGHT, 6832, FEAT_MEDIA_TYPE, u"Media type lightweight")
+DM_VALUE(VAL_MEDIA_TYPE_LIGHT_GLOSSY, 6873, FEAT_MEDIA_TYPE, u"Media type light glossy")
+DM_VALUE(VAL_MEDIA_TYPE_LIGHT_GLOSSY_2, 6874, FEAT_MEDIA_TYPE, u"Media type light glossy 2")
+DM_VALUE(VAL_MEDIA_TYPE_CUSTOM_6, 6845, FEAT_MEDIA_TYPE, u"Media type custom 6")
+DM_VALUE(VAL_MEDIA_TYPE_CUSTOM_7, 6846, FEAT_MEDIA_TYPE, u"Media type custom 7")
+DM_VALUE(VAL_MEDIA_TYPE_POSTCARD, 6869, FEAT_MEDIA_TYPE, u"Media type postcard")
+DM_VALUE(VAL_MEDIA_TYPE_ANY, 6884, FEAT_MEDIA_TYPE, u"Media type any")
+DM_VALUE(VAL_MEDIA_COLOR_SYSTEM_DEFAULT, 6775, FEAT_MEDIA_COLOR, u"Media color system default")
+DM_VALUE(VAL_MEDIA_COLOR_ANY, 6776, FEAT_MEDIA_COLOR, u"Media color any")
+DM_VALUE(VAL_MEDIA_COLOR_CLEAR, 6750, FEAT_MEDIA_COLOR, u"Media color clear")
+DM_VALUE(VAL_MEDIA_COLOR_WHITE, 6751, FEAT_MEDIA_COLOR, u"Media color white")
+DM_VALUE(VAL_MEDIA_COLOR_PINK, 6752, FEAT_MEDIA_COLOR, u"Media color pink")
+DM_VALUE(VAL_MEDIA_COLOR_YELLOW, 6753, FEAT_MEDIA_COLOR, u"Media color yellow")
+DM_VALUE(VAL_MEDIA_COLOR_BLUE, 6754, FEAT_MEDIA_COLOR, u"Media color blue")
+DM_VALUE(VAL_MEDIA_COLOR_GREEN, 6755, FEAT_MEDIA_COLOR, u"Media color green")
+DM_VALUE(VAL_MEDIA_COLOR_BUFF, 6756, FEAT_MEDIA_COLOR, u"Media color buff")
+DM_VALUE(VAL_MEDIA_COLOR_GOLDENROD, 6757, FEAT_MEDIA_COLOR, u"Media color goldenrod")
+DM_VALUE(VAL_MEDIA_COLOR_RED, 6758, FEAT_MEDIA_COLOR, u"Media color red")
+DM_VALUE(VAL_MEDIA_COLOR_GRAY, 6759, FEAT_MEDIA_COLOR, u"Media color gray")
+DM_VALUE(VAL_MEDIA_COLOR_IVORY, 6760, FEAT_MEDIA_COLOR, u"Media color ivory")
+DM_VALUE(VAL_MEDIA_COLOR_ORANGE, 6761, FEAT_MEDIA_COLOR, u"Media color orange")
+DM_VALUE(VAL_MEDIA_COLOR_OTHER, 6762, FEAT_MEDIA_COLOR, u"Media color other")
+DM_VALUE(VAL_MEDIA_COLOR_CUSTOM_1, 6764, FEAT_MEDIA_COLOR, u"Media color custom 1")
+DM_VALUE(VAL_MEDIA_COLOR_CUSTOM_2, 6765, FEAT_MEDIA_COLOR, u"Media color custom 2")
+DM_VALUE(VAL_MEDIA_COLOR_CUSTOM_3, 6766, FEAT_MEDIA_COLOR, u"Media color custom 3")
+DM_VALUE(VAL_MEDIA_COLOR_CUSTOM_4, 6767, FEAT_MEDIA_COLOR, u"Media color custom 4")
+DM_VALUE(VAL_MEDIA_COLOR_CUSTOM_5, 6768, FEAT_MEDIA_COLOR, u"Media color custom 5")
+DM_VALUE(VAL_MEDIA_COLOR_CUSTOM_6, 6769, FEAT_MEDIA_COLOR, u"Media color custom 6")
+DM_VALUE(VAL_MEDIA_COLOR_CUSTOM_7, 6770, FEAT_MEDIA_COLOR, u"Media color custom 7")
+DM_VALUE(VAL_OUTPUT_BIN_RIGHT_CENTER, 6384, FEAT_OUTPUT_BIN, u"Output bin right center")
+DM_VALUE(VAL_OUTPUT_BIN_RIGHT_BOTTOM, 6385, FEAT_OUTPUT_BIN, u"Output bin right bottom")
+DM_VALUE(VAL_OUTPUT_BIN_STACKER_1, 6403, FEAT_OUTPUT_BIN, u"Output bin stacker 1")
+DM_VALUE(VAL_PRINT_QUALITY_PHOTO, 5472, FEAT_PRINT_QUALITY, u"Print quality photo")
+DM_VALUE(VAL_COLOR_CONSISTENT, 6010, NO_FEATURE, u"Color consistent")
+DM_VALUE(VAL_COLOR_APPLE_RGB, 6014, NO_FEATURE, u"Color Apple RGB")
+DM_VALUE(VAL_COLOR_CMYK_SIMULATION, 6080, NO_FEATURE, u"Color CMYK simulation")
+DM_VALUE(VAL_COLOR_CUSTOM, 6087, NO_FEATURE, u"Color custom")  // the correction is FEAT_CUSTOM_COLOR_CORRECTION's
+DM_VALUE(VAL_ANTI_WRINKLE_OFF, 9802, FEAT_ANTI_WRINKLE, u"Anti wrinkle off")
+DM_VALUE(VAL_ANTI_WRINKLE_ON, 9803, FEAT_ANTI_WRINKLE, u"Anti wrinkle on")
+DM_VALUE(VAL_ACCOUNTING_USER, 7623, NO_FEATURE, u"Accounting by user")
+DM_VALUE(VAL_ACCOUNTING_ACCOUNT, 7624, NO_FEATURE, u"Accounting by account")
+DM_VALUE(VAL_ACCOUNTING_ACCOUNT_CODE, 7625, NO_FEATURE, u"Accounting by account code")
+DM_VALUE(VAL_ACCOUNTING_USER_AND_ACCOUNT, 7626, NO_FEATURE, u"Accounting by user and account")
+DM_VALUE(VAL_ACCOUNTING_USER_ACCOUNT_AND_CODE, 7627, NO_FEATURE, u"Accounting by user, account and code")
+DM_VALUE(VAL_SQUARE_FOLD_LEVEL_5, 9710, FEAT_SQUARE_FOLD, u"Square fold level 5")
+DM_VALUE(VAL_SQUARE_FOLD_LEVEL_4, 9711, FEAT_SQUARE_FOLD, u"Square fold level 4")
+DM_VALUE(VAL_SQUARE_FOLD_LEVEL_3, 9712, FEAT_SQUARE_FOLD, u"Square fold level 3")
+DM_VALUE(VAL_SQUARE_FOLD_LEVEL_2, 9713, FEAT_SQUARE_FOLD, u"Square fold level 2")
+DM_VALUE(VAL_SQUARE_FOLD_LEVEL_1, 9714, FEAT_SQUARE_FOLD, u"Square fold level 1")
+DM_VALUE(VAL_TRIMMING_ON, 10297, FEAT_TRIMMING, u"Trimming on")
+DM_VALUE(VAL_JOB_AUTHENTICATION_USER_NAME, 9815, FEAT_JOB_AUTHENTICATION, u"Job authentication by user name")
 DM_KIND_END(tagValueEnum)
 
 // The data model's other numbers. The maker's list names none of these kinds: every name below is

@@ -1,0 +1,64 @@
+#include "t2util/UtcTime.h"
+
+#include "t2util/TalvoException.h"
+
+#include "platform/Time.h"
+
+#include <ctime>
+
+namespace {
+
+constexpr std::int64_t kMillisecondsPerDay = 86400000;
+// FILETIME counts 100-nanosecond intervals from 1601-01-01; the Unix epoch lies this many after it.
+constexpr std::int64_t kEpochInFileTimeMilliseconds = 11644473600000;
+
+// Days from 1970-01-01 to the date, in the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+std::int64_t FloorDivide(std::int64_t a, std::int64_t b)
+{
+    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+
+}  // namespace
+
+UtcTime::UtcTime(const AttributeBytesDateTime& time)
+    : milliseconds_(
+          DaysFromCivil(time.GetYear(), static_cast<unsigned>(time.GetMonth()), static_cast<unsigned>(time.GetDay())) *
+              kMillisecondsPerDay +
+          ((time.GetHour() * 60 + time.GetMinute()) * 60 + time.GetSecond()) * 1000LL + time.GetMillisecond())
+{
+}
+
+UtcTime UtcTime::Now()
+{
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return UtcTime(static_cast<std::int64_t>(platform::FileTimeValue(now) / 10000) - kEpochInFileTimeMilliseconds);
+}
+
+void UtcTime::EnsureTimeIsWithinOneDayAfterCurrentTime()
+{
+    const std::int64_t now = Now().milliseconds_;
+    // The whole days from now to the moment, rounded down, taken off: what is left lies in [0, 1 day).
+    milliseconds_ -= FloorDivide(milliseconds_ - now, kMillisecondsPerDay) * kMillisecondsPerDay;
+}
+
+UtcTime::LocalTime UtcTime::GetTimeInCurrentTimeZone() const
+{
+    const std::time_t seconds = static_cast<std::time_t>(FloorDivide(milliseconds_, 1000));
+    std::tm local{};
+    tzset();  // localtime_r reads TZ only once otherwise
+    if (localtime_r(&seconds, &local) == nullptr)
+        T2_THROW(InvalidArgument, u"UtcTime::GetTimeInCurrentTimeZone", u"the moment %lld ms lies outside the calendar",
+                 static_cast<long long>(milliseconds_));
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
