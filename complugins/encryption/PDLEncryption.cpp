@@ -114,7 +114,7 @@ bool PDLEncryption::GenerateGuidKey(std::vector<BYTE>& key)
     }
     key.resize(2 * static_cast<std::size_t>(characters));
 
-    preparedKey_.emplace();
+    preparedKey_.emplace(JobKey{});
     preparedKey_->passPhrase = CXString(text);
     preparedKeyWrapped_ = false;
     return true;
@@ -132,7 +132,7 @@ ByteBuffer PDLEncryption::WrapKeyText(const CXString& keyText)
     constexpr const char16_t* kMethod = u"PDLEncryption::WrapKeyText";
     active_ = true;
     if (!preparedKey_)
-        preparedKey_.emplace();
+        preparedKey_.emplace(JobKey{});
     preparedKeyWrapped_ = false;
     ByteBuffer wrapped;
     if (keyText.IsEmpty()) {
