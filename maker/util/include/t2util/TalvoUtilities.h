@@ -1,0 +1,15 @@
+// TalvoUtilities: helpers of the utility library that belong to no class of their own.
+#pragma once
+
+#include "t2util/CXString.h"
+#include "t2util/Export.h"
+
+class T2UTIL_API TalvoUtilities {
+public:
+    // A printer's port name as a registry key name and a file name may hold it: every path
+    // separator, drive colon, wildcard, quote, pipe and control character becomes "_", and so does
+    // every run of two or more dots, so that the name can never climb out of the key or folder it
+    // is put in; trailing dots and blanks go (Windows drops them from file names). An empty result
+    // is "_". lowerCase folds the name to lower case as well.
+    static CXString GetPrinterPortNameCompatibleWithRegistryAndFiles(const CXString& port, bool lowerCase);
+};
