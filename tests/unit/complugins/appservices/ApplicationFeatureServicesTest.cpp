@@ -610,39 +610,45 @@ TEST_F(ApplicationFeatureServicesTest, TheTrayHandlerSharesTheObjectsStateAndIsR
     EXPECT_TRUE(bare.GetMsTrayName(7).IsEmpty());
 }
 
+// Without a handler each tray question has its fixed default; the handler of a printer that maps
+// no bin answers as for an unmapped bin or tray, and stores a table it is given.
 TEST_F(ApplicationFeatureServicesTest, TrayQuestionsAnswerTheirDefaultsWithoutAHandlerOrAMapping)
 {
     const ValueId tray(6300);
     struct Case {
         const char* name;
         std::function<std::string(Services&)> ask;
-        std::string expected;
+        std::string withoutHandler;
+        std::string unmapped;
     };
     const std::vector<_tag_InputBinRec> entries(1);
     const Case cases[] = {
-        {"GetMsTrayId", [&](Services& s) { return std::to_string(s.GetMsTrayId(tray, true)); }, "0"},
-        {"GetTrayValueId", [](Services& s) { return std::to_string(s.GetTrayValueId(7).GetNumber()); }, "5001"},
-        {"GetTrayMediaTypeEnum", [&](Services& s) { return std::to_string(s.GetTrayMediaTypeEnum(tray)); }, "5001"},
-        {"GetTrayEnum", [](Services& s) { return std::to_string(s.GetTrayEnum(7)); }, "5001"},
-        {"GetMsTrayName", [](Services& s) { return s.GetMsTrayName(7).ToUtf8(); }, ""},
-        {"GetTrayName", [&](Services& s) { return s.GetTrayName(tray, false).ToUtf8(); }, ""},
-        {"IsTrayMediaType", [&](Services& s) { return std::to_string(s.IsTrayMediaType(tray)); }, "0"},
-        {"IsTrayMappingEnabled", [](Services& s) { return std::to_string(s.IsTrayMappingEnabled()); }, "0"},
-        {"GetMappedTrays leaves the list",
+        {"GetMsTrayId", [&](Services& s) { return std::to_string(s.GetMsTrayId(tray, true)); }, "0", "0"},
+        {"GetTrayValueId", [](Services& s) { return std::to_string(s.GetTrayValueId(7).GetNumber()); }, "5001",
+         "7165"},
+        {"GetTrayMediaTypeEnum", [&](Services& s) { return std::to_string(s.GetTrayMediaTypeEnum(tray)); }, "5001",
+         "5001"},
+        {"GetTrayEnum", [](Services& s) { return std::to_string(s.GetTrayEnum(7)); }, "5001", "5001"},
+        {"GetMsTrayName", [](Services& s) { return s.GetMsTrayName(7).ToUtf8(); }, "", ""},
+        {"GetTrayName", [&](Services& s) { return s.GetTrayName(tray, false).ToUtf8(); }, "", ""},
+        {"IsTrayMediaType", [&](Services& s) { return std::to_string(s.IsTrayMediaType(tray)); }, "0", "0"},
+        {"IsTrayMappingEnabled", [](Services& s) { return std::to_string(s.IsTrayMappingEnabled()); }, "0", "0"},
+        {"GetMappedTrays",
          [](Services& s) {
              std::vector<_tag_InputBinRec> trays(2);
              s.GetMappedTrays(trays);
              return std::to_string(trays.size());
          },
-         "2"},
+         "2", "0"},
         {"SetTrayMappings",
-         [&](Services& s) { return std::to_string(s.SetTrayMappings(CXString(u"Office"), entries)); }, "0"},
-        {"SaveTrayMappings", [](Services& s) { return std::to_string(s.SaveTrayMappings(CXString(u"Office"))); }, "0"},
-        {"IsMsTrayIdMapped", [](Services& s) { return std::to_string(s.IsMsTrayIdMapped(7)); }, "0"},
-        {"IsTrayValueMapped", [&](Services& s) { return std::to_string(s.IsTrayValueMapped(tray)); }, "0"},
-        {"GetTrayMappingName", [](Services& s) { return s.GetTrayMappingName().ToUtf8(); }, ""},
+         [&](Services& s) { return std::to_string(s.SetTrayMappings(CXString(u"Office"), entries)); }, "0", "1"},
+        {"SaveTrayMappings", [](Services& s) { return std::to_string(s.SaveTrayMappings(CXString(u"Office"))); }, "0",
+         "1"},
+        {"IsMsTrayIdMapped", [](Services& s) { return std::to_string(s.IsMsTrayIdMapped(7)); }, "0", "0"},
+        {"IsTrayValueMapped", [&](Services& s) { return std::to_string(s.IsTrayValueMapped(tray)); }, "0", "0"},
+        {"GetTrayMappingName", [](Services& s) { return s.GetTrayMappingName().ToUtf8(); }, "", ""},
         {"GetTrayMappingDescription", [](Services& s) { return s.GetTrayMappingDescription(7).ToUtf8(); },
-         "No mapping debug entries"},
+         "No mapping debug entries", "Unmapped (7)"},
         {"the setters and RemoveUninstalledTrayMappings",
          [&](Services& s) {
              s.SetMsTrayIdDefaultName(tray, 7);
@@ -652,14 +658,14 @@ TEST_F(ApplicationFeatureServicesTest, TrayQuestionsAnswerTheirDefaultsWithoutAH
              s.ResetTrayHandler(true);
              return std::to_string(s.GetMsTrayId(tray, false));
          },
-         "0"},
+         "0", "0"},
     };
     for (const bool withoutHandler : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (withoutHandler ? ", no handler" : ", the handler"));
             auto services = OverDevmode();
             services->withoutTrayHandler = withoutHandler;
-            EXPECT_EQ(c.ask(*services), c.expected);
+            EXPECT_EQ(c.ask(*services), withoutHandler ? c.withoutHandler : c.unmapped);
         }
     }
 }
