@@ -7,6 +7,7 @@
 #include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
 
+#include "CapabilityTestSupport.h"
 #include "FakeFeatureSetting.h"
 #include "TestFiles.h"
 #include "TestPrinter.h"
@@ -519,15 +520,62 @@ TEST_F(ApplicationFeatureServicesTest, DeviceCapabilitiesNeedAReaderAPrinterAndA
     EXPECT_EQ(capabilities.deletes, 1);
 }
 
-TEST_F(ApplicationFeatureServicesTest, WithoutACapabilityReaderItMakesOneOfItsOwnWhichHasNoData)
+TEST_F(ApplicationFeatureServicesTest, WithoutACapabilityReaderItMakesOneOfItsOwn)
 {
     auto services = OverDevmode();
     MSDeviceCapabilities* owned = services->GetMSDeviceCapabilities();
     ASSERT_NE(owned, nullptr);
     EXPECT_EQ(services->GetMSDeviceCapabilities(), owned);
     EXPECT_EQ(services->GetTrayHandler(false)->GetCapabilities(), owned);
+    // A DEVMODE without the device's blobs has no answers.
     DWORD value = 0;
     EXPECT_EQ(services->GetDeviceCapabilities(kPapers, nullptr, &value), E_FAIL);
+}
+
+// The printer's papers, resolutions and bins come from the capability blobs the job's DEVMODE
+// carries, through the capability reader the services own.
+TEST_F(ApplicationFeatureServicesTest, PapersResolutionsAndBinsAreTheDevicesBlobs)
+{
+    CapabilityBlobs::PaperBlob paper;
+    paper.records = {captest::Paper(9, 2100, 2970, DataModelIds::PAGE_SIZE_TYPE_STANDARD, u"A4",
+                                    DataModelIds::VAL_PAGE_SIZE_A4),
+                     captest::Paper(130, 1000, 1500, DataModelIds::PAGE_SIZE_TYPE_WINDOWS_FORM, u"Shop card")};
+    auto devmode = captest::DevmodeWithBlobs(
+        {{MSDeviceCapabilities::FAMILY_PAPER, CapabilityBlobs::WritePaperBlob(paper)},
+         {MSDeviceCapabilities::FAMILY_RESOLUTIONS,
+          CapabilityBlobs::WriteResolutionBlob(
+              {false, {captest::Resolution(1, 600, 600), captest::Resolution(0, 1200, 1200)}})},
+         {MSDeviceCapabilities::FAMILY_BINS,
+          CapabilityBlobs::WriteBinBlob({captest::Bin(15, DataModelIds::VAL_TRAY_AUTO_SELECT, u"Automatic"),
+                                         captest::Bin(258, DataModelIds::VAL_TRAY_2, u"Tray 2")})}});
+    // The services as they are, without the test's seams.
+    ApplicationFeatureServices services(nullptr, nullptr, captest::AsDevmode(*devmode), printer_, nullptr);
+
+    services.SyncFormsDatabase(true, false);
+    ASSERT_EQ(services.GetPaperRecords().size(), 2u);
+    EXPECT_TRUE(services.IsFormsSynced());
+    EXPECT_EQ(services.GetPaperRecords()[1].msPaperId, 130);
+    // The spooler's form became the forms dictionary's.
+    const std::vector<PageSize> card = services.GetPageSizesByMsId(130, true);
+    ASSERT_EQ(card.size(), 1u);
+    EXPECT_EQ(card[0].GetMsFormName(), CXString(u"Shop card"));
+
+    // Without the data model the resolutions are the records': the default is the one of class 0.
+    EXPECT_EQ(services.GetDefaultResolution(), Resolution(1200, 1200));
+    EXPECT_TRUE(services.IsResolutionSupported(Resolution(600, 600)));
+    EXPECT_FALSE(services.IsResolutionSupported(Resolution(300, 300)));
+
+    // The device's bins are the tray handler's mappings.
+    EXPECT_EQ(services.GetTrayValueId(258), ValueId(DataModelIds::VAL_TRAY_2));
+    EXPECT_EQ(services.GetMsTrayId(ValueId(DataModelIds::VAL_TRAY_2), true), 258);
+    EXPECT_TRUE(services.IsMsTrayIdMapped(258));
+
+    // And DeviceCapabilities answers from the same blobs.
+    DWORD value = 0xFFFFFFFFu;
+    std::uint8_t bins[2 * 64] = {};
+    EXPECT_EQ(services.GetDeviceCapabilities(6, bins, &value), S_OK);
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(LittleEndian::ReadU16(bins, sizeof bins, 2), 258);
 }
 
 TEST_F(ApplicationFeatureServicesTest, UnitsFollowTheUsersCountryAndAreDecidedOnce)
