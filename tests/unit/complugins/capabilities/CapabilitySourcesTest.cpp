@@ -58,7 +58,15 @@ std::shared_ptr<const Notification> Change(int instance, int changeId, const Fea
 
 class CapabilitySources : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetUserCountry("US"); }
+    void SetUp() override
+    {
+        platform::SetUserCountry("US");
+        platform::PrinterDriverInstallation driver;
+        driver.name = u"Example PS";
+        driver.driverPath = u"PSCRIPT5.DLL";
+        driver.manufacturer = u"Talvo";
+        platform::InstallPrinterDriver(driver);
+    }
     void TearDown() override
     {
         platform::SetUserCountry("");
