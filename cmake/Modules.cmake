@@ -6,7 +6,12 @@ function(renps_module target file_name)
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX "" OUTPUT_NAME "${file_name}")
   # Undefined symbols are link errors; static libraries stay private to the module.
   # Every symbol is bound at load, so no library ever binds to another later and pins it.
-  target_link_options(${target} PRIVATE -Wl,-z,defs -Wl,-z,now -Wl,--exclude-libs,ALL)
+  target_link_options(${target} PRIVATE -Wl,-z,now -Wl,--exclude-libs,ALL)
+  # clang links the sanitizer runtimes into programs only, and a module finds them there when it
+  # is loaded; the other builds keep the check.
+  if(NOT (RENPS_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    target_link_options(${target} PRIVATE -Wl,-z,defs)
+  endif()
 endfunction()
 
 # renps_companion_module(<target> <entry point>)

@@ -32,7 +32,7 @@ constexpr int kDefaultResolutionClass = 0;
 }  // namespace
 
 ApplicationFeatureServices::ApplicationFeatureServices(ProductData* productData, ProductStringLoader* productStrings,
-                                                       const DEVMODEW* devmode, HANDLE printer,
+                                                       DEVMODEW* devmode, HANDLE printer,
                                                        MSDeviceCapabilities* capabilities)
     : capabilities_(capabilities)
 {
@@ -42,11 +42,8 @@ ApplicationFeatureServices::ApplicationFeatureServices(ProductData* productData,
     printer_ = printer;
     rebuild_ = true;
     if (devmode_) {
-        // The DEVMODE comes without a length: its buffer is as long as it says it is. The reader
-        // only ends the two name fields in place, which the caller's buffer allows.
-        ownedXDevmode_ =
-            std::make_unique<XDevmode>(const_cast<DEVMODEW*>(devmode_), GetDeclaredDevmodeSize(devmode_), true);
-        xdevmode_ = ownedXDevmode_.get();
+        // The DEVMODE comes without a length: its buffer is as long as it says it is.
+        xdevmode_.Own(std::make_unique<XDevmode>(devmode_, GetDeclaredDevmodeSize(devmode_), true));
     }
     Reinitialize();
 }
@@ -64,22 +61,9 @@ ApplicationFeatureServices::ApplicationFeatureServices(ProductData* productData,
     Reinitialize();
 }
 
-ApplicationFeatureServices::~ApplicationFeatureServices()
-{
-    formsList_.reset();
-    if (xdevmode_ == ownedXDevmode_.get()) {
-        xdevmode_ = nullptr;
-    }
-    ownedXDevmode_.reset();
-    formsDictionary_.reset();
-    primaryDictionary_.reset();
-    trayHandler_ = nullptr;
-    ownedTrayHandler_.reset();
-    if (capabilities_ == ownedCapabilities_.get()) {
-        capabilities_ = nullptr;
-    }
-    ownedCapabilities_.reset();
-}
+// The members go in reverse order of declaration: the forms list, the settings reader, both
+// dictionaries, the tray handler, then the capability reader.
+ApplicationFeatureServices::~ApplicationFeatureServices() = default;
 
 // Slot 1.
 void ApplicationFeatureServices::SetDataModelInterfaces(DataModelSettingsInterface* settings,
@@ -99,17 +83,16 @@ void ApplicationFeatureServices::SetDataModelInterfaces(DataModelSettingsInterfa
 // Slot 3.
 TrayHandler* ApplicationFeatureServices::GetTrayHandler(bool forceRecreation)
 {
-    if (ownedTrayHandler_ && !forceRecreation) {
-        return ownedTrayHandler_.get();
+    if (trayHandler_ && !forceRecreation) {
+        return trayHandler_.get();
     }
     // Asking for the reader may build it and so re-make the handler from within: the handler made
     // here is the one that stays.
     XDevmode* settings = GetXDevmode(false);
     MSDeviceCapabilities* capabilities = GetMSDeviceCapabilities();
     auto handler = std::make_unique<TrayHandler>(productStrings_, settings, printer_, capabilities);
-    ownedTrayHandler_ = std::move(handler);
-    trayHandler_ = ownedTrayHandler_.get();
-    return trayHandler_;
+    trayHandler_ = std::move(handler);
+    return trayHandler_.get();
 }
 
 // Slot 16.
@@ -211,17 +194,15 @@ XDevmode* ApplicationFeatureServices::GetXDevmode(bool allowRebuild)
 {
     const bool mayBuild = allowRebuild || rebuild_;
     rebuild_ = false;
-    if (xdevmode_) {
-        return xdevmode_;
+    if (XDevmode* inUse = xdevmode_.Get()) {
+        return inUse;
     }
     if (!mayBuild || !devmode_) {
         return nullptr;
     }
-    auto reader = std::make_unique<XDevmode>(const_cast<DEVMODEW*>(devmode_), GetDeclaredDevmodeSize(devmode_), true);
-    ownedXDevmode_ = std::move(reader);
-    xdevmode_ = ownedXDevmode_.get();
+    XDevmode* reader = xdevmode_.Own(std::make_unique<XDevmode>(devmode_, GetDeclaredDevmodeSize(devmode_), true));
     Refresh();
-    return xdevmode_;
+    return reader;
 }
 
 // Slot 27.
@@ -417,15 +398,14 @@ CXString ApplicationFeatureServices::GetTrayMappingDescription(int bin)
 
 MSDeviceCapabilities* ApplicationFeatureServices::GetMSDeviceCapabilities()
 {
-    if (!capabilities_) {
-        ownedCapabilities_ = std::make_unique<MSDeviceCapabilities>();
-        capabilities_ = ownedCapabilities_.get();
+    if (MSDeviceCapabilities* inUse = capabilities_.Get()) {
+        return inUse;
     }
-    return capabilities_;
+    return capabilities_.Own(std::make_unique<MSDeviceCapabilities>());
 }
 
 void ApplicationFeatureServices::Retarget(HANDLE printer, ProductData* productData, ProductStringLoader* productStrings,
-                                          const DEVMODEW* devmode)
+                                          DEVMODEW* devmode)
 {
     printer_ = printer;
     productData_ = productData;
@@ -434,7 +414,7 @@ void ApplicationFeatureServices::Retarget(HANDLE printer, ProductData* productDa
     Reinitialize();
 }
 
-void ApplicationFeatureServices::RetargetDevmode(const DEVMODEW* devmode)
+void ApplicationFeatureServices::RetargetDevmode(DEVMODEW* devmode)
 {
     DropOwnedXDevmodeUnlessOver(devmode);
     devmode_ = devmode;
@@ -451,15 +431,13 @@ void ApplicationFeatureServices::LoadResolutionRecordVector(XDevmode& settings,
 
 void ApplicationFeatureServices::DropOwnedXDevmodeUnlessOver(const DEVMODEW* devmode)
 {
-    if (!ownedXDevmode_ || xdevmode_ != ownedXDevmode_.get() || ownedXDevmode_->GetDevmode() == devmode) {
+    if (!xdevmode_.IsOwned() || xdevmode_.Get()->GetDevmode() == devmode) {
         return;
     }
     // The old DEVMODE may be gone already: nothing may read through this reader again, and the
     // tray handler holds it too.
-    trayHandler_ = nullptr;
-    ownedTrayHandler_.reset();
-    xdevmode_ = nullptr;
-    ownedXDevmode_.reset();
+    trayHandler_.reset();
+    xdevmode_.Reset();
 }
 
 std::vector<Resolution> ApplicationFeatureServices::ListResolutionValues() const

@@ -8,6 +8,7 @@
 // Used by one thread at a time.
 #pragma once
 
+#include "appservices/OwnedOrBorrowed.h"
 #include "capabilities/CapabilityRecords.h"
 
 #include "platform/DevMode.h"
@@ -25,11 +26,12 @@ class XDevmode;
 class ApplicationFeatureServices : public ApplicationFeatureServicesBase {
 public:
     // First constructor: over the public DEVMODE (may be null; its buffer is the size it declares),
-    // for which it builds and owns a settings reader. capabilities (not owned) may be null.
-    ApplicationFeatureServices(ProductData* productData, ProductStringLoader* productStrings,
-                               const DEVMODEW* devmode, HANDLE printer, MSDeviceCapabilities* capabilities);
-    // Second constructor: over a settings reader the caller owns (never replaced by one of its own);
-    // the DEVMODE is the reader's.
+    // for which it builds and owns a settings reader (which ends the DEVMODE's name fields in place).
+    // capabilities (borrowed) may be null.
+    ApplicationFeatureServices(ProductData* productData, ProductStringLoader* productStrings, DEVMODEW* devmode,
+                               HANDLE printer, MSDeviceCapabilities* capabilities);
+    // Second constructor: over a settings reader the caller owns and this object borrows (never
+    // replaced by one of its own); the DEVMODE is the reader's. capabilities (borrowed) may be null.
     ApplicationFeatureServices(ProductData* productData, ProductStringLoader* productStrings,
                                XDevmode* settings, HANDLE printer, MSDeviceCapabilities* capabilities);
     ~ApplicationFeatureServices() override;
@@ -102,17 +104,17 @@ public:
     CXString GetTrayMappingDescription(int bin) override;
     void GetPrimaryPageSizeDictionary(bool useProductStrings) override;
 
-    // The capability reader in use; a new owned one when there is none.
+    // The capability reader in use: the one given to the constructor, else one of its own, made on
+    // first use.
     MSDeviceCapabilities* GetMSDeviceCapabilities();
 
     // Points the object at another printer, product and DEVMODE and starts it afresh (Reinitialize).
     // A settings reader of its own that was built over another DEVMODE is dropped, so that the next
     // GetXDevmode builds one over the new DEVMODE; a reader given by the creator stays.
-    void Retarget(HANDLE printer, ProductData* productData, ProductStringLoader* productStrings,
-                  const DEVMODEW* devmode);
+    void Retarget(HANDLE printer, ProductData* productData, ProductStringLoader* productStrings, DEVMODEW* devmode);
     // The DEVMODE member := devmode with the rebuild flag set, dropping an owned reader bound to
     // another DEVMODE (as Retarget does) and the tray handler that holds it, without starting afresh.
-    void RetargetDevmode(const DEVMODEW* devmode);
+    void RetargetDevmode(DEVMODEW* devmode);
 
     // What the page-size side holds, for the owners' checks.
     PageSizeDictionary* GetFormsDictionary() const { return formsDictionary_.get(); }
@@ -121,8 +123,6 @@ public:
     const std::vector<PaperDatabaseRecord>& GetPaperRecords() const { return paperRecords_; }
     const std::vector<ResolutionEnumsRecord>& GetResolutionRecords() const { return resolutionRecords_; }
     bool AreResolutionRecordsLoaded() const { return resolutionRecordsLoaded_; }
-    // The settings reader this object built and owns; null when it uses its creator's or has none.
-    XDevmode* GetOwnedXDevmode() const { return ownedXDevmode_.get(); }
 
 protected:
     // Seams for tests of the page-size side: the paper records a sync loads (the capability blobs'
@@ -147,16 +147,14 @@ private:
 
     std::vector<PaperDatabaseRecord> paperRecords_;
     std::vector<ResolutionEnumsRecord> resolutionRecords_;
-    MSDeviceCapabilities* capabilities_ = nullptr;  // the one in use: given, else owned
-    std::unique_ptr<MSDeviceCapabilities> ownedCapabilities_;
-    std::unique_ptr<TrayHandler> ownedTrayHandler_;
-    TrayHandler* trayHandler_ = nullptr;  // always the owned one
+    // Destroyed in reverse order: the forms list first, the capability reader last.
+    OwnedOrBorrowed<MSDeviceCapabilities> capabilities_;  // given, else made on first use
+    std::unique_ptr<TrayHandler> trayHandler_;            // made on first use, replaced when forced
     std::unique_ptr<PageSizeDictionary> formsDictionary_;
     std::unique_ptr<PageSizeDictionary> primaryDictionary_;
-    std::unique_ptr<XDevmode> ownedXDevmode_;
     bool formsSynced_ = false;
     bool resolutionRecordsLoaded_ = false;
     ValueId defaultUnits_;  // VAL_UNSPECIFIED until computed
-    XDevmode* xdevmode_ = nullptr;  // the one in use: given, else owned
+    OwnedOrBorrowed<XDevmode> xdevmode_;  // given to the second constructor, else built over the DEVMODE
     std::unique_ptr<CForms> formsList_;
 };

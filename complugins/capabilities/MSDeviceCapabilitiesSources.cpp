@@ -111,7 +111,7 @@ std::uint32_t MSDeviceCapabilities::GetCustomFormsCRC()
         return crc;
     }
     try {
-        const User user(User::kPrinterDriver);
+        const User user(CXString(u"PrinterDriver"));
         std::unique_ptr<PageSizeDictionary> dictionary =
             DelayImports::DataModelLibrary().Media().CreatePageSizeDictionary(nullptr, true);
         for (const CXString& name : user.EnumUserKeyNames(CXString(kCustomPaperSizesKey))) {
@@ -119,10 +119,10 @@ std::uint32_t MSDeviceCapabilities::GetCustomFormsCRC()
             PaperDatabaseRecord record;
             record.msPaperId = 0;
             record.width = static_cast<std::int32_t>(
-                user.GetUserDwordValue(key, CXString(u"WidthInThousandthsOfAMillimeter")).value_or(0));
+                user.GetUserDataLongFromRegistry(key, CXString(u"WidthInThousandthsOfAMillimeter"), 0, false));
             record.length = static_cast<std::int32_t>(
-                user.GetUserDwordValue(key, CXString(u"LengthInThousandthsOfAMillimeter")).value_or(0));
-            record.units = user.GetUserDwordValue(key, CXString(u"IsMetricUnits")).value_or(0) != 0
+                user.GetUserDataLongFromRegistry(key, CXString(u"LengthInThousandthsOfAMillimeter"), 0, false));
+            record.units = user.GetUserDataLongFromRegistry(key, CXString(u"IsMetricUnits"), 0, false) != 0
                                ? VAL_DISPLAY_UNITS_METRIC
                                : VAL_DISPLAY_UNITS_INCHES;
             record.kind = PAGE_SIZE_TYPE_USER_CUSTOM;

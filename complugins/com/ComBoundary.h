@@ -3,22 +3,37 @@
 // caught is reported with the place and the method's name, and the call answers its failure value.
 #pragma once
 
-#include <source_location>
 #include <type_traits>
 #include <utility>
+
+// Where a call was guarded, taken at the caller. Not std::source_location: clang 14 cannot build
+// the standard library's, and the builtins below give the same in both compilers.
+class ComCallSite {
+public:
+    static constexpr ComCallSite current(const char* file = __builtin_FILE(), int line = __builtin_LINE()) noexcept
+    {
+        return ComCallSite(file, line);
+    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr int line() const noexcept { return line_; }
+
+private:
+    constexpr ComCallSite(const char* file, int line) noexcept : file_(file), line_(line) {}
+    const char* file_;
+    int line_;
+};
 
 // The method a report names ("RenPs::EnablePDEV", "OEMStartDoc"), whether the report is shown to
 // the user, and where the call was guarded.
 struct ComCall {
-    ComCall(const char16_t* methodName, bool displayed = false,
-            std::source_location location = std::source_location::current())
+    ComCall(const char16_t* methodName, bool displayed = false, ComCallSite location = ComCallSite::current())
         : method(methodName), display(displayed), where(location)
     {
     }
 
     const char16_t* method;
     bool display;
-    std::source_location where;
+    ComCallSite where;
 };
 
 namespace ComBoundary {

@@ -26,14 +26,17 @@ bool BlockAt(const std::uint8_t* core, std::size_t driverExtra, std::size_t n)
            LittleEndian::ReadU32(core, driverExtra, n + OemDevmode::SizeOffset) == OemDevmode::Size;
 }
 
-const std::uint8_t* FindBlock(const DEVMODEW* devmode, std::size_t length)
+// Where the plug-in's block starts, from the DEVMODE's start; 0 when it is not there (a block
+// always follows a full public part).
+std::size_t FindBlock(const DEVMODEW* devmode, std::size_t length)
 {
     if (devmode == nullptr) {
-        T2_THROW(InvalidArgumentNullPointer, u"XDevmode::GetOemDevmodeFromDevmode", u"");
+        T2_THROW(InvalidArgumentNullPointer, u"XDevmode::GetOemDevmodeFromDevmode",
+                 u"the DEVMODE to find the private block in is null");
     }
     // Also refuses a DEVMODE whose dmSize is below a full DEVMODEW or whose sizes lie.
     if (!IsDevmodeSizeValid(devmode, length))
-        return nullptr;
+        return 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(devmode);
     const std::size_t size = LittleEndian::ReadU16(bytes, length, DevModeOffset::Size);
     const std::size_t driverExtra = LittleEndian::ReadU16(bytes, length, DevModeOffset::DriverExtra);
@@ -41,14 +44,14 @@ const std::uint8_t* FindBlock(const DEVMODEW* devmode, std::size_t length)
     if (driverExtra >= OemDevmode::PostScriptCoreMinDriverExtra) {
         const std::size_t n = LittleEndian::ReadU16(core, driverExtra, OemDevmode::PostScriptCoreLengthOffset);
         if (BlockAt(core, driverExtra, n))
-            return core + n;
+            return size + n;
     }
     if (driverExtra >= OemDevmode::UnidrvCoreMinDriverExtra) {
         const std::size_t n = LittleEndian::ReadU16(core, driverExtra, OemDevmode::UnidrvCoreLengthOffset);
         if (BlockAt(core, driverExtra, n))
-            return core + n;
+            return size + n;
     }
-    return nullptr;
+    return 0;
 }
 
 }  // namespace
@@ -58,7 +61,7 @@ XDevmode::XDevmode() = default;
 XDevmode::XDevmode(DEVMODEW* devmode, std::size_t length, bool useCaches) : useCaches_(useCaches)
 {
     if (devmode == nullptr) {
-        T2_THROW(InvalidArgumentNullPointer, u"XDevmode::XDevmode", u"");
+        T2_THROW(InvalidArgumentNullPointer, u"XDevmode::XDevmode", u"the DEVMODE to attach is null");
     }
     Attach(devmode, length, true);
 }
@@ -69,14 +72,15 @@ XDevmode::XDevmode(const XDevmode& other)
       block_(other.block_),
       devmode_(other.devmode_),
       devmodeLength_(other.devmodeLength_),
-      cachedLists_(std::move(other.cachedLists_)),
       unwrittenChange_(other.unwrittenChange_),
       attached_(other.attached_),
       parsePending_(other.parsePending_),
       blockPassed_(other.blockPassed_),
       useCaches_(other.useCaches_)
 {
-    other.cachedLists_.clear();
+    // Copies, not shared: a caller may change a list through the reference it was given.
+    for (const auto& [id, list] : other.cachedLists_)
+        cachedLists_.emplace(id, std::make_unique<AttributeBytesIndexedList>(*list));
 }
 
 XDevmode::~XDevmode() = default;
@@ -84,7 +88,10 @@ XDevmode::~XDevmode() = default;
 void XDevmode::XDevmodeWithCachingInPdev(XDevmode& out, PDEVOBJ pdevobj, XOemPdev* store)
 {
     if (pdevobj == nullptr || store == nullptr || pdevobj->pPublicDM == nullptr) {
-        T2_THROW(InvalidArgumentNullPointer, u"XDevmode::XDevmodeWithCachingInPdev", u"");
+        T2_THROW(InvalidArgumentNullPointer, u"XDevmode::XDevmodeWithCachingInPdev", u"%s is null",
+                 pdevobj == nullptr ? u"the PDEVOBJ"
+                 : store == nullptr ? u"the PDEV's property store"
+                                    : u"the PDEV's public DEVMODE");
     }
     // The core driver owns the public DEVMODE and sizes its buffer by the DEVMODE's own fields.
     DEVMODEW* devmode = pdevobj->pPublicDM;
@@ -251,22 +258,25 @@ std::uint32_t XDevmode::GetDocPropHash(const ByteBuffer& attributes)
 
 std::uint8_t* XDevmode::GetOemDevmodeFromDevmode(DEVMODEW* devmode, std::size_t length)
 {
-    return const_cast<std::uint8_t*>(FindBlock(devmode, length));
+    const std::size_t offset = FindBlock(devmode, length);
+    return offset == 0 ? nullptr : reinterpret_cast<std::uint8_t*>(devmode) + offset;
 }
 
 const std::uint8_t* XDevmode::GetOemDevmodeFromDevmode(const DEVMODEW* devmode, std::size_t length)
 {
-    return FindBlock(devmode, length);
+    const std::size_t offset = FindBlock(devmode, length);
+    return offset == 0 ? nullptr : reinterpret_cast<const std::uint8_t*>(devmode) + offset;
 }
 
 void XDevmode::ClearOemDevmode(void* block, std::size_t length)
 {
     if (block == nullptr) {
-        T2_THROW(InvalidArgumentNullPointer, u"XDevmode::ClearOemDevmode", u"");
+        T2_THROW(InvalidArgumentNullPointer, u"XDevmode::ClearOemDevmode",
+                 u"the private DEVMODE block to clear is null");
     }
     if (length < OemDevmode::Size) {
-        T2_THROW(InvalidArgument, u"XDevmode::ClearOemDevmode", u"private DEVMODE part: %zu bytes, %u needed", length,
-                 OemDevmode::Size);
+        T2_THROW(InvalidArgument, u"XDevmode::ClearOemDevmode",
+                 u"private DEVMODE part: size %zu is below block size %u", length, OemDevmode::Size);
     }
     std::memset(static_cast<std::uint8_t*>(block) + OemDevmode::ReservedOffset, 0,
                 OemDevmode::Size - OemDevmode::ReservedOffset);

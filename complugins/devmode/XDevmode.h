@@ -38,8 +38,8 @@ public:
     // Attached (with force) to the DEVMODE in a buffer of length bytes. A null DEVMODE throws
     // ExceptionInvalidArgumentNullPointer.
     XDevmode(DEVMODEW* devmode, std::size_t length, bool useCaches);
-    // Shares the bag's buffers and takes over the cached lists: other builds its lists again on
-    // its next request.
+    // Shares the bag's buffers and copies the lists other has built; other stays as it was, and a
+    // list reference it handed out stays its own.
     XDevmode(const XDevmode& other);
     XDevmode& operator=(const XDevmode&) = delete;
     ~XDevmode() override;
@@ -71,8 +71,8 @@ public:
     virtual AttributeBytesIndexedList& GetNameSpaceAttributeBytesIndexedList(std::int32_t nameSpaceId);
     // The list of one name space of entry 1, built on first request and kept for the next ones of
     // the same name space; empty when there is no block or no entry 1, or entry 1 does not decode.
-    // The reference stays valid until the lists are dropped (Attach, SetProperty of entry 1, a copy
-    // taking them over).
+    // The reference stays valid until the lists are dropped (Attach, SetProperty of entry 1) or the
+    // reader goes.
     virtual AttributeBytesIndexedList& GetAttributeBytesIndexedListForNameSpace(
         const AttributeBytesNameSpacesId& nameSpace);
 
@@ -150,9 +150,8 @@ private:
     DEVMODEW* devmode_ = nullptr;
     std::size_t devmodeLength_ = 0;
     // The lists built so far, by name-space id; one per name space, so that a reference handed out
-    // for one name space survives a request for another. Mutable so that a copy can take them over
-    // from a const source.
-    mutable std::map<std::int32_t, std::unique_ptr<AttributeBytesIndexedList>> cachedLists_;
+    // for one name space survives a request for another.
+    std::map<std::int32_t, std::unique_ptr<AttributeBytesIndexedList>> cachedLists_;
     bool unwrittenChange_ = false;
     bool attached_ = false;
     mutable bool parsePending_ = false;

@@ -4,6 +4,7 @@
 
 #include "platform/Kernel.h"
 #include "t2util/DataModelIds.h"
+#include "t2util/FeatureId.h"
 #include "t2util/LittleEndian.h"
 #include "t2util/PrintDriver.h"
 #include "t2util/TalvoException.h"
@@ -106,7 +107,8 @@ int MsDevmodeBase::GetMsOptionFeatureDefaultValue(int type, int mode, bool& foun
         if (row.type != type)
             continue;
         if (row.valueTable.empty())
-            T2_THROW(MicrosoftFeatureNotFound, u"MsDevmodeBase::GetMsOptionFeatureDefaultValue", u"");
+            T2_THROW(MicrosoftFeatureNotFound, u"MsDevmodeBase::GetMsOptionFeatureDefaultValue",
+                     u"%s has no value table, so no default row", DescribeFeature(type));
         found = true;
         const MsDmValueRow& first = row.valueTable.front();
         return mode == kValueEnum ? first.valueEnum : first.dmValue;
@@ -169,19 +171,22 @@ int MsDevmodeBase::GetMsDmValueFromValueEnum_Helper(int type, int valueEnum) con
         if (row.valueEnum == valueEnum)
             return row.dmValue;
     }
-    T2_THROW(MicrosoftDevmodeValueMappingFailed, u"MsDevmodeBase::GetMsDmValueFromValueEnum_Helper", u"");
+    T2_THROW(MicrosoftDevmodeValueMappingFailed, u"MsDevmodeBase::GetMsDmValueFromValueEnum_Helper",
+             u"%s: value %d is in no row of the feature's value table", DescribeFeature(type), valueEnum);
 }
 
 int MsDevmodeBase::GetFeatureValueFromIPrintCoreHelperValue_Helper(int type, const char* keyword, int mode) const
 {
     if (keyword == nullptr)
-        T2_THROW(InvalidArgumentNullPointer, u"MsDevmodeBase::GetFeatureValueFromIPrintCoreHelperValue_Helper", u"");
+        T2_THROW(InvalidArgumentNullPointer, u"MsDevmodeBase::GetFeatureValueFromIPrintCoreHelperValue_Helper",
+                 u"%s: the core option keyword is null", DescribeFeature(type));
     for (const MsDmValueRow& row : GetDmValueTable_Helper(type)) {
         if (row.coreKeyword != nullptr && _stricmp(row.coreKeyword, keyword) == 0)
             return mode == kValueEnum ? row.valueEnum : row.dmValue;
     }
     T2_THROW(MicrosoftDevmodeValueMappingFailed, u"MsDevmodeBase::GetFeatureValueFromIPrintCoreHelperValue_Helper",
-             u"");
+             u"%s: core option keyword \"%hs\" is in no row of the feature's value table", DescribeFeature(type),
+             keyword);
 }
 
 const char* MsDevmodeBase::GetIPrintCoreHelperValueFromFeatureValue_Helper(int type, int value, int mode) const
@@ -191,12 +196,21 @@ const char* MsDevmodeBase::GetIPrintCoreHelperValueFromFeatureValue_Helper(int t
             return row.coreKeyword;
     }
     T2_THROW(MicrosoftDevmodeValueMappingFailed, u"MsDevmodeBase::GetIPrintCoreHelperValueFromFeatureValue_Helper",
-             u"");
+             u"%s: %s %d is in no row of the feature's value table that has a core option keyword",
+             DescribeFeature(type), mode == kValueEnum ? u"value" : u"DEVMODE value", value);
 }
 
 bool MsDevmodeBase::IsPublicFeatureType(int type)
 {
     return type == FEAT_MS_RESOLUTION || FindPublicField(type) != nullptr;
+}
+
+CXString MsDevmodeBase::DescribeFeature(int type)
+{
+    const CXString name = FeatureId(type).GetEnumName();
+    if (name.IsEmpty())
+        return CXString::Formatted(u"feature %d", type);
+    return CXString::Formatted(u"feature %d (%s)", type, name);
 }
 
 int MsDevmodeBase::GetPublicDmFeatureValue_Helper(int type, int mode, bool& found) const
@@ -225,8 +239,11 @@ int MsDevmodeBase::SetPublicDmFeatureValue_Helper(int type, int value, int mode)
 {
     constexpr const char16_t* method = u"MsDevmodeBase::SetPublicDmFeatureValue_Helper";
     const PublicField* field = FindPublicField(type);
-    if (type != FEAT_MS_RESOLUTION && (field == nullptr || field->fieldBit == 0))
-        T2_THROW(MicrosoftFeatureNotFound, method, u"");
+    if (type != FEAT_MS_RESOLUTION && field == nullptr)
+        T2_THROW(MicrosoftFeatureNotFound, method, u"public DEVMODE: %s has no public field", DescribeFeature(type));
+    if (type != FEAT_MS_RESOLUTION && field->fieldBit == 0)
+        T2_THROW(MicrosoftFeatureNotFound, method, u"public DEVMODE (offset %zu): %s is read only", field->offset,
+                 DescribeFeature(type));
     std::uint8_t* bytes = DevmodeBytes(method);
     const int dmValue = mode == kValueEnum ? GetMsDmValueFromValueEnum_Helper(type, value) : value;
     // The PCL drivers keep their own scale.
@@ -267,7 +284,7 @@ void MsDevmodeBase::PruneFeatureTable()
 std::uint8_t* MsDevmodeBase::DevmodeBytes(const char16_t* method) const
 {
     if (devmode_ == nullptr)
-        T2_THROW(InvalidArgumentNullPointer, method, u"");
+        T2_THROW(InvalidArgumentNullPointer, method, u"the DEVMODE access holds no DEVMODE");
     return reinterpret_cast<std::uint8_t*>(devmode_);
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/DevMode.h"
 #include "platform/WinTypes.h"
+#include "t2util/CXString.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -92,6 +93,9 @@ public:
 
     // Whether the type has a public DEVMODE field (the paper fields included).
     static bool IsPublicFeatureType(int type);
+    // The type for an error text: "feature 22 (FEAT_MS_INTERNAL_UNI_QUALITY_MACRO)", the number
+    // alone for a type without name.
+    static CXString DescribeFeature(int type);
 
     // The printer, the held DEVMODE, its buffer's length, and the capability words.
     HANDLE GetPrinter() const { return printer_; }

@@ -124,7 +124,8 @@ int MsDevmodeUsingIPrintCoreHelper::GetMsFeatureValue(int type, int mode)
     if (keyword == nullptr || keyword[0] == '\0')
         return GetPublicDmFeatureValue_Helper(type, mode, found);
     if (helper_ == nullptr)
-        T2_THROW(InvalidArgumentNullPointer, u"MsDevmodeUsingIPrintCoreHelper::GetMsFeatureValue", u"");
+        T2_THROW(InvalidArgumentNullPointer, u"MsDevmodeUsingIPrintCoreHelper::GetMsFeatureValue",
+                 u"%s, core keyword \"%hs\": no IPrintCoreHelper was given to ask", DescribeFeature(type), keyword);
     const char* option = AskCore(keyword);
     if (option != nullptr)
         return GetFeatureValueFromIPrintCoreHelperValue_Helper(type, option, mode);
@@ -140,7 +141,9 @@ void MsDevmodeUsingIPrintCoreHelper::SetMsFeatureValue(int type, int value, int 
         return;
     }
     if (helper_ == nullptr)
-        T2_THROW(InvalidArgumentNullPointer, method, u"");
+        T2_THROW(InvalidArgumentNullPointer, method,
+                 u"%s, core keyword \"%hs\": no IPrintCoreHelper was given to write it", DescribeFeature(type),
+                 keyword);
     // N-up and booklet share "%PagePerSheet": writing the one that is already current would undo
     // the other (1-up over a booklet).
     if ((type == FEAT_MS_INTERNAL_NUP || type == FEAT_MS_INTERNAL_BOOKLET) && GetMsFeatureValue(type, mode) == value)
@@ -159,7 +162,10 @@ void MsDevmodeUsingIPrintCoreHelper::SetMsFeatureValue(int type, int value, int 
     // The core may refuse a TrueType download format it does not offer; the job prints all the same.
     if (type == FEAT_MS_PS_TRUE_TYPE_DOWNLOAD_OPTION || type == FEAT_MS_UNI_TRUE_TYPE_DOWNLOAD_OPTION)
         return;
-    T2_THROW(IPrintCoreHelperWriteFailure, method, u"");
+    T2_THROW(IPrintCoreHelperWriteFailure, method,
+             u"IPrintCoreHelper::SetOptions, %s: \"%hs\" := \"%hs\" wrote %u of 1 pair and answered 0x%08X",
+             DescribeFeature(type), pair.pszFeature, pair.pszOption, static_cast<unsigned>(written),
+             static_cast<unsigned>(hr));
 }
 
 bool MsDevmodeUsingIPrintCoreHelper::IsMsFeatureSupported(int type)
@@ -185,6 +191,7 @@ bool MsDevmodeUsingIPrintCoreHelper::IsMsFeatureSupported(int type)
     if (keyword == nullptr || keyword[0] == '\0')
         return true;
     if (helper_ == nullptr)
-        T2_THROW(InvalidArgumentNullPointer, u"MsDevmodeUsingIPrintCoreHelper::IsMsFeatureSupported", u"");
+        T2_THROW(InvalidArgumentNullPointer, u"MsDevmodeUsingIPrintCoreHelper::IsMsFeatureSupported",
+                 u"%s, core keyword \"%hs\": no IPrintCoreHelper was given to ask", DescribeFeature(type), keyword);
     return AskCore(keyword) != nullptr;
 }

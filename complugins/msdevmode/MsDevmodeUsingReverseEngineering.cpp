@@ -11,7 +11,6 @@ using namespace DataModelIds;
 namespace {
 
 using OptionWord = MsDevmodeUsingReverseEngineering::OptionWord;
-constexpr std::uint16_t kNoWord = MsDevmodeUsingReverseEngineering::kNoWord;
 
 // Offsets from the start of the core driver's private part.
 namespace PostScriptCore {
@@ -84,6 +83,27 @@ int ValueEnumOf(std::span<const MsDmValueRow> table, int dmValue)
     return table.empty() ? dmValue : table.front().valueEnum;
 }
 
+// A word the part does not hold: kNoWord stands for a feature this core keeps no word for.
+[[noreturn]] void ThrowOutOfBounds(const char16_t* method, std::uint16_t offset, std::uint16_t size, bool postScript)
+{
+    const char16_t* core = postScript ? u"PostScript" : u"Unidrv";
+    if (offset == MsDevmodeUsingReverseEngineering::kNoWord)
+        T2_THROW(MicrosoftPrivateDevmodeOffsetOutOfBounds, method,
+                 u"core driver's private part (%u bytes): the %s core keeps no word for this feature", size, core);
+    T2_THROW(MicrosoftPrivateDevmodeOffsetOutOfBounds, method,
+             u"core driver's private part (offset %u): a 2-byte word runs past the %u bytes the %s core part holds",
+             offset, size, core);
+}
+
+// A feature that only the other core keeps.
+[[noreturn]] void ThrowOtherCore(const char16_t* method, int type, bool postScript)
+{
+    T2_THROW(MicrosoftFeatureNotFound, method,
+             u"core driver's private part: only the %s core keeps %s, and this is the %s core",
+             postScript ? u"Unidrv" : u"PostScript", MsDevmodeBase::DescribeFeature(type),
+             postScript ? u"PostScript" : u"Unidrv");
+}
+
 }  // namespace
 
 MsDevmodeUsingReverseEngineering::MsDevmodeUsingReverseEngineering(HANDLE printer, DEVMODEW* devmode,
@@ -131,8 +151,8 @@ std::uint16_t MsDevmodeUsingReverseEngineering::GetMsPrivateDmFeatureValue_Helpe
 {
     // Both bytes of the word must lie inside the part.
     if (std::size_t{offset} + 2 > privateSize_)
-        T2_THROW(MicrosoftPrivateDevmodeOffsetOutOfBounds,
-                 u"MsDevmodeUsingReverseEngineering::GetMsPrivateDmFeatureValue_Helper", u"");
+        ThrowOutOfBounds(u"MsDevmodeUsingReverseEngineering::GetMsPrivateDmFeatureValue_Helper", offset, privateSize_,
+                         IsPostScriptCore());
     const std::uint8_t* bytes = DevmodeBytes(u"MsDevmodeUsingReverseEngineering::GetMsPrivateDmFeatureValue_Helper");
     const std::uint16_t word = LittleEndian::ReadU16(bytes, GetDevmodeLength(), privateOffset_ + offset);
     if (mask != 0)
@@ -144,8 +164,8 @@ void MsDevmodeUsingReverseEngineering::SetMsPrivateDmFeatureValue_Helper(std::ui
                                                                          std::uint16_t value)
 {
     if (std::size_t{offset} + 2 > privateSize_)
-        T2_THROW(MicrosoftPrivateDevmodeOffsetOutOfBounds,
-                 u"MsDevmodeUsingReverseEngineering::SetMsPrivateDmFeatureValue_Helper", u"");
+        ThrowOutOfBounds(u"MsDevmodeUsingReverseEngineering::SetMsPrivateDmFeatureValue_Helper", offset, privateSize_,
+                         IsPostScriptCore());
     std::uint8_t* bytes = DevmodeBytes(u"MsDevmodeUsingReverseEngineering::SetMsPrivateDmFeatureValue_Helper");
     const std::size_t at = privateOffset_ + offset;
     std::uint16_t word = value;
@@ -215,7 +235,7 @@ int MsDevmodeUsingReverseEngineering::GetMsFeatureValue(int type, int mode)
             break;
         case FEAT_MS_INTERNAL_UNI_QUALITY_MACRO:
             if (postScript)
-                T2_THROW(MicrosoftFeatureNotFound, kGetMethod, u"");
+                ThrowOtherCore(kGetMethod, type, postScript);
             value = static_cast<std::int16_t>(GetMsPrivateDmFeatureValue_Helper(UnidrvCore::kQuality, 0));
             break;
         case FEAT_MS_ADV_PRINTING_FEATURES:
@@ -228,7 +248,7 @@ int MsDevmodeUsingReverseEngineering::GetMsFeatureValue(int type, int mode)
         case FEAT_MS_PS_MIRRORED_IMAGE:
         case FEAT_MS_PS_NEGATIVE_IMAGE: {
             if (!postScript)
-                T2_THROW(MicrosoftFeatureNotFound, kGetMethod, u"");
+                ThrowOtherCore(kGetMethod, type, postScript);
             const std::uint16_t bit = type == FEAT_MS_PS_SEND_ERROR_HANDLER ? kPsErrorHandlerBit
                                       : type == FEAT_MS_PS_MIRRORED_IMAGE   ? kPsMirroringBit
                                                                             : kPsNegativeBit;
@@ -237,7 +257,7 @@ int MsDevmodeUsingReverseEngineering::GetMsFeatureValue(int type, int mode)
         }
         case FEAT_MS_UNI_PRINT_OPTIMIZATION:
             if (postScript)
-                T2_THROW(MicrosoftFeatureNotFound, kGetMethod, u"");
+                ThrowOtherCore(kGetMethod, type, postScript);
             value = GetMsPrivateDmFeatureValue_Helper(UnidrvCore::kFlags, kUniTextAsGraphicsBit) == 0 ? 1 : 0;
             break;
         default: {
@@ -300,7 +320,7 @@ void MsDevmodeUsingReverseEngineering::SetMsFeatureValue(int type, int value, in
             break;
         case FEAT_MS_INTERNAL_UNI_QUALITY_MACRO:
             if (postScript)
-                T2_THROW(MicrosoftFeatureNotFound, kSetMethod, u"");
+                ThrowOtherCore(kSetMethod, type, postScript);
             SetMsPrivateDmFeatureValue_Helper(UnidrvCore::kQuality, 0, word);
             SetMsPrivateDmFeatureValue_Helper(UnidrvCore::kCustomQuality, 0, value == -1 ? 0xFFFF : 0);
             break;
@@ -314,7 +334,7 @@ void MsDevmodeUsingReverseEngineering::SetMsFeatureValue(int type, int value, in
         case FEAT_MS_PS_MIRRORED_IMAGE:
         case FEAT_MS_PS_NEGATIVE_IMAGE: {
             if (!postScript)
-                T2_THROW(MicrosoftFeatureNotFound, kSetMethod, u"");
+                ThrowOtherCore(kSetMethod, type, postScript);
             const std::uint16_t bit = type == FEAT_MS_PS_SEND_ERROR_HANDLER ? kPsErrorHandlerBit
                                       : type == FEAT_MS_PS_MIRRORED_IMAGE   ? kPsMirroringBit
                                                                             : kPsNegativeBit;
@@ -323,7 +343,7 @@ void MsDevmodeUsingReverseEngineering::SetMsFeatureValue(int type, int value, in
         }
         case FEAT_MS_UNI_PRINT_OPTIMIZATION:
             if (postScript)
-                T2_THROW(MicrosoftFeatureNotFound, kSetMethod, u"");
+                ThrowOtherCore(kSetMethod, type, postScript);
             SetMsPrivateDmFeatureValue_Helper(UnidrvCore::kFlags, kUniTextAsGraphicsBit, value == 0 ? 1 : 0);
             break;
         default: {

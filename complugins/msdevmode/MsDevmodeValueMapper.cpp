@@ -111,9 +111,15 @@ void MsDevmodeValueMapper::SetMsPaperSizeFeaturesCurrentValues(int kind, std::in
 {
     const bool valid = paperSize == 0 ? (width != 0 && length != 0) : ((width == 0) == (length == 0));
     if (!valid)
-        T2_THROW(InvalidPaperSizeData, kPaperMethod, u"");
+        T2_THROW(InvalidPaperSizeData, kPaperMethod,
+                 u"DEVMODE paper: paper size %d with width %d and length %d; paper size 0 needs both dimensions, "
+                 u"another size both or neither",
+                 paperSize, width, length);
     if (formName.GetLength() > kMaxFormNameLength)
-        T2_THROW(InvalidFormName, kPaperMethod, u"");
+        T2_THROW(InvalidFormName, kPaperMethod,
+                 u"DEVMODE paper: form name \"%s\" has %zu characters, more than the %zu "
+                 u"dmFormName holds",
+                 formName, formName.GetLength(), kMaxFormNameLength);
 
     std::uint8_t* bytes = DevmodeBytes(*access_, kPaperMethod);
     const std::size_t size = access_->GetDevmodeLength();

@@ -17,8 +17,8 @@
 #include <memory>
 
 class InsertionQueue;
-class IPrintCoreHelper;
-class IPrintOemDriverPS;
+struct IPrintCoreHelper;
+struct IPrintOemDriverPS;
 class PDLEncryption;
 class ProductData;
 

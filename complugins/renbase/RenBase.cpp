@@ -11,7 +11,7 @@ HRESULT RenBase::PostProcessBooklet(PDEVOBJ, void*, const CXString&)
     return S_OK;
 }
 
-ApplicationFeatureServices* RenBase::GetApplicationFeatureServices(HANDLE, const DEVMODEW*)
+ApplicationFeatureServices* RenBase::GetApplicationFeatureServices(HANDLE, DEVMODEW*)
 {
     return nullptr;
 }

@@ -31,7 +31,7 @@ public:
     // Imposes the booklet pages of a finished temporary spool file.
     virtual HRESULT PostProcessBooklet(PDEVOBJ pdevobj, void* reserved, const CXString& spoolFilePath);
     // The application feature services for a printer and DEVMODE; none by default.
-    virtual ApplicationFeatureServices* GetApplicationFeatureServices(HANDLE printer, const DEVMODEW* devmode);
+    virtual ApplicationFeatureServices* GetApplicationFeatureServices(HANDLE printer, DEVMODEW* devmode);
 
     // One block of the job: appended to the temporary spool file of a diverted job, or written to
     // the printer through the PDEV's PDL encryption. ctrlDSent marks the job's last blocks (the

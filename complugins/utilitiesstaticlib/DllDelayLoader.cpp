@@ -90,8 +90,10 @@ HMODULE DllDelayLoader::FindLibrary(const char* libraryName)
     if (module == nullptr) {
         if (utility || (failQuietly_ != 0 && !utilityLoaded_))
             return nullptr;
-        TalvoException::AllowForExceptionDebug(u"*Throwing* ExceptionDelayLoadDllLoadFailure: %s", CXString());
-        throw GetExceptionDelayLoadDllLoadFailure(CXString(), "dlldelayloader", __LINE__,
+        const CXString message = CXString::Formatted(
+            u"%hs: not among the loaded modules, beside the plug-in or in the printer driver folder", libraryName);
+        TalvoException::AllowForExceptionDebug(u"*Throwing* ExceptionDelayLoadDllLoadFailure: %s", message);
+        throw GetExceptionDelayLoadDllLoadFailure(message, "dlldelayloader", __LINE__,
                                                   CXString(u"ThrowDelayLoadDllLoadFailureException"),
                                                   ExecutionContextStack::Current());
     }

@@ -281,6 +281,7 @@ CXString WorkflowObject::LibraryFolder() const
 LoadedWorkflowObject& WorkflowObject::Loaded(const char16_t* method) const
 {
     if (object_ == nullptr)
-        T2_THROW(WorkflowObjectNotInitialized, method, u"");
+        T2_THROW(WorkflowObjectNotInitialized, method,
+                 u"workflow object: none is loaded (Initialize has not made one, or Unload freed it)");
     return *object_;
 }

@@ -19,6 +19,7 @@
 #include "platform/Spooler.h"
 #include "platform/State.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -319,25 +320,33 @@ Definition Read(const fs::path& folder)
     if (const auto node = driver.OptionalMember("capability"))
         definition.capability = NumberOrHex(*node);
 
-    // The files the definition supplies, each one of the driver's files.
-    auto isDriverFile = [&](const std::string& name) {
+    // The files the definition supplies, each one of the driver's files, compared without regard to
+    // case as Windows compares file names. Each is installed under every spelling the driver's lists
+    // give it: those lists are what find it, and this driver folder, unlike a Windows one, tells
+    // spellings apart.
+    auto driverSpellings = [&](const std::string& name) {
+        std::vector<std::string> spellings;
         for (const std::string& file : driverFiles)
-            if (CXString::FromMultiByte(file, 65001).CompareNoCase(CXString::FromMultiByte(name, 65001)) == 0)
-                return true;
-        return false;
+            if (CXString::FromMultiByte(file, 65001).CompareNoCase(CXString::FromMultiByte(name, 65001)) == 0 &&
+                std::find(spellings.begin(), spellings.end(), file) == spellings.end())
+                spellings.push_back(file);
+        return spellings;
     };
     std::optional<fs::path> productDataSource;
     std::string productDataName;
     if (const auto files = root.OptionalMember("files")) {
         for (const auto& [name, node] : files->Members()) {
             PlainFileName(node, name);
-            if (!isDriverFile(name))
+            const std::vector<std::string> spellings = driverSpellings(name);
+            if (spellings.empty())
                 node.Fail(Quoted(name) + " is not one of the driver's files");
-            definition.files.emplace_back(name, DefinitionFile(node, folder));
+            const fs::path source = DefinitionFile(node, folder);
+            for (const std::string& spelling : spellings)
+                definition.files.emplace_back(spelling, source);
             if (EndsWithNoCase(name, "productdata.json")) {
                 if (productDataSource)
                     node.Fail("a second product data file; the first is " + Quoted(productDataName));
-                productDataSource = definition.files.back().second;
+                productDataSource = source;
                 productDataName = name;
             }
         }

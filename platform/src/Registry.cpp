@@ -5,6 +5,7 @@
 
 #include "platform/Utf16.h"
 
+#include "CurrentUser.h"
 #include "StateDatabase.h"
 
 #include <cstdlib>
@@ -44,12 +45,7 @@ std::unordered_set<const void*>& LiveHandles()
 
 std::string CurrentUser()
 {
-    for (const char* variable : {"RENPS_USER", "USER"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0')
-            return value;
-    }
-    return "default";
+    return platform::detail::CurrentUserName();
 }
 
 std::optional<KeyName> Resolve(HKEY key)
@@ -107,6 +103,30 @@ bool KeyExists(StateDatabase::Connection& db, const KeyName& key)
     auto query = db.Prepare("SELECT 1 FROM registry_key WHERE hive = ?1 AND owner = ?2 AND path = ?3");
     query.Bind(1, key.hive).Bind(2, key.owner).Bind(3, key.path);
     return query.Step();
+}
+
+// Makes the key and every missing ancestor on the way down, each with its parent, inside the
+// caller's transaction; true when the key itself was new.
+bool CreateKeyPath(StateDatabase::Connection& db, const KeyName& key)
+{
+    bool created = false;
+    std::string path;
+    const std::string& full = key.path;
+    std::size_t start = 0;
+    while (start < full.size()) {
+        std::size_t end = full.find('\\', start);
+        if (end == std::string::npos)
+            end = full.size();
+        const std::string parent = path;
+        path = full.substr(0, end);
+        auto insert =
+            db.Prepare("INSERT OR IGNORE INTO registry_key (hive, owner, path, parent) VALUES (?1, ?2, ?3, ?4)");
+        insert.Bind(1, key.hive).Bind(2, key.owner).Bind(3, path).Bind(4, parent);
+        insert.Step();
+        created = db.Changes() > 0;
+        start = end + 1;
+    }
+    return created;
 }
 
 // Database faults become the call's error code; nothing is thrown through the C interface.
@@ -179,23 +199,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
             StateDatabase::Transaction transaction(db);
             if (!KeyExists(db, *base))
                 return ERROR_KEY_DELETED;
-            // Every missing ancestor is made on the way down, each with its parent.
-            std::string path;
-            const std::string& full = key.path;
-            std::size_t start = 0;
-            while (start < full.size()) {
-                std::size_t end = full.find('\\', start);
-                if (end == std::string::npos)
-                    end = full.size();
-                const std::string parent = path;
-                path = full.substr(0, end);
-                auto insert = db.Prepare(
-                    "INSERT OR IGNORE INTO registry_key (hive, owner, path, parent) VALUES (?1, ?2, ?3, ?4)");
-                insert.Bind(1, key.hive).Bind(2, key.owner).Bind(3, path).Bind(4, parent);
-                insert.Step();
-                created = db.Changes() > 0;
-                start = end + 1;
-            }
+            created = CreateKeyPath(db, key);
             transaction.Commit();
         }
         *phkResult = NewHandle(std::move(key));
@@ -377,3 +381,52 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
 }
 
 }  // extern "C"
+
+namespace platform {
+
+LSTATUS RegUpdateValueAtomically(HKEY key, LPCWSTR subKey, LPCWSTR valueName, const RegistryValueChange& change)
+{
+    if (!change)
+        return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);
+    // Only the state database's own faults become error codes: what change throws rolls the
+    // transaction back and goes on to the caller.
+    try {
+        const std::optional<KeyName> base = Resolve(key);
+        if (!base)
+            return static_cast<LSTATUS>(ERROR_INVALID_HANDLE);
+        const KeyName target = Child(*base, subKey);
+        const std::string name = ValueName(valueName);
+        auto db = StateDatabase::Acquire();
+        StateDatabase::Transaction transaction(db);
+        if (!KeyExists(db, *base))
+            return static_cast<LSTATUS>(ERROR_KEY_DELETED);
+        std::optional<RegistryValue> stored;
+        {
+            auto query = db.Prepare(
+                "SELECT type, data FROM registry_value WHERE hive = ?1 AND owner = ?2 AND path = ?3 AND name = ?4");
+            query.Bind(1, target.hive).Bind(2, target.owner).Bind(3, target.path).Bind(4, name);
+            if (query.Step()) {
+                const std::span<const std::uint8_t> data = query.Blob(1);
+                stored = RegistryValue{static_cast<DWORD>(query.Int64(0)), std::vector<BYTE>(data.begin(), data.end())};
+            }
+        }
+        const std::optional<RegistryValue> next = change(stored);
+        if (!next)
+            return static_cast<LSTATUS>(ERROR_SUCCESS);
+        CreateKeyPath(db, target);
+        auto upsert = db.Prepare(
+            "INSERT INTO registry_value (hive, owner, path, name, type, data) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+            "ON CONFLICT (hive, owner, path, name) DO UPDATE SET type = excluded.type, data = excluded.data");
+        upsert.Bind(1, target.hive).Bind(2, target.owner).Bind(3, target.path).Bind(4, name);
+        upsert.Bind(5, static_cast<std::int64_t>(next->type)).BindBlob(6, next->data);
+        upsert.Step();
+        transaction.Commit();
+        return static_cast<LSTATUS>(ERROR_SUCCESS);
+    } catch (const std::bad_alloc&) {
+        return static_cast<LSTATUS>(ERROR_NOT_ENOUGH_MEMORY);
+    } catch (const platform::detail::StateDatabaseError&) {
+        return static_cast<LSTATUS>(ERROR_WRITE_FAULT);
+    }
+}
+
+}  // namespace platform

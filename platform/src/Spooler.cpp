@@ -8,6 +8,8 @@
 #include "platform/Utf16.h"
 
 #include "SpoolerErrors.h"
+#include "SpoolerJobs.h"
+#include "SpoolerLayout.h"
 #include "StateDatabase.h"
 
 #include <sqlite3.h>
@@ -194,67 +196,10 @@ std::string DriverFilesFolder()
     return platform::StateDirectory() + "/spool/drivers/x64/3";
 }
 
-// ---- answers laid out as Windows lays them: the structure first, then its texts
-
-// Builds the bytes of a structure of fixed size followed by its texts; a pointer member holds the
-// address the text will have in the caller's buffer.
-class Layout {
-public:
-    explicit Layout(std::size_t structureSize) : bytes_(structureSize, 0) {}
-
-    // Adds a text (with its zero) and answers its offset; an empty optional text answers none.
-    std::optional<std::size_t> AddText(const std::u16string& text) { return AddUnits(text, 1); }
-    // A MULTI_SZ: each text with its zero, then one more zero.
-    std::optional<std::size_t> AddMultiText(const std::vector<std::u16string>& texts)
-    {
-        std::u16string joined;
-        for (const std::u16string& text : texts) {
-            joined += text;
-            joined += u'\0';
-        }
-        return AddUnits(joined, texts.empty() ? 2 : 1);
-    }
-
-    std::size_t Size() const { return bytes_.size(); }
-
-    // Copies the structure (with the pointers made from the offsets) and the texts into buffer.
-    template <typename Structure>
-    void WriteTo(BYTE* buffer, Structure structure,
-                 const std::vector<std::pair<LPWSTR Structure::*, std::optional<std::size_t>>>& texts)
-    {
-        for (const auto& [member, offset] : texts)
-            structure.*member = offset ? reinterpret_cast<LPWSTR>(buffer + *offset) : nullptr;
-        std::memcpy(bytes_.data(), &structure, sizeof(Structure));
-        std::memcpy(buffer, bytes_.data(), bytes_.size());
-    }
-
-private:
-    std::optional<std::size_t> AddUnits(const std::u16string& text, std::size_t zeros)
-    {
-        if (text.empty() && zeros == 1)
-            return std::nullopt;
-        if (bytes_.size() % 2 != 0)
-            bytes_.push_back(0);
-        const std::size_t offset = bytes_.size();
-        const std::size_t length = (text.size() + zeros) * sizeof(char16_t);
-        bytes_.resize(offset + length, 0);
-        if (!text.empty())
-            std::memcpy(bytes_.data() + offset, text.data(), text.size() * sizeof(char16_t));
-        return offset;
-    }
-
-    std::vector<BYTE> bytes_;
-};
-
+using platform::detail::Fits;
 using platform::detail::Guarded;
+using platform::detail::Layout;
 using platform::detail::Result;
-
-// The size is always told; a short buffer is refused.
-bool Fits(std::size_t size, DWORD room, BYTE* buffer, LPDWORD needed)
-{
-    *needed = static_cast<DWORD>(size);
-    return buffer != nullptr && room >= size;
-}
 
 std::string Text(LPCWSTR text)
 {
@@ -464,6 +409,9 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW)
 
 BOOL ClosePrinter(HANDLE hPrinter)
 {
+    // A document still open on the handle ends with it.
+    if (HandlePrinter(hPrinter))
+        platform::detail::EndJobOfClosingPrinter(hPrinter);
     std::lock_guard lock(handleMutex);
     if (LiveHandles().erase(hPrinter) == 0)
         return Result(ERROR_INVALID_HANDLE);
@@ -806,3 +754,23 @@ bool IsPrinterHandle(HANDLE handle)
 }
 
 }  // namespace platform
+
+namespace platform::detail {
+
+std::optional<SpoolerPrinter> PrinterOfHandle(HANDLE handle, StateDatabase::Connection& db)
+{
+    const std::optional<std::int64_t> id = PrinterOf(handle, db);
+    if (!id)
+        return std::nullopt;
+    const std::optional<PrinterRow> row = ReadPrinter(db, *id);
+    if (!row)
+        return std::nullopt;
+    return SpoolerPrinter{row->id, row->name, row->driver};
+}
+
+StateDatabase::Connection OpenSpooler()
+{
+    return Open();
+}
+
+}  // namespace platform::detail

@@ -1,6 +1,6 @@
 // Runs the attribute-bytes fuzz target without libFuzzer: over seed documents and lists, then over
 // a fixed number of deterministic mutations of them (bit flips, byte values, truncations,
-// insertions, deletions, length-field edits, splices). Usage: fuzz_attribute_bytes_driver [count]
+// insertions, deletions, length-field edits, splices). Usage: see FuzzDriverMain.h.
 #include "t2util/AttributeBytesIndexedList.h"
 #include "t2util/AttributeBytesValue.h"
 #include "t2util/DataModelIds.h"
@@ -9,15 +9,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
-#include <memory>
 #include <vector>
 
-#include "FuzzRandom.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "FuzzDriverMain.h"
 
 namespace {
 
@@ -184,24 +179,5 @@ void Mutate(Bytes& bytes, Random& random, const std::vector<Bytes>& seeds)
 
 int main(int argc, char** argv)
 {
-    const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 20000;
-    const std::vector<Bytes> seeds = Seeds();
-    for (const Bytes& seed : seeds) {
-        LLVMFuzzerTestOneInput(seed.data(), seed.size());
-    }
-    Random random(0x5EED0A77u);
-    for (long i = 0; i < count; ++i) {
-        Bytes input = seeds[random.Below(seeds.size())];
-        // Mostly one change, so that a single fault is not hidden behind another.
-        const std::size_t steps = random.Below(2) == 0 ? 1 : 2 + random.Below(3);
-        for (std::size_t step = 0; step < steps; ++step) {
-            Mutate(input, random, seeds);
-        }
-        // An exact-size copy, so that the sanitizers see any read past the end.
-        const std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[input.size() + 1]);
-        std::copy(input.begin(), input.end(), exact.get());
-        LLVMFuzzerTestOneInput(input.empty() ? nullptr : exact.get(), input.size());
-    }
-    std::printf("attribute bytes fuzz: %zu seeds and %ld mutations, no fault\n", seeds.size(), count);
-    return 0;
+    return fuzzdriver::Main(argc, argv, "attribute bytes fuzz", Seeds(), 0x5EED0A77u, 20000, Mutate);
 }

@@ -1,24 +1,23 @@
 // Runs the private DEVMODE fuzz target without libFuzzer: over seed DEVMODEs and entry areas,
 // then over a fixed number of deterministic mutations of them (bit flips, telling byte values,
-// truncations, count and length edits). Usage: fuzz_oem_devmode_driver [count]
+// truncations, count and length edits). Usage: see FuzzDriverMain.h.
+#include "DevmodeImage.h"
+
 #include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
 
 #include "t2util/AttributeBytesIndexedList.h"
 #include "t2util/ByteBuffer.h"
 #include "t2util/DataModelIds.h"
+#include "t2util/Dimension.h"
 #include "t2util/LittleEndian.h"
 #include "t2util/PersistentAttributes.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <vector>
 
-#include "FuzzRandom.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "FuzzDriverMain.h"
 
 namespace {
 
@@ -28,46 +27,63 @@ constexpr std::size_t kPublic = 220;
 
 using Random = FuzzRandom;
 
-DEVMODEW* AsDevmode(Bytes& b)
-{
-    return reinterpret_cast<DEVMODEW*>(b.data());
-}
-
 // A DEVMODE of a core layout whose block holds a few entries.
-Bytes Devmode(std::size_t lengthWordOffset, std::uint16_t coreLength)
+Bytes Devmode(DevmodeImage::Core core, std::uint16_t coreLength)
 {
-    Bytes b(kPublic + coreLength + OemDevmode::Size, 0);
-    LittleEndian::WriteU16(b.data(), b.size(), DevModeOffset::Size, kPublic);
-    LittleEndian::WriteU16(b.data(), b.size(), DevModeOffset::DriverExtra,
-                           static_cast<std::uint16_t>(coreLength + OemDevmode::Size));
-    LittleEndian::WriteU16(b.data(), b.size(), kPublic + lengthWordOffset, coreLength);
-    XDevmode::ClearOemDevmode(b.data() + kPublic + coreLength, OemDevmode::Size);
+    DevmodeImage b(DevmodeImage::Layout{.coreSize = coreLength, .core = core, .pluginBlock = true});
 
+    // One setting of each kind an escape asks for, and the document paper.
     AttributeBytesIndexedList settings;
     settings.SetIntegerValue(DataModelIds::FEAT_COPY_COUNT, 2);
+    settings.SetOptionValue(DataModelIds::FEAT_JOB_TYPE, DataModelIds::VAL_JOB_TYPE_NORMAL);
+    settings.SetBooleanValue(DataModelIds::FEAT_BOOKLET, true);
+    AttributeBytesIndexedList media;
+    media.SetPaperSizeValues(DataModelIds::FEAT_MEDIA_SIZE, Dimension(210, Dimension::Millimeter),
+                             Dimension(297, Dimension::Millimeter));
+    media.SetOptionValue(DataModelIds::FEAT_PAGE_SIZE, DataModelIds::VAL_PAGE_SIZE_A4);
+    AttributeBytesIndexedList paper;
+    paper.SetCollection(DataModelIds::FEAT_MEDIA, media);
+    settings.SetCollection(DataModelIds::FEAT_DOCUMENT_PAPER, paper);
     PersistentAttributes document;
     document.SetAttributeBytesListForNameSpace(PersistentAttributes::GetDataModelDocPropNameSpaceId(), settings);
-    XDevmode writer(AsDevmode(b), b.size(), false);
+    XDevmode writer(b.Get(), b.Size(), false);
     writer.SetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES, document.GetPersistentAttributesState());
     writer.SetProperty(OemDevmode::DMBAG_APPLICATION_NAME, ByteBuffer::createFromStringValue(u"excel.exe"));
     writer.SetProperty(OemDevmode::DMBAG_JOURNAL_OVERRIDE, ByteBuffer::createFromLongValue(1));
     writer.SetProperty(14, ByteBuffer());
     writer.WriteBack(false);
-    return b;
+    return b.Bytes();
 }
 
 std::vector<Bytes> Seeds()
 {
     std::vector<Bytes> seeds;
-    const Bytes ps = Devmode(OemDevmode::PostScriptCoreLengthOffset, 200);
+    const Bytes ps = Devmode(DevmodeImage::Core::PostScript, 200);
     seeds.push_back(ps);
-    seeds.push_back(Devmode(OemDevmode::UnidrvCoreLengthOffset, 64));
+    seeds.push_back(Devmode(DevmodeImage::Core::Unidrv, 64));
     // The checksummed area alone (count and entries), and a short one, for the entry walk.
     const std::size_t area = kPublic + 200 + OemDevmode::ChecksumStart;
     seeds.emplace_back(ps.begin() + static_cast<std::ptrdiff_t>(area), ps.end());
     seeds.emplace_back(ps.begin() + static_cast<std::ptrdiff_t>(area),
                        ps.begin() + static_cast<std::ptrdiff_t>(area + 120));
     seeds.emplace_back();
+    // The block alone, as the core driver hands it to the convert and merge requests: whole, and
+    // saying it is shorter.
+    const std::size_t block = kPublic + 200;
+    seeds.emplace_back(ps.begin() + static_cast<std::ptrdiff_t>(block), ps.end());
+    Bytes shortBlock = seeds.back();
+    LittleEndian::WriteU32(shortBlock.data(), shortBlock.size(), OemDevmode::SizeOffset, 300);
+    seeds.push_back(shortBlock);
+    // The first printer form (after the 118 built-in ones) asked for by Excel, for the paper
+    // fix-up's application rule; and Tabloid with width and length swapped.
+    Bytes excel = ps;
+    LittleEndian::WriteU16(excel.data(), excel.size(), DevModeOffset::PaperSize, 119);
+    seeds.push_back(excel);
+    Bytes tabloid = ps;
+    LittleEndian::WriteU16(tabloid.data(), tabloid.size(), DevModeOffset::PaperSize, 3);
+    LittleEndian::WriteU16(tabloid.data(), tabloid.size(), DevModeOffset::PaperWidth, 4318);
+    LittleEndian::WriteU16(tabloid.data(), tabloid.size(), DevModeOffset::PaperLength, 2794);
+    seeds.push_back(tabloid);
     return seeds;
 }
 
@@ -124,18 +140,6 @@ void Mutate(Bytes& bytes, Random& random)
 
 int main(int argc, char** argv)
 {
-    const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 5000;
-    const std::vector<Bytes> seeds = Seeds();
-    for (const Bytes& seed : seeds)
-        LLVMFuzzerTestOneInput(seed.data(), seed.size());
-    Random random(0xD3A0DE5Eu);
-    for (long i = 0; i < count; ++i) {
-        Bytes input = seeds[random.Below(seeds.size())];
-        const std::size_t steps = random.Below(2) == 0 ? 1 : 2 + random.Below(3);
-        for (std::size_t step = 0; step < steps; ++step)
-            Mutate(input, random);
-        LLVMFuzzerTestOneInput(input.data(), input.size());
-    }
-    std::printf("private DEVMODE fuzz: %zu seeds and %ld mutations, no fault\n", seeds.size(), count);
-    return 0;
+    return fuzzdriver::Main(argc, argv, "private DEVMODE fuzz", Seeds(), 0xD3A0DE5Eu, 5000,
+                            [](Bytes& input, Random& random, const std::vector<Bytes>&) { Mutate(input, random); });
 }

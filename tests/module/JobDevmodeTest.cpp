@@ -1,6 +1,7 @@
 // The job's DEVMODE as the core driver builds it through the real plug-in: the DEVMODE requests
 // answered by renps.dll, the three parts in their order, and the settings written by
 // renps-print --settings read back.
+#include "DevmodeImage.h"
 #include "TestFiles.h"
 
 #include "host/CoreFeatures.h"
@@ -184,11 +185,11 @@ TEST_F(JobDevmodeTest, RenpsPrintWritesTheExampleSettingsIntoTheJobsDevmode)
                                 "\" --settings \"" + kExampleSettings + "\" --devmode-out \"" + out + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream file(out, std::ios::binary);
-    std::vector<std::uint8_t> devmode((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+    DevmodeImage devmode(
+        std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    ASSERT_GE(devmode.Size(), sizeof(DEVMODEW));
 
-    const AttributeBytesIndexedList read =
-        host::JobSettings::Read(reinterpret_cast<DEVMODEW*>(devmode.data()), devmode.size());
+    const AttributeBytesIndexedList read = host::JobSettings::Read(devmode.Get(), devmode.Size());
     EXPECT_EQ(read, host::JobSettings::ParseFile(kExampleSettings, Types()));
     EXPECT_EQ(read.GetOptionValue(AttributeBytesFeatureId(FEAT_COLOR_MODE)), VAL_COLOR_MODE_MONOCHROME);
     EXPECT_EQ(read.GetOptionValue(AttributeBytesFeatureId(FEAT_PAGE_SIZE)), VAL_PAGE_SIZE_A4);

@@ -7,9 +7,10 @@
 #include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
 
+#include "DevmodeImage.h"
+
 #include "platform/DevMode.h"
 #include "t2util/AttributeBytesIndexedList.h"
-#include "t2util/LittleEndian.h"
 #include "t2util/PersistentAttributes.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +27,7 @@ using Bytes = std::vector<std::uint8_t>;
 // A PostScript-core DEVMODE of exact size with an empty plug-in part.
 inline std::unique_ptr<Bytes> EmptyDevmode()
 {
-    constexpr std::size_t kPublic = 220;
-    constexpr std::uint16_t kCoreLength = 200;
-    auto bytes = std::make_unique<Bytes>(kPublic + kCoreLength + OemDevmode::Size, 0);
-    Bytes& b = *bytes;
-    LittleEndian::WriteU16(b.data(), b.size(), DevModeOffset::Size, kPublic);
-    LittleEndian::WriteU16(b.data(), b.size(), DevModeOffset::DriverExtra, kCoreLength + OemDevmode::Size);
-    LittleEndian::WriteU16(b.data(), b.size(), kPublic + OemDevmode::PostScriptCoreLengthOffset, kCoreLength);
-    XDevmode::ClearOemDevmode(b.data() + kPublic + kCoreLength, OemDevmode::Size);
-    return bytes;
+    return std::make_unique<Bytes>(PluginDevmode().Bytes());
 }
 
 inline DEVMODEW* AsDevmode(Bytes& bytes)

@@ -5,7 +5,6 @@
 #include "t2core/DataModelCodes.h"
 #include "t2core/DataModelManager.h"
 #include "t2core/DataModelServices.h"
-#include "t2util/LittleEndian.h"
 
 #include "platform/Kernel.h"
 #include "platform/Registry.h"
@@ -58,49 +57,6 @@ HANDLE DevmodeTestPrinters::Printer(std::uint64_t capabilityWord)
         throw std::runtime_error("cannot open the test printer");
     printers_[capabilityWord] = handle;
     return handle;
-}
-
-DevmodeBuffer::DevmodeBuffer(std::size_t driverExtra) : bytes_(DevModeOffset::End + driverExtra, 0)
-{
-    SetU16(DevModeOffset::SpecVersion, DM_SPECVERSION);
-    SetU16(DevModeOffset::Size, static_cast<std::uint16_t>(DevModeOffset::End));
-    SetU16(DevModeOffset::DriverExtra, static_cast<std::uint16_t>(driverExtra));
-}
-
-std::uint16_t DevmodeBuffer::U16(std::size_t offset) const
-{
-    return LittleEndian::ReadU16(bytes_.data(), bytes_.size(), offset);
-}
-
-void DevmodeBuffer::SetU16(std::size_t offset, std::uint16_t value)
-{
-    LittleEndian::WriteU16(bytes_.data(), bytes_.size(), offset, value);
-}
-
-std::uint32_t DevmodeBuffer::U32(std::size_t offset) const
-{
-    return LittleEndian::ReadU32(bytes_.data(), bytes_.size(), offset);
-}
-
-void DevmodeBuffer::SetU32(std::size_t offset, std::uint32_t value)
-{
-    LittleEndian::WriteU32(bytes_.data(), bytes_.size(), offset, value);
-}
-
-DevmodeBuffer PostScriptCoreDevmode(std::size_t privateSize, std::uint16_t declaredSize)
-{
-    DevmodeBuffer buffer(privateSize);
-    if (privateSize >= 116)
-        buffer.SetPrivate(114, declaredSize);
-    return buffer;
-}
-
-DevmodeBuffer UnidrvCoreDevmode(std::size_t privateSize, std::uint16_t declaredSize)
-{
-    DevmodeBuffer buffer(privateSize);
-    if (privateSize >= 10)
-        buffer.SetPrivate(8, declaredSize);
-    return buffer;
 }
 
 std::filesystem::path RepositoryFile(const std::string& relative)

@@ -1,8 +1,9 @@
 // Support for the DEVMODE access tests: printers whose drivers have given capability words, in a
-// fresh state folder, and DEVMODE buffers of exact size (so that a stray access shows under the
-// sanitizer) with a core driver's private part laid out by the test.
+// fresh state folder, the DEVMODE images they read (DevmodeImage.h) and data models to hand a
+// feature manager to.
 #pragma once
 
+#include "DevmodeImage.h"
 #include "TestFiles.h"
 
 #include "platform/DevMode.h"
@@ -53,37 +54,6 @@ private:
     testfiles::TempFolder state_{"renps-devmode"};
     std::map<std::uint64_t, HANDLE> printers_;
 };
-
-// A DEVMODE buffer of exactly the bytes it is given.
-class DevmodeBuffer {
-public:
-    // A DEVMODEW (dmSize 220, the given dmDriverExtra) followed by driverExtra zero bytes, with
-    // dmFields 0 and the rest of the public part zero.
-    explicit DevmodeBuffer(std::size_t driverExtra);
-    // The bytes as they are, sizes and all.
-    explicit DevmodeBuffer(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-
-    DEVMODEW* Get() { return reinterpret_cast<DEVMODEW*>(bytes_.data()); }
-    std::size_t Size() const { return bytes_.size(); }
-    std::vector<std::uint8_t>& Bytes() { return bytes_; }
-
-    std::uint16_t U16(std::size_t offset) const;
-    void SetU16(std::size_t offset, std::uint16_t value);
-    std::uint32_t U32(std::size_t offset) const;
-    void SetU32(std::size_t offset, std::uint32_t value);
-    // Words of the core driver's private part, from its start (dmSize).
-    std::uint16_t Private(std::size_t offset) const { return U16(DevModeOffset::End + offset); }
-    void SetPrivate(std::size_t offset, std::uint16_t value) { SetU16(DevModeOffset::End + offset, value); }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-};
-
-// A PostScript core's DEVMODE: private part of privateSize bytes, announcing declaredSize (the real
-// size unless a test lies).
-DevmodeBuffer PostScriptCoreDevmode(std::size_t privateSize, std::uint16_t declaredSize);
-// The same for the Unidrv core (size word at 8).
-DevmodeBuffer UnidrvCoreDevmode(std::size_t privateSize, std::uint16_t declaredSize);
 
 // Data models for the tests that hand a feature manager to a data model.
 

@@ -161,8 +161,8 @@ HRESULT RenPs::GetPDEVAdjustment(PDEVOBJ pdevobj, DWORD adjustType, PVOID buffer
     });
 }
 
-// The PDEV methods, Command and WritePrinter answer E_NOTIMPL until the PDEV object, the
-// injection dispatch and the write path are built: the core driver then does without them.
+// The PDEV methods and WritePrinter answer E_NOTIMPL until the PDEV object and the write path are
+// built: the core driver then does without them.
 HRESULT RenPs::EnablePDEV(PDEVOBJ, PWSTR, ULONG, HSURF*, ULONG, GDIINFO*, ULONG, DEVINFO*, DRVENABLEDATA*, PDEVOEM*)
 {
     return E_NOTIMPL;
@@ -175,13 +175,6 @@ HRESULT RenPs::DisablePDEV(PDEVOBJ)
 
 HRESULT RenPs::ResetPDEV(PDEVOBJ, PDEVOBJ)
 {
-    return E_NOTIMPL;
-}
-
-HRESULT RenPs::Command(PDEVOBJ, DWORD, PVOID, DWORD, DWORD* result)
-{
-    if (result != nullptr)
-        *result = ERROR_NOT_SUPPORTED;
     return E_NOTIMPL;
 }
 
@@ -198,7 +191,7 @@ HRESULT RenPs::PostProcessBooklet(PDEVOBJ pdevobj, void*, const CXString&)
     return S_OK;
 }
 
-ApplicationFeatureServices* RenPs::GetApplicationFeatureServices(HANDLE printer, const DEVMODEW* devmode)
+ApplicationFeatureServices* RenPs::GetApplicationFeatureServices(HANDLE printer, DEVMODEW* devmode)
 {
     ProductData* productData = nullptr;
     ProductStringLoader* stringLoader = nullptr;
@@ -233,7 +226,7 @@ bool RenPs::IsServicesDevmode(const DEVMODEW* devmode) const
     return size == servicesDevmodeSize_ && std::memcmp(devmode, servicesDevmode_.get(), size) == 0;
 }
 
-const DEVMODEW* RenPs::KeepServicesDevmode(const DEVMODEW* devmode)
+DEVMODEW* RenPs::KeepServicesDevmode(const DEVMODEW* devmode)
 {
     servicesDevmode_.reset();
     servicesDevmodeSize_ = 0;

@@ -59,7 +59,7 @@ public:
     // RenBase
     void OnDataSourceRequest() override {}
     HRESULT PostProcessBooklet(PDEVOBJ pdevobj, void* reserved, const CXString& spoolFilePath) override;
-    ApplicationFeatureServices* GetApplicationFeatureServices(HANDLE printer, const DEVMODEW* devmode) override;
+    ApplicationFeatureServices* GetApplicationFeatureServices(HANDLE printer, DEVMODEW* devmode) override;
 
     IPrintOemDriverPS* GetDriverInterface() const { return driver_; }
 
@@ -72,10 +72,25 @@ private:
     // The last reference leaves the registry before the object goes.
     void FinalRelease() override;
 
+    // The steps of Command, in the order of one call (RenPsCommand.cpp). CommandCall holds what
+    // they share: the PDEV, the DEVMODE the call works from, its settings and feature manager.
+    struct CommandCall;
+    HRESULT RunCommand(PDEVOBJ pdevobj, DWORD index, PVOID data, DWORD size, DWORD* result);
+    // The workflow library's own Command; true when its answer stands.
+    bool OfferCommandToWorkflow(CommandCall& call, PVOID data, DWORD size, HRESULT& answer);
+    void GenerateInsertions(CommandCall& call);
+    void RunGenerationSteps(CommandCall& call);
+    void WriteStreamStart(CommandCall& call);
+    void PrepareLanFax(CommandCall& call);
+    bool ClosesSeparatorPageJob(CommandCall& call) const;
+    void WriteDueInsertions(CommandCall& call);
+    // The work of the point itself; false for a point Command does not handle.
+    bool HandlePoint(CommandCall& call);
+
     // True when devmode holds what the services were last handed (both none counts as the same).
     bool IsServicesDevmode(const DEVMODEW* devmode) const;
     // Keeps a copy of devmode (its declared size) for the services and answers it; null for none.
-    const DEVMODEW* KeepServicesDevmode(const DEVMODEW* devmode);
+    DEVMODEW* KeepServicesDevmode(const DEVMODEW* devmode);
 
     struct FreeDevmode {
         void operator()(DEVMODEW* devmode) const { ::operator delete(devmode); }

@@ -19,7 +19,7 @@ bool TPSInsertionCode::WritePjlJobStart(HANDLE, XOemPdev&, XDevmode&, MsFeatureM
     return true;
 }
 
-bool TPSInsertionCode::WriteBeginComment(HANDLE, XOemPdev&, XDevmode&, MsFeatureManager&, InsertionQueue&)
+bool TPSInsertionCode::WriteBeginComment(HANDLE, XOemPdev&, XDevmode&, MsFeatureManager&, InsertionQueue&, bool)
 {
     return true;
 }
@@ -29,7 +29,7 @@ bool TPSInsertionCode::AddPjlHoldHeader(HANDLE, XOemPdev&, XDevmode&, MsFeatureM
     return true;
 }
 
-bool TPSInsertionCode::WriteEndComment(HANDLE, XOemPdev&, XDevmode&, MsFeatureManager&, InsertionQueue&)
+bool TPSInsertionCode::WriteEndComment(HANDLE, XOemPdev&, XDevmode&, MsFeatureManager&, InsertionQueue&, bool)
 {
     return true;
 }

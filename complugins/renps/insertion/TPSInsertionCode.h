@@ -33,16 +33,17 @@ public:
     // The PJL job start, the begin and end comments and the hold header of the products that take them.
     bool WritePjlJobStart(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
                           InsertionQueue& queue);
+    // pjl chooses the PJL-comment form of the markers.
     bool WriteBeginComment(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
-                           InsertionQueue& queue);
+                           InsertionQueue& queue, bool pjl);
     bool AddPjlHoldHeader(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
                           InsertionQueue& queue);
     bool WriteEndComment(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
-                         InsertionQueue& queue);
+                         InsertionQueue& queue, bool pjl);
     // The per-page diagnostics at the page set-up point (no stream output).
     void ReportPageDiagnostics(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
                                ApplicationFeatureServices* services);
 
 private:
-    LoadedWorkflowObject* workflow_;
+    [[maybe_unused]] LoadedWorkflowObject* workflow_;
 };

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <vector>
 
 class MsFeatureManager;
@@ -40,17 +41,20 @@ public:
     // and 8, any other section at the point of its own number).
     static bool InsertionMatchesPoint(std::int32_t point, std::int32_t section);
 
-    // The end of a document: no records, state NewJob, flags cleared, N-up 1, no duplex.
+    // The end of a document: no records, state NewJob, flags cleared, N-up 1, no duplex, and no
+    // page-size overrides (they belong to the pages of the document that ends).
     void Reset();
-    // Starts a generation: state Generating; nothing is handed out until it ends.
+    // Starts a generation: keeps the queue as it is for AbortGeneration, then state Generating;
+    // nothing is handed out until the generation ends.
     void BeginGeneration();
     // Adds a record of the generation, or merges it into the record of the same feature and section
     // that an earlier generation left; the answer says whether it was added or its bytes changed.
     bool AddOrReplaceInsertion(const PdlInsertion& record);
     // Ends the generation: re-arms the records whose rule asks for it; state Generated.
     void EndGeneration();
-    // A generation that failed: the queue is as it was before BeginGeneration, so the next call
-    // retries cleanly and nothing is duplicated.
+    // A generation that failed: the records, flags, state, N-up count and duplex are as they were
+    // before BeginGeneration, so the next call retries cleanly and nothing is duplicated. Nothing
+    // happens outside a generation.
     void AbortGeneration();
     // The next injection point generates again.
     void Invalidate();
@@ -65,9 +69,12 @@ public:
     bool RearmInsertion(std::int32_t featureId, std::int32_t section);
     // Keeps the custom page size injected for the page (replacing one kept for it).
     void RecordInjectionPageSize(std::int32_t page, const Dimension& width, const Dimension& height);
-    // Writes the page's kept custom size into the DEVMODE through the feature manager (none: nothing).
+    // Writes the page's kept custom size into the DEVMODE through the feature manager as a custom
+    // paper in tenths of a millimetre (no manager or no size for the page: nothing). A size beyond
+    // the DEVMODE's 16-bit paper fields throws ExceptionInvalidPaperSizeData naming the page.
     void ApplyPageSizeOverride(MsFeatureManager* features, std::int32_t page);
-    // Exchanges the job state with the queue of the PDEV being replaced, the overrides with it.
+    // Exchanges the job state (state, flags, records) and the page-size overrides with the queue of
+    // the PDEV being replaced; the N-up count and duplex stay with each queue.
     void Swap(InsertionQueue& other);
 
     // Set at each generation from the job's settings.
@@ -82,6 +89,24 @@ public:
     const std::vector<PageSizeOverride>& GetPageSizeOverrides() const { return overrides_; }
 
 private:
+    // What a generation may change, kept at its start.
+    struct Saved {
+        State state;
+        bool generatedOnce;
+        bool changed;
+        std::list<PdlInsertion> insertions;
+        std::int32_t nupCount;
+        bool duplex;
+    };
+
+    // Applies the record's repeat rule for a query at the page; true when it is due (handed out).
+    bool Examine(PdlInsertion& record, std::int32_t page) const;
+    // Merges a record of a later generation into the one of the same feature and section.
+    static void Update(PdlInsertion& found, const PdlInsertion& record, bool bytesDiffer);
+    // The sheet period: the N-up count, doubled for duplex.
+    std::int32_t SheetPeriod() const { return duplex_ ? nupCount_ * 2 : nupCount_; }
+    const PageSizeOverride* FindOverride(std::int32_t page) const;
+
     State state_ = NewJob;
     bool generatedOnce_ = false;
     bool changed_ = false;
@@ -89,4 +114,5 @@ private:
     std::vector<PageSizeOverride> overrides_;
     std::int32_t nupCount_ = 1;
     bool duplex_ = false;
+    std::optional<Saved> saved_;  // while generating
 };

@@ -21,6 +21,12 @@
 
 namespace {
 
+// File names are UTF-8 on this side; messages are UTF-16 text.
+CXString Utf8(const std::string& text)
+{
+    return CXString::FromMultiByte(text, 65001);
+}
+
 using Json = nlohmann::json;
 
 const char16_t* const kMethod = u"DataModelFileReader::ReadFile";
@@ -84,7 +90,7 @@ private:
         std::error_code error;
         const auto size = std::filesystem::file_size(file_, error);
         if (error) {
-            T2_THROW(UnsupportedFeatureRequest, kMethod, u"data-model file %S cannot be read: %S", file_,
+            T2_THROW(UnsupportedFeatureRequest, kMethod, u"data-model file %s cannot be read: %S", Utf8(file_),
                      error.message());
         }
         if (size > DataModelFileReader::kMaxFileSize) {
@@ -93,13 +99,13 @@ private:
         }
         std::ifstream in(file_, std::ios::binary);
         if (!in) {
-            T2_THROW(UnsupportedFeatureRequest, kMethod, u"data-model file %S cannot be opened: %S", file_,
+            T2_THROW(UnsupportedFeatureRequest, kMethod, u"data-model file %s cannot be opened: %S", Utf8(file_),
                      std::string(std::strerror(errno)));
         }
         std::ostringstream text;
         text << in.rdbuf();
         if (in.bad()) {
-            T2_THROW(UnsupportedFeatureRequest, kMethod, u"data-model file %S cannot be read", file_);
+            T2_THROW(UnsupportedFeatureRequest, kMethod, u"data-model file %s cannot be read", Utf8(file_));
         }
         const std::string bytes = text.str();
         try {
@@ -129,10 +135,10 @@ private:
         const std::string key = error ? path.lexically_normal().string() : canonical.string();
         if (!chain.insert(key).second) {
             Fail(pointer,
-                 CXString::Formatted(u"base %S is already a base of this file: the bases form a loop", path.string()));
+                 CXString::Formatted(u"base %s is already a base of this file: the bases form a loop", Utf8(path.string())));
         }
         if (!std::filesystem::is_regular_file(path, error)) {
-            Fail(pointer, CXString::Formatted(u"base file %S does not exist", path.string()));
+            Fail(pointer, CXString::Formatted(u"base file %s does not exist", Utf8(path.string())));
         }
         auto definition = Reader(path.string()).Read(baseDepth + 1, chain);
         chain.erase(key);
@@ -509,8 +515,8 @@ private:
                 break;
         }
         for (const auto& [key, value] : entry.items()) {
-            if (std::find_if(allowed.begin(), allowed.end(), [&](const char* name) { return key == name; }) ==
-                allowed.end()) {
+            if (std::find_if(allowed.begin(), allowed.end(),
+                             [&field = key](const char* name) { return field == name; }) == allowed.end()) {
                 Fail(Member(at, key), CXString::Formatted(u"a feature of type %s has no member \"%S\"",
                                                           GetFeatureTypeName(definition.type), key));
             }

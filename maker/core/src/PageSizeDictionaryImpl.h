@@ -50,7 +50,7 @@ private:
     // The position of the entry of value; entries_.size() when none.
     std::size_t IndexOf(const ValueId& value) const;
 
-    ProductStringLoader* loader_;  // not owned; kept for product display names
+    [[maybe_unused]] ProductStringLoader* loader_;  // not owned; kept for product display names
     std::vector<std::unique_ptr<PageSizeDictionaryEntryImpl>> entries_;
     int nextValue_ = kFirstAddedValue;
     Dimension margins_[4];

@@ -54,12 +54,12 @@ constexpr bool EachNumberOnce(const int (&listed)[N])
 
 // The keyword is the enumerator's name after its prefix: "FEAT_" is 5 characters, "VAL_" 4.
 constexpr DataModelNames::FeatureName kListedFeatures[] = {
-#define DM_FEATURE(name, number, display) {name, u"" #name, u"" #name + 5, display},
+#define DM_FEATURE(name, number, display) {name, u"" #name, &(u"" #name)[5], display},
 #include "t2util/DataModelIdList.h"
 };
 
 constexpr DataModelNames::ValueName kListedValues[] = {
-#define DM_VALUE(name, number, feature, display) {name, u"" #name, u"" #name + 4, display, FeatureNumber(feature)},
+#define DM_VALUE(name, number, feature, display) {name, u"" #name, &(u"" #name)[4], display, FeatureNumber(feature)},
 #include "t2util/DataModelIdList.h"
 };
 // clang-format on

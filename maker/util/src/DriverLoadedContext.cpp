@@ -36,6 +36,11 @@ bool DriverLoadedContext::IsSpoolerContext()
     return IsSpoolerProgram();
 }
 
+bool DriverLoadedContext::IsApplicationOrSplWow64Context()
+{
+    return !IsSpoolerContext();
+}
+
 void DriverLoadedContext::SetSpoolerContextOverride(std::optional<bool> spooler)
 {
     spoolerOverride.store(spooler ? (*spooler ? 1 : 0) : -1);

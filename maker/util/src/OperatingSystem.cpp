@@ -2,6 +2,7 @@
 
 #include "t2util/DriverLoadedContext.h"
 
+#include "platform/Files.h"
 #include "platform/Kernel.h"
 #include "platform/Locale.h"
 
@@ -80,4 +81,46 @@ bool OperatingSystem::IsOkToWriteToHkcu()
 bool OperatingSystem::IsOsVersionVistaOrLater()
 {
     return true;
+}
+
+CXString OperatingSystem::GetTempPathW()
+{
+    const DWORD needed = ::GetTempPathW(0, nullptr);
+    if (needed == 0)
+        return CXString();
+    std::u16string path(needed, u'\0');
+    const DWORD length = ::GetTempPathW(needed, path.data());
+    if (length == 0 || length >= needed)
+        return CXString();
+    path.resize(length);
+    return CXString(std::move(path));
+}
+
+bool OperatingSystem::CreateDirectoryW(const CXString& path)
+{
+    const std::u16string& text = path.str();
+    if (text.empty())
+        return false;
+    // Each folder from the top down; one that exists already is fine, whatever made it.
+    for (std::size_t end = 1; end <= text.size(); ++end) {
+        if (end < text.size() && text[end] != u'\\' && text[end] != u'/')
+            continue;
+        if (text[end - 1] == u'\\' || text[end - 1] == u'/')
+            continue;  // a doubled separator or the root
+        const std::u16string folder = text.substr(0, end);
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+    }
+    const DWORD attributes = GetFileAttributesW(text.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+CXString OperatingSystem::GetTempFileNameW(const CXString& prefix, UINT unique)
+{
+    const CXString folder = GetTempPathW();
+    if (folder.IsEmpty())
+        return CXString();
+    WCHAR name[MAX_PATH] = {};
+    if (::GetTempFileNameW(folder.c_str(), prefix.c_str(), unique, name) == 0)
+        return CXString();
+    return CXString(name);
 }

@@ -45,3 +45,17 @@ CXString TalvoUtilities::GetPrinterPortNameCompatibleWithRegistryAndFiles(const 
         name.MakeLower();
     return name;
 }
+
+CXString TalvoUtilities::GetUniqueMutexName(const CXString& printerName, const CXString& purpose)
+{
+    CXString name = CXString(u"Global\\Talvo_") + purpose + CXString(u"_");
+    for (const char16_t c : printerName.str()) {
+        if (c == u'%')
+            name += CXString(u"%25");
+        else if (c == u'\\')
+            name += CXString(u"%5C");
+        else
+            name += c;
+    }
+    return name;
+}

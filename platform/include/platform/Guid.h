@@ -27,3 +27,15 @@ constexpr bool IsEqualGUID(REFGUID a, REFGUID b)
 constexpr bool IsEqualIID(REFIID a, REFIID b) { return IsEqualGUID(a, b); }
 constexpr bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return IsEqualGUID(a, b); }
 constexpr bool operator==(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
+
+using LPOLESTR = WCHAR*;
+
+extern "C" {
+// A new GUID: 122 random bits from the system's secure random source, with the version (4) and
+// variant bits of RFC 4122. S_OK; E_INVALIDARG for a null pointer; E_FAIL when the random source fails.
+WINBASEAPI HRESULT CoCreateGuid(GUID* pguid);
+// The GUID's text, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper-case hexadecimal (38 characters)
+// with a terminating zero, into lpsz. Answers the characters written, the terminator included (39),
+// or 0 when lpsz is null or cchMax is below 39 (nothing is written then).
+WINBASEAPI int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax);
+}

@@ -1,10 +1,15 @@
 // The registry, kept in the state database (see State.h). HKEY_LOCAL_MACHINE is machine-wide;
-// HKEY_CURRENT_USER is the current user's own tree (the user is the environment's RENPS_USER, else
-// USER, else "default"). Key paths and value names compare without regard to case, as on Windows. Every
-// change is one SQLite transaction, so a crash or a concurrent process never sees half of it.
+// HKEY_CURRENT_USER is the logged-in user's own tree (the user of System.h: the environment's
+// RENPS_USER, else USER, else "default", unless a test fixes it). Key paths and value names compare
+// without regard to case, as on Windows. Every change is one SQLite transaction, so a crash or a
+// concurrent process never sees half of it.
 #pragma once
 
 #include "platform/WinTypes.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
 
 struct HKEY__;
 using HKEY = HKEY__*;
@@ -63,3 +68,25 @@ WINBASEAPI LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 WINBASEAPI LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
                                  LPDWORD lpReserved, LPDWORD lpType, BYTE* lpData, LPDWORD lpcbData);
 }
+
+namespace platform {
+
+// One registry value: its type (REG_DWORD ...) and its bytes.
+struct RegistryValue {
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+// Gets the stored value (nullopt when absent) and answers the value to store (nullopt: leave it).
+using RegistryValueChange = std::function<std::optional<RegistryValue>(const std::optional<RegistryValue>&)>;
+
+// A read-modify-write of one value in one transaction of the state database (not a Win32 call):
+// no other thread or process changes the value between the read and the store, so a counter kept
+// this way never hands out a number twice. subKey (may be null or empty) is created, with its
+// ancestors, when change answers a value to store. change runs with the state database held and
+// must not use the registry. Answers ERROR_SUCCESS, ERROR_INVALID_HANDLE, ERROR_KEY_DELETED (key
+// was deleted), ERROR_INVALID_PARAMETER (no change), ERROR_WRITE_FAULT when the state database
+// fails; an exception from change rolls back and is passed on.
+WINBASEAPI LSTATUS RegUpdateValueAtomically(HKEY key, LPCWSTR subKey, LPCWSTR valueName,
+                                            const RegistryValueChange& change);
+
+}  // namespace platform

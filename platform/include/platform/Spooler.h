@@ -6,8 +6,10 @@
 
 #include "platform/Ddi.h"
 #include "platform/DevMode.h"
+#include "platform/Time.h"
 #include "platform/WinTypes.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ constexpr DWORD ERROR_INVALID_ENVIRONMENT = 1805;
 constexpr DWORD ERROR_PRINTER_ALREADY_EXISTS = 1802;
 constexpr DWORD ERROR_INVALID_FORM_NAME = 1902;
 constexpr DWORD ERROR_INVALID_FORM_SIZE = 1903;
+constexpr DWORD ERROR_INVALID_DATATYPE = 1804;
+constexpr DWORD ERROR_INVALID_PRINTER_STATE = 1906;
+constexpr DWORD ERROR_SPL_NO_STARTDOC = 3003;
 
 constexpr ACCESS_MASK PRINTER_ACCESS_ADMINISTER = 0x00000004;
 constexpr ACCESS_MASK PRINTER_ACCESS_USE = 0x00000008;
@@ -76,11 +81,6 @@ struct DRIVER_INFO_3W {
 };
 static_assert(sizeof(DRIVER_INFO_3W) == 80);
 
-struct FILETIME {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-
 // Level 6 of GetPrinterDriverW: level 3 and the driver's date, version and maker.
 struct DRIVER_INFO_6W {
     DWORD cVersion;
@@ -116,6 +116,87 @@ struct FORM_INFO_1W {
     RECTL ImageableArea;
 };
 static_assert(sizeof(FORM_INFO_1W) == 40);
+
+// ---- jobs
+
+// Level 1 of StartDocPrinterW. pOutputFile, when given, gets a copy of the job's data at its end
+// (printing to a file); pDatatype null is "RAW".
+struct DOC_INFO_1W {
+    LPWSTR pDocName;
+    LPWSTR pOutputFile;
+    LPWSTR pDatatype;
+};
+static_assert(sizeof(DOC_INFO_1W) == 24);
+
+constexpr DWORD JOB_STATUS_PAUSED = 0x00000001;
+constexpr DWORD JOB_STATUS_ERROR = 0x00000002;
+constexpr DWORD JOB_STATUS_DELETING = 0x00000004;
+constexpr DWORD JOB_STATUS_SPOOLING = 0x00000008;
+constexpr DWORD JOB_STATUS_PRINTING = 0x00000010;
+constexpr DWORD JOB_STATUS_OFFLINE = 0x00000020;
+constexpr DWORD JOB_STATUS_PAPEROUT = 0x00000040;
+constexpr DWORD JOB_STATUS_PRINTED = 0x00000080;
+constexpr DWORD JOB_STATUS_DELETED = 0x00000100;
+constexpr DWORD JOB_STATUS_BLOCKED_DEVQ = 0x00000200;
+constexpr DWORD JOB_STATUS_USER_INTERVENTION = 0x00000400;
+constexpr DWORD JOB_STATUS_RESTART = 0x00000800;
+constexpr DWORD JOB_STATUS_COMPLETE = 0x00001000;
+constexpr DWORD JOB_STATUS_RETAINED = 0x00002000;
+
+constexpr DWORD JOB_CONTROL_PAUSE = 1;
+constexpr DWORD JOB_CONTROL_RESUME = 2;
+constexpr DWORD JOB_CONTROL_CANCEL = 3;
+constexpr DWORD JOB_CONTROL_RESTART = 4;
+constexpr DWORD JOB_CONTROL_DELETE = 5;
+
+constexpr DWORD JOB_POSITION_UNSPECIFIED = 0;
+constexpr DWORD MIN_PRIORITY = 1;
+constexpr DWORD MAX_PRIORITY = 99;
+constexpr DWORD DEF_PRIORITY = 1;
+
+struct JOB_INFO_1W {
+    DWORD JobId;
+    LPWSTR pPrinterName;
+    LPWSTR pMachineName;
+    LPWSTR pUserName;
+    LPWSTR pDocument;
+    LPWSTR pDatatype;
+    LPWSTR pStatus;
+    DWORD Status;
+    DWORD Priority;
+    DWORD Position;
+    DWORD TotalPages;
+    DWORD PagesPrinted;
+    SYSTEMTIME Submitted;
+};
+static_assert(sizeof(JOB_INFO_1W) == 96);
+
+struct JOB_INFO_2W {
+    DWORD JobId;
+    LPWSTR pPrinterName;
+    LPWSTR pMachineName;
+    LPWSTR pUserName;
+    LPWSTR pDocument;
+    LPWSTR pNotifyName;
+    LPWSTR pDatatype;
+    LPWSTR pPrintProcessor;
+    LPWSTR pParameters;
+    LPWSTR pDriverName;
+    DEVMODEW* pDevMode;
+    LPWSTR pStatus;
+    void* pSecurityDescriptor;
+    DWORD Status;
+    DWORD Priority;
+    DWORD Position;
+    DWORD StartTime;
+    DWORD UntilTime;
+    DWORD TotalPages;
+    DWORD Size;
+    SYSTEMTIME Submitted;
+    DWORD Time;
+    DWORD PagesPrinted;
+};
+static_assert(sizeof(JOB_INFO_2W) == 160);
 
 extern "C" {
 // Level 1 only; pName null or empty (the local machine) and pEnvironment null or "Windows x64".
@@ -181,6 +262,57 @@ WINBASEAPI BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
 // Changes the flags, size and imageable area of a stored form, which keeps its name and its place
 // (pForm's pName is not looked at). Errors as AddFormW and DeleteFormW.
 WINBASEAPI BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm);
+
+// Jobs. A job belongs to the printer of the handle that started it; every handle of that printer,
+// in any process with the same state folder, sees it. Its record lives in the state database and
+// its data in "<state folder>/spool/jobs/<job id>.prn" (see JobDataFile below), which stays when the
+// document ends so that the host can read the printer stream (it is readable by its owner only). The
+// owner is the logged-in user (System.h); the machine is "\\" followed by the computer's name. The
+// document calls below work on the document started on that same handle.
+//
+// Starts a document on the handle (level 1 only) and answers its job id, 0 on failure:
+// ERROR_INVALID_HANDLE, ERROR_INVALID_LEVEL, ERROR_INVALID_PARAMETER (no DOC_INFO_1W),
+// ERROR_INVALID_DATATYPE (not one of "RAW", "RAW [FF appended]", "RAW [FF auto]", "TEXT",
+// "NT EMF 1.003", "NT EMF 1.006", "NT EMF 1.007", "NT EMF 1.008", any case), ERROR_INVALID_PRINTER_STATE
+// (a document is open on the handle already). Job ids come from the state database in one
+// transaction: unique and increasing per state folder, across processes, never reused.
+// The job's status is JOB_STATUS_SPOOLING until its end.
+WINBASEAPI DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
+// Counts a page of the open document (TotalPages); ERROR_SPL_NO_STARTDOC without one.
+WINBASEAPI BOOL StartPagePrinter(HANDLE hPrinter);
+WINBASEAPI BOOL EndPagePrinter(HANDLE hPrinter);
+// Appends the bytes to the open document's data; *pcWritten gets the count. ERROR_SPL_NO_STARTDOC
+// without a document, ERROR_PRINT_CANCELLED once the job was cancelled or deleted.
+WINBASEAPI BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
+// Ends the open document: the job's status becomes JOB_STATUS_COMPLETE (a job deleted meanwhile goes
+// now, with its data) and, with an output file, the data is copied there (a failed copy answers
+// its error; the job stays). Closing the handle with a document open ends it the same way.
+WINBASEAPI BOOL EndDocPrinter(HANDLE hPrinter);
+// Ends the open document and deletes the job with its data.
+WINBASEAPI BOOL AbortPrinter(HANDLE hPrinter);
+// Levels 1 and 2. The structure, then its texts (and at level 2 the job's DEVMODE, when the host gave
+// one, else pDevMode is null) lie in pJob; pcbNeeded gets the bytes needed. A short buffer answers
+// FALSE with ERROR_INSUFFICIENT_BUFFER; a job id the printer does not have, ERROR_INVALID_PARAMETER.
+// Size is the data's length so far; Submitted is UTC; pStatus is null; Position is the job's place
+// among the printer's jobs (from 1); pPrintProcessor "winprint"; pNotifyName the owner.
+WINBASEAPI BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
+// Level 0 (pJob null) gives a command only; level 1 first changes the job from a JOB_INFO_1W:
+// pDocument (null is no name), pDatatype (null keeps it; else as StartDocPrinterW), Priority
+// (MIN_PRIORITY to MAX_PRIORITY), Position (JOB_POSITION_UNSPECIFIED keeps it, else the job moves to
+// that place among the printer's jobs), Status (only the bits JOB_STATUS_ERROR, JOB_STATUS_OFFLINE,
+// JOB_STATUS_PAPEROUT, JOB_STATUS_BLOCKED_DEVQ and JOB_STATUS_USER_INTERVENTION are the caller's; the
+// others stay the spooler's); the other members are not looked at. Commands: 0 none,
+// JOB_CONTROL_PAUSE and JOB_CONTROL_RESUME (JOB_STATUS_PAUSED on and off), JOB_CONTROL_RESTART
+// (JOB_STATUS_RESTART, PagesPrinted back to 0), JOB_CONTROL_CANCEL and JOB_CONTROL_DELETE (the job
+// goes with its data; one still being written is JOB_STATUS_DELETING until its document ends, and
+// later writes fail). An unknown job or command, or a value out of range, answers
+// ERROR_INVALID_PARAMETER; another level, ERROR_INVALID_LEVEL.
+WINBASEAPI BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
+// The printer's jobs from place FirstJob (from 0), at most NoJobs of them, levels 1 and 2; the
+// structures lie first in pJob, then their texts. Buffer rules as GetJobW; pcReturned gets the count.
+// No job to answer succeeds with pcbNeeded 0, whatever the buffer.
+WINBASEAPI BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                          LPDWORD pcbNeeded, LPDWORD pcReturned);
 }
 
 namespace platform {
@@ -243,5 +375,19 @@ WINBASEAPI bool RemovePrinter(const std::u16string& name);
 WINBASEAPI std::vector<std::u16string> InstalledPrinters();
 // Whether the handle is an open printer handle of OpenPrinterW.
 WINBASEAPI bool IsPrinterHandle(HANDLE handle);
+
+// What the simulated spooler sets on a job (not a Win32 call); every member left empty stays as it is.
+struct JobUpdate {
+    std::optional<std::u16string> parameters;  // pParameters of level 2, e.g. the client's "S42=...;B43=..."
+    std::optional<DWORD> totalPages;
+    std::optional<DWORD> pagesPrinted;
+    std::optional<std::vector<BYTE>> devMode;  // the job's DEVMODE (public part and what follows); empty: none
+};
+// Changes a job of the state folder, whichever printer it is on; false when there is no such job.
+// Throws std::runtime_error when the state database fails.
+WINBASEAPI bool UpdateJob(DWORD jobId, const JobUpdate& update);
+// The job's data file as a POSIX path (it exists from StartDocPrinterW on); nullopt for no such job.
+// Throws std::runtime_error when the state database fails.
+WINBASEAPI std::optional<std::string> JobDataFile(DWORD jobId);
 
 }  // namespace platform

@@ -77,9 +77,7 @@ TEST(CoreHelper, AFreshDevmodeHoldsEveryDefaultWhereTheCoreKeepsIt)
     CoreHelper core(table);
     ASSERT_EQ(core.Devmode().PrivateSize(), 146u);
     ASSERT_EQ(core.CurrentDevmodeSize(), 220u + 146u);
-    std::vector<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(core.CurrentDevmode()),
-                                    reinterpret_cast<std::uint8_t*>(core.CurrentDevmode()) + core.CurrentDevmodeSize());
-    DevmodeBuffer dm(std::move(bytes));
+    DevmodeImage dm = DevmodeImage::CopyOf(core.CurrentDevmode(), core.CurrentDevmodeSize());
     EXPECT_EQ(dm.U16(DevModeOffset::Size), 220);
     EXPECT_EQ(dm.U16(DevModeOffset::DriverExtra), 146);
     EXPECT_EQ(dm.U16(DevModeOffset::SpecVersion), DM_SPECVERSION);
@@ -124,7 +122,7 @@ TEST(CoreHelper, GetOptionAnswersAsTheCoreDoes)
 
     // A DEVMODE given is read, not the current one.
     std::vector<std::uint8_t> copy = core.Devmode().NewDevmode(u"Copy");
-    DevmodeBuffer given(std::move(copy));
+    DevmodeImage given(std::move(copy));
     given.SetPrivate(136, 2);
     ASSERT_EQ(core.GetOption(given.Get(), static_cast<DWORD>(given.Size()), "%PagePerSheet", &option), S_OK);
     EXPECT_STREQ(option, "4");
@@ -147,7 +145,7 @@ TEST(CoreHelper, GetOptionAnswersAsTheCoreDoes)
     // Plug-in parts behind the core's part are the plug-in's business.
     std::vector<std::uint8_t> longer = core.Devmode().NewDevmode(u"Longer");
     longer.resize(longer.size() + 100, 0xEE);
-    DevmodeBuffer withPlugin(std::move(longer));
+    DevmodeImage withPlugin(std::move(longer));
     withPlugin.SetU16(DevModeOffset::DriverExtra, static_cast<std::uint16_t>(core.Devmode().PrivateSize() + 100));
     EXPECT_EQ(core.GetOption(withPlugin.Get(), static_cast<DWORD>(withPlugin.Size()), "%PagePerSheet", &option), S_OK);
 }

@@ -402,6 +402,23 @@ TEST_F(BadDefinitions, ATextThatIsNotJsonNamesFileAndPlace)
     }
 }
 
+// Windows compares file names without regard to case, and so does the definition; the files go in
+// under the driver's spellings, so that what the driver's lists name is found in the driver folder.
+TEST_F(BadDefinitions, FilesNamedInOtherCaseAreInstalledUnderTheDriversSpellings)
+{
+    const fs::path folder =
+        Definition("files", R"({"ex8432_PRODUCTDATA.json": "productdata.json", "EX8432_datamodel.json": "datamodel.json",
+                                "talvo_dmbase.JSON": "../../datamodels/base.json"})");
+    const host::PrinterInstaller::Installed installed = host::PrinterInstaller::Install(folder.string());
+    EXPECT_EQ(installed.filesCopied, (std::vector<std::string>{"EX8432_datamodel.json", "EX8432_productdata.json",
+                                                                "TALVO_DMBASE.json", "EX8432_product.ini"}));
+    std::u16string name = installed.printerName;
+    HANDLE handle = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &handle, nullptr));
+    EXPECT_EQ(ProductDataFile::LoadForPrinter(handle)->GetPrinterProductUniqueId(), CXString(u"PM82"));
+    ClosePrinter(handle);
+}
+
 // The forms a definition adds to the spooler's forms database.
 class DefinitionForms : public BadDefinitions {
 protected:

@@ -171,8 +171,9 @@ public:
     // The members, which the program re-targets directly.
     HANDLE GetPrinterHandle() const { return printer_; }
     void SetPrinterHandle(HANDLE printer) { printer_ = printer; }
-    const DEVMODEW* GetDevmode() const { return devmode_; }
-    void SetDevmode(const DEVMODEW* devmode) { devmode_ = devmode; }
+    // The settings reader built over the DEVMODE ends its name fields in place.
+    DEVMODEW* GetDevmode() const { return devmode_; }
+    void SetDevmode(DEVMODEW* devmode) { devmode_ = devmode; }
     ProductStringLoader* GetProductStringLoader() const { return productStrings_; }
     void SetProductStringLoader(ProductStringLoader* loader) { productStrings_ = loader; }
     ProductData* GetProductData() const { return productData_; }
@@ -189,7 +190,7 @@ protected:
     DataModelServicesProvider* servicesProvider_ = nullptr;
     DataModelFeatureServices* featureServices_ = nullptr;
     DataModelSettingsInterface* settings_ = nullptr;
-    const DEVMODEW* devmode_ = nullptr;  // not owned
+    DEVMODEW* devmode_ = nullptr;  // not owned
     HANDLE printer_ = INVALID_HANDLE_VALUE;
     ProductStringLoader* productStrings_ = nullptr;  // not owned
     ProductData* productData_ = nullptr;             // not owned

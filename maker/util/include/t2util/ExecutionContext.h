@@ -29,8 +29,9 @@ private:
     std::uint32_t operation_;
     CXString sourceFile_;
     CXString method_;
-    int line_;
-    std::uint32_t flags_;
+    // Kept with the context, though no report shows them yet.
+    [[maybe_unused]] int line_;
+    [[maybe_unused]] std::uint32_t flags_;
     CXString message_;
 };
 

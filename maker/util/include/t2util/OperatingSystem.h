@@ -1,6 +1,7 @@
 // OperatingSystem: questions about the system the program runs on.
 #pragma once
 
+#include "platform/WinTypes.h"
 #include "t2util/CXString.h"
 #include "t2util/Export.h"
 
@@ -25,4 +26,15 @@ public:
     static bool IsOkToWriteToHkcu();
     // Whether the system is Windows Vista or later; the stand-in is.
     static bool IsOsVersionVistaOrLater();
+
+    // The temporary folder (the platform's GetTempPathW), ending in '\'; empty when the platform
+    // cannot answer.
+    static CXString GetTempPathW();
+    // Makes the folder and every missing folder above it (both separators are taken); true when the
+    // folder exists afterwards, made now or before.
+    static bool CreateDirectoryW(const CXString& path);
+    // A temporary file name in the temporary folder (the platform's GetTempFileNameW with the prefix
+    // and the number): with unique 0 the file is created empty and exclusively, so the name is new
+    // to every caller in any process. Empty when no name can be made.
+    static CXString GetTempFileNameW(const CXString& prefix, UINT unique);
 };

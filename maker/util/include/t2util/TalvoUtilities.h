@@ -1,4 +1,4 @@
-// TalvoUtilities: helpers of the utility library that belong to no class of their own.
+// TalvoUtilities: small helpers of the utility library that belong to no object.
 #pragma once
 
 #include "t2util/CXString.h"
@@ -12,4 +12,8 @@ public:
     // is put in; trailing dots and blanks go (Windows drops them from file names). An empty result
     // is "_". lowerCase folds the name to lower case as well.
     static CXString GetPrinterPortNameCompatibleWithRegistryAndFiles(const CXString& port, bool lowerCase);
+    // The name of the machine-wide mutex for purpose on a printer: "Global\Talvo_<purpose>_<printer>".
+    // The printer name goes in with '%' written "%25" and '\' written "%5C", so that different
+    // printers never share a name and the name holds no '\' but the one after "Global".
+    static CXString GetUniqueMutexName(const CXString& printerName, const CXString& purpose);
 };

@@ -5,6 +5,7 @@
 
 #include "t2core/DataModelLibraryImport.h"
 
+#include "DevmodeImage.h"
 #include "TestFiles.h"
 #include "host/PrinterInstaller.h"
 #include "platform/Locale.h"
@@ -90,8 +91,8 @@ public:
     {
         const host::PrinterInstaller::Installed installed = host::PrinterInstaller::Install(folder.string());
         printer_ = std::make_unique<Printer>(CXString(installed.printerName));
-        devmode_.dmSize = sizeof(DEVMODEW);
-        services_ = std::make_unique<ExampleServices>(nullptr, &strings_, &devmode_, printer_->GetHandle(), nullptr);
+        services_ = std::make_unique<ExampleServices>(nullptr, &strings_, devmode_.Get(), printer_->GetHandle(),
+                                                      nullptr);
         const CXString dataFile = PrintDriver::GetTalvoDriverDataFilePathFromHandle(printer_->GetHandle());
         model_ = DelayImports::DataModelLibrary().Models().CreateDataModelManager(
             DataModelCodes::SETTINGS_SCOPE_DOCUMENT, dataFile, &strings_, services_.get(), false, true);
@@ -113,7 +114,7 @@ public:
 
 private:
     ProductStringLoader strings_;
-    DEVMODEW devmode_ = {};
+    DevmodeImage devmode_;
     std::unique_ptr<Printer> printer_;
     std::unique_ptr<ExampleServices> services_;
     std::unique_ptr<DataModelManager> model_;

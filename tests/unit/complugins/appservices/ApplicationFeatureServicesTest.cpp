@@ -4,10 +4,10 @@
 #include "appservices/ApplicationFeatureServices.h"
 #include "capabilities/MSDeviceCapabilities.h"
 #include "capabilities/TrayHandler.h"
-#include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
 
 #include "CapabilityTestSupport.h"
+#include "DevmodeImage.h"
 #include "FakeFeatureSetting.h"
 #include "TestFiles.h"
 #include "TestPrinter.h"
@@ -32,32 +32,19 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 constexpr std::uint16_t kApplicationNameEntry = 2;
 constexpr int kResolutionFeature = 94;
 constexpr int kPapers = 2;  // DC_PAPERS
 
-// A PostScript-core DEVMODE of exact size whose private block names the application.
-std::unique_ptr<Bytes> DevmodeNamed(const char16_t* application)
+// A PostScript-core DEVMODE of exact size whose private block names the application; on the heap,
+// so that a test can free it while the services still point at it.
+std::unique_ptr<DevmodeImage> DevmodeNamed(const char16_t* application)
 {
-    constexpr std::size_t kPublic = 220;
-    constexpr std::uint16_t kCoreLength = 200;
-    auto bytes = std::make_unique<Bytes>(kPublic + kCoreLength + OemDevmode::Size, 0);
-    Bytes& b = *bytes;
-    LittleEndian::WriteU16(b.data(), b.size(), DevModeOffset::Size, kPublic);
-    LittleEndian::WriteU16(b.data(), b.size(), DevModeOffset::DriverExtra, kCoreLength + OemDevmode::Size);
-    LittleEndian::WriteU16(b.data(), b.size(), kPublic + OemDevmode::PostScriptCoreLengthOffset, kCoreLength);
-    XDevmode::ClearOemDevmode(b.data() + kPublic + kCoreLength, OemDevmode::Size);
-    XDevmode writer(reinterpret_cast<DEVMODEW*>(b.data()), b.size(), false);
+    auto image = std::make_unique<DevmodeImage>(PluginDevmode());
+    XDevmode writer(image->Get(), image->Size(), false);
     EXPECT_TRUE(
         writer.SetPropertyAndWrite(kApplicationNameEntry, ByteBuffer::createFromStringValue(CXString(application))));
-    return bytes;
-}
-
-DEVMODEW* AsDevmode(Bytes& bytes)
-{
-    return reinterpret_cast<DEVMODEW*>(bytes.data());
+    return image;
 }
 
 // The application a reader finds in its DEVMODE.
@@ -232,72 +219,79 @@ protected:
     // The first constructor over the test's DEVMODE and printer.
     std::unique_ptr<Services> OverDevmode(MSDeviceCapabilities* capabilities = nullptr, bool validPrinter = true)
     {
-        return std::make_unique<Services>(nullptr, nullptr, AsDevmode(*devmode_), validPrinter ? printer_ : nullptr,
+        return std::make_unique<Services>(nullptr, nullptr, devmode_->Get(), validPrinter ? printer_ : nullptr,
                                           capabilities);
     }
 
     testfiles::TestPrinter testPrinter_;
     const HANDLE printer_ = testPrinter_.Handle();
-    std::unique_ptr<Bytes> devmode_ = DevmodeNamed(u"Writer");
+    std::unique_ptr<DevmodeImage> devmode_ = DevmodeNamed(u"Writer");
 };
 
-TEST_F(ApplicationFeatureServicesTest, TheFirstConstructorBuildsItsOwnReaderOverTheDeclaredDevmode)
+TEST_F(ApplicationFeatureServicesTest, TheFirstConstructorReadsTheSettingsOfTheDeclaredDevmode)
 {
     auto services = OverDevmode();
+    // There from the start, without a rebuild being allowed.
     XDevmode* reader = services->GetXDevmode(false);
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader, services->GetOwnedXDevmode());
-    EXPECT_EQ(reader->GetDevmode(), AsDevmode(*devmode_));
-    EXPECT_EQ(reader->GetDevmodeLength(), devmode_->size());
+    EXPECT_EQ(reader->GetDevmode(), devmode_->Get());
+    EXPECT_EQ(reader->GetDevmodeLength(), devmode_->Size());
     EXPECT_EQ(ApplicationOf(reader), "Writer");
+    // The caller may hold on to it: later answers are the same reader, and the tray questions read
+    // the same settings.
     EXPECT_EQ(services->GetXDevmode(false), reader);
     EXPECT_EQ(services->GetXDevmode(true), reader);
-    EXPECT_FALSE(services->GetRebuildFlag()) << "the construction's tray handler asked for the reader";
+    EXPECT_EQ(services->GetTrayHandler(false)->GetXDevmode(), reader);
 
     services->Reinitialize();
     EXPECT_EQ(services->GetXDevmode(false), reader) << "Reinitialize keeps the reader in use";
+    EXPECT_EQ(ApplicationOf(services->GetXDevmode(false)), "Writer");
 
-    Services empty(nullptr, nullptr, static_cast<const DEVMODEW*>(nullptr), printer_, nullptr);
+    Services empty(nullptr, nullptr, static_cast<DEVMODEW*>(nullptr), printer_, nullptr);
     EXPECT_EQ(empty.GetXDevmode(false), nullptr);
     EXPECT_EQ(empty.GetXDevmode(true), nullptr) << "nothing to build over";
 }
 
-TEST_F(ApplicationFeatureServicesTest, TheSecondConstructorNeverBuildsAReaderOfItsOwn)
+TEST_F(ApplicationFeatureServicesTest, TheSecondConstructorReadsThroughTheGivenReaderOnly)
 {
-    XDevmode given(AsDevmode(*devmode_), devmode_->size(), false);
-    Services services(nullptr, nullptr, &given, printer_, nullptr);
-    EXPECT_EQ(services.GetDevmode(), AsDevmode(*devmode_));
-    EXPECT_FALSE(services.GetRebuildFlag());
-    EXPECT_EQ(services.GetXDevmode(false), &given);
-    EXPECT_EQ(services.GetXDevmode(true), &given);
-
-    // Not even when pointed at another DEVMODE.
+    XDevmode given(devmode_->Get(), devmode_->Size(), false);
     auto other = DevmodeNamed(u"Mail");
-    services.Retarget(printer_, nullptr, nullptr, AsDevmode(*other));
-    EXPECT_EQ(services.GetXDevmode(true), &given);
-    services.RetargetDevmode(AsDevmode(*other));
-    EXPECT_EQ(services.GetXDevmode(true), &given);
-    EXPECT_EQ(services.GetOwnedXDevmode(), nullptr);
-    EXPECT_EQ(services.GetTrayHandler(false)->GetXDevmode(), &given);
+    {
+        Services services(nullptr, nullptr, &given, printer_, nullptr);
+        EXPECT_EQ(services.GetDevmode(), devmode_->Get());
+        EXPECT_EQ(services.GetXDevmode(false), &given);
+        EXPECT_EQ(services.GetXDevmode(true), &given);
+
+        // Not even when pointed at another DEVMODE does it read anything but the given reader.
+        services.Retarget(printer_, nullptr, nullptr, other->Get());
+        EXPECT_EQ(services.GetXDevmode(true), &given);
+        services.RetargetDevmode(other->Get());
+        EXPECT_EQ(services.GetXDevmode(false), &given);
+        EXPECT_EQ(services.GetXDevmode(true), &given);
+        EXPECT_EQ(ApplicationOf(services.GetXDevmode(true)), "Writer");
+        EXPECT_EQ(services.GetTrayHandler(false)->GetXDevmode(), &given);
+    }
+    // The reader was only borrowed: it outlives the services (under the sanitizer build, a reader
+    // deleted with them would be reported here).
+    EXPECT_EQ(ApplicationOf(&given), "Writer");
+    EXPECT_EQ(given.GetDevmode(), devmode_->Get());
 }
 
 TEST_F(ApplicationFeatureServicesTest, AReaderIsBuiltOnlyWhenAllowedOrARebuildIsDue)
 {
-    Services services(nullptr, nullptr, static_cast<const DEVMODEW*>(nullptr), printer_, nullptr);
-    services.RetargetDevmode(AsDevmode(*devmode_));
+    Services services(nullptr, nullptr, static_cast<DEVMODEW*>(nullptr), printer_, nullptr);
+    services.RetargetDevmode(devmode_->Get());
     services.SetRebuildFlag(false);
     EXPECT_EQ(services.GetXDevmode(false), nullptr);
 
     services.SetRebuildFlag(true);
-    TrayHandler* before = services.GetTrayHandler(false);
+    EXPECT_EQ(services.GetTrayHandler(false)->GetXDevmode(), nullptr);
     XDevmode* reader = services.GetXDevmode(false);
     ASSERT_NE(reader, nullptr);
-    EXPECT_FALSE(services.GetRebuildFlag());
     EXPECT_EQ(ApplicationOf(reader), "Writer");
-    // Building it refreshed the object: a new tray handler over the new reader.
-    TrayHandler* after = services.GetTrayHandler(false);
-    EXPECT_NE(after, before);
-    EXPECT_EQ(after->GetXDevmode(), reader);
+    EXPECT_EQ(services.GetXDevmode(false), reader) << "built once";
+    // Building it refreshed the object: the tray questions now read the new reader.
+    EXPECT_EQ(services.GetTrayHandler(false)->GetXDevmode(), reader);
 }
 
 // A re-target to another DEVMODE must never leave the reader bound to the old one, which may be
@@ -312,29 +306,27 @@ TEST_F(ApplicationFeatureServicesTest, ARetargetedObjectNeverReadsTheDevmodeItLe
         SCOPED_TRACE(c.name);
         auto first = DevmodeNamed(u"Writer");
         auto second = DevmodeNamed(u"Mail");
-        Services services(nullptr, nullptr, AsDevmode(*first), printer_, nullptr);
+        Services services(nullptr, nullptr, first->Get(), printer_, nullptr);
         // Not read yet: the first read of the settings parses the DEVMODE.
-        ASSERT_EQ(services.GetXDevmode(false)->GetDevmode(), AsDevmode(*first));
+        ASSERT_EQ(services.GetXDevmode(false)->GetDevmode(), first->Get());
 
         if (c.alone) {
-            services.RetargetDevmode(AsDevmode(*second));
-            EXPECT_TRUE(services.GetRebuildFlag());
+            services.RetargetDevmode(second->Get());
         } else {
-            services.Retarget(printer_, nullptr, nullptr, AsDevmode(*second));
+            services.Retarget(printer_, nullptr, nullptr, second->Get());
         }
         first.reset();
 
         XDevmode* reader = services.GetXDevmode(false);
         ASSERT_NE(reader, nullptr);
-        EXPECT_EQ(reader->GetDevmode(), AsDevmode(*second));
+        EXPECT_EQ(reader->GetDevmode(), second->Get());
         EXPECT_EQ(reader->GetDevmode()->dmSize, 220);
         EXPECT_EQ(ApplicationOf(reader), "Mail");
-        EXPECT_EQ(services.GetOwnedXDevmode(), reader);
         EXPECT_EQ(services.GetTrayHandler(false)->GetXDevmode(), reader);
-        EXPECT_EQ(services.GetDevmode(), AsDevmode(*second));
+        EXPECT_EQ(services.GetDevmode(), second->Get());
 
         // The same DEVMODE again keeps the reader.
-        services.Retarget(printer_, nullptr, nullptr, AsDevmode(*second));
+        services.Retarget(printer_, nullptr, nullptr, second->Get());
         EXPECT_EQ(services.GetXDevmode(false), reader);
     }
 }
@@ -370,7 +362,7 @@ TEST_F(ApplicationFeatureServicesTest, TheDefaultResolution)
         EXPECT_EQ(services->resolutionLoads, c.expectedLoads);
     }
 
-    Services unmade(nullptr, nullptr, static_cast<const DEVMODEW*>(nullptr), nullptr, nullptr);
+    Services unmade(nullptr, nullptr, static_cast<DEVMODEW*>(nullptr), nullptr, nullptr);
     EXPECT_EQ(unmade.GetDefaultResolution(), Resolution(600, 600, Resolution::kDotsPerInch))
         << "without interfaces and records";
 }
@@ -493,7 +485,7 @@ TEST_F(ApplicationFeatureServicesTest, DeviceCapabilitiesNeedAReaderAPrinterAndA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingCapabilities capabilities;
-        Services services(nullptr, nullptr, c.withReader ? AsDevmode(*devmode_) : nullptr,
+        Services services(nullptr, nullptr, c.withReader ? devmode_->Get() : nullptr,
                           c.validPrinter ? printer_ : INVALID_HANDLE_VALUE, &capabilities);
         DWORD value = 3;
         EXPECT_EQ(services.GetDeviceCapabilities(kPapers, nullptr, c.withValue ? &value : nullptr), E_FAIL);
@@ -617,7 +609,7 @@ TEST_F(ApplicationFeatureServicesTest, TheTrayHandlerSharesTheObjectsStateAndIsR
 {
     ProductStringLoader strings;
     RecordingCapabilities capabilities;
-    Services services(nullptr, &strings, AsDevmode(*devmode_), printer_, &capabilities);
+    Services services(nullptr, &strings, devmode_->Get(), printer_, &capabilities);
     TrayHandler* handler = services.GetTrayHandler(false);
     ASSERT_NE(handler, nullptr);
     EXPECT_EQ(handler->GetProductStringLoader(), &strings);
@@ -652,7 +644,7 @@ TEST_F(ApplicationFeatureServicesTest, TheTrayHandlerSharesTheObjectsStateAndIsR
     EXPECT_EQ(services.GetTrayHandler(true)->GetSettingsInterface(), nullptr);
 
     // Without product strings the handler gets none and still names trays.
-    Services bare(nullptr, nullptr, AsDevmode(*devmode_), printer_, nullptr);
+    Services bare(nullptr, nullptr, devmode_->Get(), printer_, nullptr);
     EXPECT_EQ(bare.GetTrayHandler(false)->GetProductStringLoader(), nullptr);
     EXPECT_TRUE(bare.GetTrayName(ValueId(6300), false).IsEmpty());
     EXPECT_TRUE(bare.GetMsTrayName(7).IsEmpty());

@@ -277,12 +277,13 @@ TEST_F(CapabilitySources, TheFormsCrcsFollowTheSpoolersAndTheUsersSizes)
     MSDeviceCapabilities application(MSDeviceCapabilities::STATE_START & ~MSDeviceCapabilities::STATE_SPOOLER);
     application.Initialize(printer_.Handle(), false);
     EXPECT_EQ(application.GetCustomFormsCRC(), CapabilityBlobs::kBlobCrcSeed) << "no sizes yet";
-    const User user(User::kPrinterDriver);
-    user.SetUserDwordValue(CXString(u"Talvo Custom Paper Sizes\\Postcard 100"), CXString(u"WidthInThousandthsOfAMillimeter"),
-                           100000);
+    const User user(CXString(u"PrinterDriver"));
+    user.StoreUserDataLongInRegistry(CXString(u"Talvo Custom Paper Sizes\\Postcard 100"),
+                                     CXString(u"WidthInThousandthsOfAMillimeter"), true, 100000, false);
     const std::uint32_t one = application.GetCustomFormsCRC();
     EXPECT_NE(one, CapabilityBlobs::kBlobCrcSeed);
-    user.SetUserDwordValue(CXString(u"Talvo Custom Paper Sizes\\Postcard 100"), CXString(u"IsMetricUnits"), 1);
+    user.StoreUserDataLongInRegistry(CXString(u"Talvo Custom Paper Sizes\\Postcard 100"), CXString(u"IsMetricUnits"),
+                                     true, 1, false);
     EXPECT_NE(application.GetCustomFormsCRC(), one);
 }
 

@@ -1,6 +1,8 @@
 // The plug-in's private DEVMODE block: where it is found, its header, convert, and the property
 // bag written and parsed again. Buffers are exactly as long as the test says, so that a stray
 // access shows under the sanitizer.
+#include "DevmodeImage.h"
+
 #include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
 
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -34,43 +37,9 @@ void Put32(Bytes& b, std::size_t offset, std::uint32_t v)
         LittleEndian::WriteU32(b.data(), b.size(), offset, v);
 }
 
-enum class Core { PostScript, Unidrv };
-
-// A DEVMODE of dmSize and dmDriverExtra, its core part announcing n in the given layout and a
-// block header at core + n; then cut (or left) to bufferLength bytes (0: as the sizes say).
-struct DevmodeImage {
-    std::uint16_t dmSize = kPublic;
-    std::uint16_t driverExtra = 0;
-    Core core = Core::PostScript;
-    std::uint16_t n = 0;
-    std::uint32_t blockSize = OemDevmode::Size;
-    std::uint32_t signature = OemDevmode::Signature;
-    std::size_t bufferLength = 0;
-
-    Bytes Build() const
-    {
-        Bytes b(static_cast<std::size_t>(dmSize) + driverExtra, 0);
-        Put16(b, DevModeOffset::Size, dmSize);
-        Put16(b, DevModeOffset::DriverExtra, driverExtra);
-        const std::size_t lengthWord =
-            core == Core::PostScript ? OemDevmode::PostScriptCoreLengthOffset : OemDevmode::UnidrvCoreLengthOffset;
-        if (lengthWord + 2 <= driverExtra)
-            Put16(b, dmSize + lengthWord, n);
-        Put32(b, dmSize + n + OemDevmode::SizeOffset, blockSize);
-        Put32(b, dmSize + n + OemDevmode::SignatureOffset, signature);
-        if (bufferLength != 0)
-            b.resize(bufferLength);
-        return b;
-    }
-};
-
-DEVMODEW* AsDevmode(Bytes& b)
-{
-    return reinterpret_cast<DEVMODEW*>(b.data());
-}
-
 TEST(OemDevmodeFind, FindsTheBlockOnlyWhereEveryTestHolds)
 {
+    using Layout = DevmodeImage::Layout;
     constexpr std::uint16_t ps = 200;  // a PostScript core part of 200 bytes
     constexpr std::uint16_t uni = 64;
     struct Case {
@@ -79,51 +48,53 @@ TEST(OemDevmodeFind, FindsTheBlockOnlyWhereEveryTestHolds)
         std::ptrdiff_t expectedOffset;  // from the DEVMODE start; -1: not found
     };
     const auto psImage = [&](auto tweak) {
-        DevmodeImage i;
-        i.core = Core::PostScript;
-        i.n = ps;
-        i.driverExtra = ps + OemDevmode::Size;
-        tweak(i);
-        return i;
+        Layout layout{.coreSize = ps, .pluginBlock = true};
+        tweak(layout);
+        return DevmodeImage(layout);
     };
     const auto uniImage = [&](auto tweak) {
-        DevmodeImage i;
-        i.core = Core::Unidrv;
-        i.n = uni;
-        i.driverExtra = uni + OemDevmode::Size;
-        tweak(i);
-        return i;
+        Layout layout{.coreSize = uni, .core = DevmodeImage::Core::Unidrv, .pluginBlock = true};
+        tweak(layout);
+        return DevmodeImage(layout);
+    };
+    const auto asLaidOut = [](Layout&) {};
+    const auto withBlockWord = [](DevmodeImage image, std::size_t offset, std::uint32_t value) {
+        image.SetU32(image.PluginBlockOffset() + offset, value);
+        return image;
+    };
+    const auto cutTo = [](DevmodeImage image, std::size_t size) {
+        image.Resize(size);
+        return image;
     };
     const Case cases[] = {
-        {"PostScript layout", psImage([](DevmodeImage&) {}), kPublic + ps},
-        {"Unidrv layout", uniImage([](DevmodeImage&) {}), kPublic + uni},
-        {"dmSize 219", psImage([](DevmodeImage& i) { i.dmSize = 219; }), -1},
-        {"dmSize 0", psImage([](DevmodeImage& i) { i.dmSize = 0; }), -1},
-        {"PostScript core with dmDriverExtra 116", psImage([](DevmodeImage& i) { i.driverExtra = 116; }), -1},
-        {"Unidrv core with dmDriverExtra 10", uniImage([](DevmodeImage& i) { i.driverExtra = 10; }), -1},
-        {"size field 5955", psImage([](DevmodeImage& i) { i.blockSize = 5955; }), -1},
-        {"signature off in one byte", psImage([](DevmodeImage& i) { i.signature ^= 0x00010000; }), -1},
-        {"block ends one byte past dmDriverExtra", psImage([](DevmodeImage& i) { i.driverExtra = ps + 5955; }), -1},
-        {"core length 0", psImage([](DevmodeImage& i) { i.n = 0; }), -1},
-        {"dmDriverExtra runs one byte past the buffer",
-         psImage([](DevmodeImage& i) { i.bufferLength = kPublic + ps + OemDevmode::Size - 1; }), -1},
-        {"dmSize runs past the buffer", psImage([](DevmodeImage& i) {
-             i.dmSize = 0xF000;
-             i.bufferLength = kPublic + ps + OemDevmode::Size;
-         }),
+        {"PostScript layout", psImage(asLaidOut), kPublic + ps},
+        {"Unidrv layout", uniImage(asLaidOut), kPublic + uni},
+        {"dmSize 219", psImage([](Layout& l) { l.dmSize = 219; }), -1},
+        {"dmSize 0", psImage([](Layout& l) { l.dmSize = 0; }), -1},
+        {"PostScript core with dmDriverExtra 116", psImage([](Layout& l) { l.dmDriverExtra = 116; }), -1},
+        {"Unidrv core with dmDriverExtra 10", uniImage([](Layout& l) { l.dmDriverExtra = 10; }), -1},
+        {"size field 5955", withBlockWord(psImage(asLaidOut), OemDevmode::SizeOffset, 5955), -1},
+        {"signature off in one byte",
+         withBlockWord(psImage(asLaidOut), OemDevmode::SignatureOffset, DevmodeImage::kPluginSignature ^ 0x00010000),
          -1},
-        {"buffer too short for the public sizes", psImage([](DevmodeImage& i) { i.bufferLength = 70; }), -1},
+        {"block ends one byte past dmDriverExtra", psImage([](Layout& l) { l.dmDriverExtra = ps + 5955; }), -1},
+        {"core length 0", psImage([](Layout& l) { l.coreLength = 0; }), -1},
+        {"dmDriverExtra runs one byte past the buffer",
+         cutTo(psImage(asLaidOut), kPublic + ps + DevmodeImage::kPluginBlockSize - 1), -1},
+        {"dmSize runs past the buffer",
+         cutTo(psImage([](Layout& l) { l.dmSize = 0xF000; }), kPublic + ps + DevmodeImage::kPluginBlockSize), -1},
+        {"buffer too short for the public sizes", cutTo(psImage(asLaidOut), 70), -1},
         {"PostScript word 0, the Unidrv word right",
-         uniImage([](DevmodeImage& i) { i.driverExtra = 300 + OemDevmode::Size; }), kPublic + uni},
+         uniImage([](Layout& l) { l.dmDriverExtra = 300 + DevmodeImage::kPluginBlockSize; }), kPublic + uni},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes b = c.image.Build();
-        const std::uint8_t* block = XDevmode::GetOemDevmodeFromDevmode(AsDevmode(b), b.size());
+        DevmodeImage image = c.image;
+        const std::uint8_t* block = XDevmode::GetOemDevmodeFromDevmode(image.Get(), image.Size());
         if (c.expectedOffset < 0) {
             EXPECT_EQ(block, nullptr);
         } else {
-            EXPECT_EQ(block, b.data() + c.expectedOffset);
+            EXPECT_EQ(block, image.Data() + c.expectedOffset);
         }
     }
 }
@@ -156,19 +127,21 @@ TEST(OemDevmodeSizes, PublicSizesCountOnlyWhenTheyFitTheBuffer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes b(c.bufferLength, 0xAA);
-        Put16(b, DevModeOffset::Size, c.dmSize);
-        Put16(b, DevModeOffset::DriverExtra, c.driverExtra);
-        EXPECT_EQ(IsDevmodeSizeValid(AsDevmode(b), b.size()), c.valid);
-        EXPECT_EQ(GetDevmodeTotalSize(AsDevmode(b), b.size()), c.total);
-        const Bytes before = b;
-        EXPECT_EQ(TerminateDevmodeStrings(AsDevmode(b), b.size()), c.valid);
+        // Filled with 0xAA, sizes written, then cut to the buffer the case gives.
+        DevmodeImage b(Bytes(std::max<std::size_t>(c.bufferLength, DevModeOffset::Fields), 0xAA));
+        b.SetU16(DevModeOffset::Size, c.dmSize);
+        b.SetU16(DevModeOffset::DriverExtra, c.driverExtra);
+        b.Resize(c.bufferLength);
+        EXPECT_EQ(IsDevmodeSizeValid(b.Get(), b.Size()), c.valid);
+        EXPECT_EQ(GetDevmodeTotalSize(b.Get(), b.Size()), c.total);
+        const Bytes before = b.Bytes();
+        EXPECT_EQ(TerminateDevmodeStrings(b.Get(), b.Size()), c.valid);
         if (c.valid) {
-            EXPECT_EQ(LittleEndian::ReadU16(b.data(), b.size(), DevModeOffset::DeviceName + 62), 0);
-            EXPECT_EQ(LittleEndian::ReadU16(b.data(), b.size(), DevModeOffset::FormName + 62), 0);
-            EXPECT_EQ(LittleEndian::ReadU16(b.data(), b.size(), DevModeOffset::FormName + 60), 0xAAAA);
+            EXPECT_EQ(b.U16(DevModeOffset::DeviceName + 62), 0);
+            EXPECT_EQ(b.U16(DevModeOffset::FormName + 62), 0);
+            EXPECT_EQ(b.U16(DevModeOffset::FormName + 60), 0xAAAA);
         } else {
-            EXPECT_EQ(b, before);
+            EXPECT_EQ(b.Bytes(), before);
         }
     }
     EXPECT_FALSE(IsDevmodeSizeValid(nullptr, 220));
@@ -179,12 +152,12 @@ TEST(OemDevmodeSizes, PublicSizesCountOnlyWhenTheyFitTheBuffer)
 
 TEST(OemDevmodeSizes, DeclaredSizeIsWhatTheDevmodeSays)
 {
-    Bytes b(kPublic, 0);
-    Put16(b, DevModeOffset::Size, kPublic);
-    Put16(b, DevModeOffset::DriverExtra, 6000);
-    EXPECT_EQ(GetDeclaredDevmodeSize(AsDevmode(b)), kPublic + 6000u);
-    Put16(b, DevModeOffset::Size, 0);
-    EXPECT_EQ(GetDeclaredDevmodeSize(AsDevmode(b)), 0u);
+    // Only the header is read: the buffer need not hold what the sizes claim.
+    DevmodeImage b;
+    b.SetU16(DevModeOffset::DriverExtra, 6000);
+    EXPECT_EQ(GetDeclaredDevmodeSize(b.Get()), kPublic + 6000u);
+    b.SetU16(DevModeOffset::Size, 0);
+    EXPECT_EQ(GetDeclaredDevmodeSize(b.Get()), 0u);
 }
 
 const std::uint8_t kHeader[16] = {0x44, 0x17, 0, 0, 0x31, 0x4E, 0x52, 0x54, 1, 0, 0, 0, 0x0C, 0x17, 0, 0};
@@ -289,20 +262,16 @@ Bytes Entry(std::uint16_t id, const Bytes& value)
 }
 
 // A PostScript DEVMODE of exact size around a block.
-Bytes DevmodeAround(const Bytes& block)
+DevmodeImage DevmodeAround(const Bytes& block)
 {
-    constexpr std::uint16_t n = 200;
-    DevmodeImage image;
-    image.n = n;
-    image.driverExtra = n + OemDevmode::Size;
-    Bytes b = image.Build();
-    std::copy(block.begin(), block.end(), b.begin() + kPublic + n);
-    return b;
+    DevmodeImage image = PluginDevmode();
+    std::copy(block.begin(), block.end(), image.PluginBlock());
+    return image;
 }
 
-XDevmode::PropertyBag Parse(Bytes& devmode, bool* ok = nullptr)
+XDevmode::PropertyBag Parse(DevmodeImage& devmode, bool* ok = nullptr)
 {
-    XDevmode reader(AsDevmode(devmode), devmode.size(), false);
+    XDevmode reader(devmode.Get(), devmode.Size(), false);
     const bool parsed = reader.ParsePropertyBag();
     if (ok != nullptr)
         *ok = parsed;
@@ -321,10 +290,10 @@ TEST(OemDevmodeBag, WrittenAndParsedAgainGivesTheSameEntries)
 {
     Bytes empty(OemDevmode::Size);
     XDevmode::ClearOemDevmode(empty.data(), empty.size());
-    Bytes devmode = DevmodeAround(empty);
+    DevmodeImage devmode = DevmodeAround(empty);
     std::map<std::uint16_t, ByteBuffer> expected;
     {
-        XDevmode writer(AsDevmode(devmode), devmode.size(), false);
+        XDevmode writer(devmode.Get(), devmode.Size(), false);
         const std::pair<std::uint16_t, ByteBuffer> entries[] = {
             {OemDevmode::DMBAG_JOURNAL_OVERRIDE, ByteBuffer::createFromLongValue(1)},
             {OemDevmode::DMBAG_APPLICATION_NAME, ByteBuffer::createFromStringValue(u"excel.exe")},
@@ -340,7 +309,7 @@ TEST(OemDevmodeBag, WrittenAndParsedAgainGivesTheSameEntries)
         ASSERT_TRUE(writer.WriteBack(true));
         EXPECT_FALSE(writer.HasUnwrittenChange());
     }
-    const std::uint8_t* block = XDevmode::GetOemDevmodeFromDevmode(AsDevmode(devmode), devmode.size());
+    const std::uint8_t* block = XDevmode::GetOemDevmodeFromDevmode(devmode.Get(), devmode.Size());
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(0, std::memcmp(block, kHeader, sizeof kHeader)) << "the header is not restamped";
     EXPECT_EQ(LittleEndian::ReadU16(block, OemDevmode::Size, OemDevmode::CountOffset), expected.size());
@@ -351,7 +320,7 @@ TEST(OemDevmodeBag, WrittenAndParsedAgainGivesTheSameEntries)
     EXPECT_EQ(Values(Parse(devmode, &ok)), expected);
     EXPECT_TRUE(ok);
 
-    XDevmode reader(AsDevmode(devmode), devmode.size(), false);
+    XDevmode reader(devmode.Get(), devmode.Size(), false);
     CXString text;
     ASSERT_TRUE(reader.GetPropertyString(OemDevmode::DMBAG_APPLICATION_NAME, text));
     EXPECT_EQ(text, CXString(u"excel.exe"));
@@ -366,8 +335,8 @@ TEST(OemDevmodeBag, AnEmptyBagWrittenCarriesTheChecksumOfZeroes)
 {
     Bytes block(OemDevmode::Size);
     XDevmode::ClearOemDevmode(block.data(), block.size());
-    Bytes devmode = DevmodeAround(block);
-    XDevmode writer(AsDevmode(devmode), devmode.size(), false);
+    DevmodeImage devmode = DevmodeAround(block);
+    XDevmode writer(devmode.Get(), devmode.Size(), false);
     ASSERT_TRUE(writer.WriteBack(false));
     const std::uint8_t* written = writer.GetOemDevmode();
     EXPECT_EQ(LittleEndian::ReadU16(written, OemDevmode::Size, OemDevmode::CountOffset), 0);
@@ -424,13 +393,13 @@ TEST(OemDevmodeBag, DamagedOrOverrunningBlocksGiveAnEmptyBag)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes devmode = DevmodeAround(c.block);
+        DevmodeImage devmode = DevmodeAround(c.block);
         bool ok = false;
         const XDevmode::PropertyBag bag = Parse(devmode, &ok);
         EXPECT_EQ(ok, c.parsed);
         EXPECT_EQ(bag.size(), c.entries);
     }
-    Bytes devmode = DevmodeAround(BlockWithEntries(2, duplicates));
+    DevmodeImage devmode = DevmodeAround(BlockWithEntries(2, duplicates));
     const XDevmode::PropertyBag bag = Parse(devmode);
     ASSERT_EQ(bag.count(9), 1u);
     EXPECT_EQ(*bag.at(9), ByteBuffer("\x01", 1)) << "the first of two entries counts";
@@ -450,13 +419,13 @@ TEST(OemDevmodeBag, WriterRefusesEntriesThatDoNotFitAndLeavesTheBlock)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes devmode = DevmodeAround(BlockWithEntries(0, {}));
-        XDevmode writer(AsDevmode(devmode), devmode.size(), false);
-        const Bytes before = devmode;
+        DevmodeImage devmode = DevmodeAround(BlockWithEntries(0, {}));
+        XDevmode writer(devmode.Get(), devmode.Size(), false);
+        const Bytes before = devmode.Bytes();
         const bool written = writer.SetPropertyAndWrite(3, ByteBuffer(Bytes(c.valueSize, 0x44).data(), c.valueSize));
         EXPECT_EQ(written, c.fits);
         if (!c.fits) {
-            EXPECT_EQ(devmode, before);
+            EXPECT_EQ(devmode.Bytes(), before);
             EXPECT_TRUE(writer.HasUnwrittenChange());
         } else {
             const XDevmode::PropertyBag bag = Parse(devmode);
@@ -468,12 +437,12 @@ TEST(OemDevmodeBag, WriterRefusesEntriesThatDoNotFitAndLeavesTheBlock)
 
 TEST(OemDevmodeBag, WriterKeepsEntriesNotYetParsedAndSkipsUnchangedBags)
 {
-    Bytes devmode = DevmodeAround(BlockWithEntries(1, Entry(2, {1, 2})));
+    DevmodeImage devmode = DevmodeAround(BlockWithEntries(1, Entry(2, {1, 2})));
     {
-        XDevmode writer(AsDevmode(devmode), devmode.size(), false);
-        const Bytes before = devmode;
+        XDevmode writer(devmode.Get(), devmode.Size(), false);
+        const Bytes before = devmode.Bytes();
         ASSERT_TRUE(writer.WriteBack(true));
-        EXPECT_EQ(devmode, before) << "nothing changed, nothing written";
+        EXPECT_EQ(devmode.Bytes(), before) << "nothing changed, nothing written";
         ASSERT_TRUE(writer.WriteBack(false));
     }
     const XDevmode::PropertyBag bag = Parse(devmode);

@@ -1,5 +1,8 @@
 // The settings reader: job settings by feature number from entry 1, the process-wide caches and
 // the settings list a PDEV keeps in property 22.
+#include "DevmodeImage.h"
+#include "Refusal.h"
+
 #include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
 #include "pdev/PdevProperties.h"
@@ -17,15 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
 
 using namespace DataModelIds;
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::size_t kPublic = 220;
-constexpr std::uint16_t kCoreLength = 200;
 
 AttributeBytesIndexedList JobSettings(std::int32_t copies)
 {
@@ -51,27 +52,11 @@ ByteBuffer Attributes(const AttributeBytesIndexedList& docProp)
     return document.GetPersistentAttributesState();
 }
 
-// A PostScript-core DEVMODE of exact size with an empty private block.
-Bytes EmptyDevmode()
-{
-    Bytes b(kPublic + kCoreLength + OemDevmode::Size, 0);
-    LittleEndian::WriteU16(b.data(), b.size(), DevModeOffset::Size, kPublic);
-    LittleEndian::WriteU16(b.data(), b.size(), DevModeOffset::DriverExtra, kCoreLength + OemDevmode::Size);
-    LittleEndian::WriteU16(b.data(), b.size(), kPublic + OemDevmode::PostScriptCoreLengthOffset, kCoreLength);
-    XDevmode::ClearOemDevmode(b.data() + kPublic + kCoreLength, OemDevmode::Size);
-    return b;
-}
-
-DEVMODEW* AsDevmode(Bytes& b)
-{
-    return reinterpret_cast<DEVMODEW*>(b.data());
-}
-
 // A DEVMODE whose block holds the job's settings, written as the user interface would.
-Bytes DevmodeWithSettings(std::int32_t copies)
+DevmodeImage DevmodeWithSettings(std::int32_t copies)
 {
-    Bytes b = EmptyDevmode();
-    XDevmode writer(AsDevmode(b), b.size(), false);
+    DevmodeImage b = PluginDevmode();
+    XDevmode writer(b.Get(), b.Size(), false);
     EXPECT_TRUE(writer.SetPropertyAndWrite(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES, Attributes(JobSettings(copies))));
     return b;
 }
@@ -81,7 +66,7 @@ Bytes DevmodeWithSettings(std::int32_t copies)
 // passes its own check with another block's checksum. CRC-32 is linear, so four free bytes reach
 // any value: the table rows are found backwards from the target state by their top bytes, then the
 // bytes forwards from the state before them.
-void ForgeChecksum(Bytes& devmode, std::uint32_t target)
+void ForgeChecksum(DevmodeImage& devmode, std::uint32_t target)
 {
     std::uint32_t table[256];
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -90,7 +75,7 @@ void ForgeChecksum(Bytes& devmode, std::uint32_t target)
             c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
         table[i] = c;
     }
-    std::uint8_t* block = devmode.data() + kPublic + kCoreLength;
+    std::uint8_t* block = devmode.PluginBlock();
     const std::size_t tail = OemDevmode::Size - 4;
     std::uint32_t state = ~Crc32::Calculate(block + OemDevmode::ChecksumStart, tail - OemDevmode::ChecksumStart);
     std::uint32_t wanted = ~target;
@@ -110,9 +95,9 @@ void ForgeChecksum(Bytes& devmode, std::uint32_t target)
     ASSERT_EQ(OemDevmode::ComputeChecksum(block, OemDevmode::Size), target);
 }
 
-std::uint32_t StoredChecksum(const Bytes& devmode)
+std::uint32_t StoredChecksum(DevmodeImage& devmode)
 {
-    return OemDevmode::GetStoredChecksum(devmode.data() + kPublic + kCoreLength, OemDevmode::Size);
+    return OemDevmode::GetStoredChecksum(devmode.PluginBlock(), OemDevmode::Size);
 }
 
 class XDevmodeTest : public ::testing::Test {
@@ -123,8 +108,8 @@ protected:
 
 TEST_F(XDevmodeTest, ReadsSettingsByFeatureNumber)
 {
-    Bytes devmode = DevmodeWithSettings(3);
-    XDevmode reader(AsDevmode(devmode), devmode.size(), true);
+    DevmodeImage devmode = DevmodeWithSettings(3);
+    XDevmode reader(devmode.Get(), devmode.Size(), true);
     bool found = false;
     EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT, &found), 3);
     EXPECT_TRUE(found);
@@ -151,31 +136,31 @@ TEST_F(XDevmodeTest, WithoutUsableSettingsEveryAnswerIsNotFound)
 {
     struct Case {
         const char* name;
-        Bytes devmode;
+        DevmodeImage devmode;
     };
-    Bytes noBlock = EmptyDevmode();
-    LittleEndian::WriteU16(noBlock.data(), noBlock.size(), kPublic + OemDevmode::PostScriptCoreLengthOffset, 0);
-    Bytes badChecksum = DevmodeWithSettings(3);
-    badChecksum[kPublic + kCoreLength + 3000] ^= 0x80;
-    Bytes undecodable = EmptyDevmode();
+    DevmodeImage noBlock = PluginDevmode();
+    noBlock.SetPrivate(DevmodeImage::kPostScriptLengthWord, 0);
+    DevmodeImage badChecksum = DevmodeWithSettings(3);
+    badChecksum.Bytes()[badChecksum.PluginBlockOffset() + 3000] ^= 0x80;
+    DevmodeImage undecodable = PluginDevmode();
     {
-        XDevmode writer(AsDevmode(undecodable), undecodable.size(), false);
+        XDevmode writer(undecodable.Get(), undecodable.Size(), false);
         EXPECT_TRUE(writer.SetPropertyAndWrite(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES, ByteBuffer("\xFF\xFF\xFF", 3)));
     }
-    Bytes sizesLie = DevmodeWithSettings(3);
-    sizesLie.resize(sizesLie.size() - 1);
+    DevmodeImage sizesLie = DevmodeWithSettings(3);
+    sizesLie.Resize(sizesLie.Size() - 1);
     const Case cases[] = {
         {"no private block", noBlock},
-        {"empty block", EmptyDevmode()},
+        {"empty block", PluginDevmode()},
         {"checksum mismatch", badChecksum},
         {"entry 1 does not decode", undecodable},
         {"dmDriverExtra runs past the buffer", sizesLie},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes devmode = c.devmode;
+        DevmodeImage devmode = c.devmode;
         for (const bool caches : {false, true}) {
-            XDevmode reader(AsDevmode(devmode), devmode.size(), caches);
+            XDevmode reader(devmode.Get(), devmode.Size(), caches);
             bool found = true;
             EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT, &found), 0);
             EXPECT_FALSE(found);
@@ -184,7 +169,7 @@ TEST_F(XDevmodeTest, WithoutUsableSettingsEveryAnswerIsNotFound)
             EXPECT_EQ(&reader.GetDocPropAttributeBytesIndexedList(), &reader.GetAttributeBytesIndexedList());
         }
     }
-    XDevmode reader(AsDevmode(noBlock), noBlock.size(), false);
+    XDevmode reader(noBlock.Get(), noBlock.Size(), false);
     EXPECT_EQ(reader.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES), nullptr);
     EXPECT_FALSE(reader.SetPropertyAndWrite(OemDevmode::DMBAG_USER_NAME, ByteBuffer::createFromStringValue(u"ann")))
         << "nothing could be written, and the caller hears so";
@@ -193,22 +178,22 @@ TEST_F(XDevmodeTest, WithoutUsableSettingsEveryAnswerIsNotFound)
 // The caches are keyed by the stored checksum; what they answer must still be the block's own.
 TEST_F(XDevmodeTest, TheCachesAnswerOnlyForTheBytesTheyWereMadeFrom)
 {
-    Bytes earlier = DevmodeWithSettings(3);
+    DevmodeImage earlier = DevmodeWithSettings(3);
     {
-        XDevmode reader(AsDevmode(earlier), earlier.size(), true);
+        XDevmode reader(earlier.Get(), earlier.Size(), true);
         ASSERT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 3);
     }
 
     // Damaged after it was written: its stored checksum is the earlier block's, its bytes are not.
-    Bytes damaged = earlier;
-    damaged[kPublic + kCoreLength + OemDevmode::EntriesOffset + 40] ^= 0x5A;
+    DevmodeImage damaged = earlier;
+    damaged.PluginBlock()[OemDevmode::EntriesOffset + 40] ^= 0x5A;
     // Another job's block, crafted to pass its own check under the earlier block's checksum.
-    Bytes crafted = DevmodeWithSettings(5);
+    DevmodeImage crafted = DevmodeWithSettings(5);
     ForgeChecksum(crafted, StoredChecksum(earlier));
 
     struct Case {
         const char* name;
-        Bytes& devmode;
+        DevmodeImage& devmode;
         std::int32_t copies;
         bool found;
     };
@@ -220,25 +205,25 @@ TEST_F(XDevmodeTest, TheCachesAnswerOnlyForTheBytesTheyWereMadeFrom)
         SCOPED_TRACE(c.name);
         // Twice: the bag first, then the list alone (the bag of a sound block is cached by then).
         for (int pass = 0; pass < 2; ++pass) {
-            XDevmode reader(AsDevmode(c.devmode), c.devmode.size(), true);
+            XDevmode reader(c.devmode.Get(), c.devmode.Size(), true);
             bool found = !c.found;
             EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT, &found), c.copies);
             EXPECT_EQ(found, c.found);
         }
     }
     // The earlier block still reads its own settings.
-    XDevmode reader(AsDevmode(earlier), earlier.size(), true);
+    XDevmode reader(earlier.Get(), earlier.Size(), true);
     EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 3);
 }
 
 TEST_F(XDevmodeTest, ReadersOfTheSameBlockParseOnce)
 {
-    Bytes devmode = DevmodeWithSettings(4);
+    DevmodeImage devmode = DevmodeWithSettings(4);
     {
-        XDevmode first(AsDevmode(devmode), devmode.size(), true);
+        XDevmode first(devmode.Get(), devmode.Size(), true);
         EXPECT_EQ(first.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 4);
     }
-    XDevmode second(AsDevmode(devmode), devmode.size(), true);
+    XDevmode second(devmode.Get(), devmode.Size(), true);
     EXPECT_EQ(second.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 4);
     EXPECT_TRUE(second.HasProperty(OemDevmode::DMBAG_DOCPROP_HASH));
     const GlobalCaches::Statistics bags = GlobalCaches::GetPropertyBagCacheStatistics();
@@ -251,15 +236,15 @@ TEST_F(XDevmodeTest, ReadersOfTheSameBlockParseOnce)
 
     // Without caches nothing is asked or added.
     GlobalCaches::Clear();
-    XDevmode plain(AsDevmode(devmode), devmode.size(), false);
+    XDevmode plain(devmode.Get(), devmode.Size(), false);
     EXPECT_EQ(plain.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 4);
     EXPECT_EQ(GlobalCaches::GetPropertyBagCacheStatistics().additions, 0u);
 }
 
 TEST_F(XDevmodeTest, NewSettingsWrittenBackAreReadFromTheNewBytes)
 {
-    Bytes devmode = DevmodeWithSettings(2);
-    XDevmode reader(AsDevmode(devmode), devmode.size(), true);
+    DevmodeImage devmode = DevmodeWithSettings(2);
+    XDevmode reader(devmode.Get(), devmode.Size(), true);
     EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 2);
 
     const AttributeBytesIndexedList changed = JobSettings(9);
@@ -272,41 +257,49 @@ TEST_F(XDevmodeTest, NewSettingsWrittenBackAreReadFromTheNewBytes)
     EXPECT_EQ(static_cast<std::uint32_t>(hash),
               Hash32::GetHash32(changed.ExportToRawList().GetAttributeBytesListState()));
 
-    XDevmode again(AsDevmode(devmode), devmode.size(), true);
+    XDevmode again(devmode.Get(), devmode.Size(), true);
     EXPECT_EQ(again.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 9);
     std::int32_t storedHash = 0;
     ASSERT_TRUE(again.GetPropertyLong(OemDevmode::DMBAG_DOCPROP_HASH, storedHash));
     EXPECT_EQ(storedHash, hash);
 }
 
-TEST_F(XDevmodeTest, ACopyTakesTheListOverAndTheSourceBuildsItAgain)
+TEST_F(XDevmodeTest, ACopyLeavesItsSourceAsItWas)
 {
-    Bytes devmode = DevmodeWithSettings(5);
-    XDevmode source(AsDevmode(devmode), devmode.size(), false);
-    AttributeBytesIndexedList* built = &source.GetDocPropAttributeBytesIndexedList();
-    XDevmode copy(source);
-    EXPECT_EQ(&copy.GetDocPropAttributeBytesIndexedList(), built);
-    EXPECT_EQ(copy.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 5);
-    EXPECT_NE(&source.GetDocPropAttributeBytesIndexedList(), built);
+    DevmodeImage devmode = DevmodeWithSettings(5);
+    XDevmode source(devmode.Get(), devmode.Size(), false);
+    AttributeBytesIndexedList& held = source.GetDocPropAttributeBytesIndexedList();
+    {
+        XDevmode copy(source);
+        EXPECT_EQ(copy.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 5);
+        EXPECT_EQ(copy.GetDevmode(), source.GetDevmode());
+        EXPECT_EQ(copy.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES),
+                  source.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES))
+            << "the bag's buffers are shared";
+        // The copy's list is its own: a change through it stays there.
+        copy.GetDocPropAttributeBytesIndexedList().SetIntegerValue(FEAT_COPY_COUNT, 8);
+        EXPECT_EQ(copy.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 8);
+    }
+    // The reference the source handed out outlives the copy (the sanitizer build reports a read of
+    // a list the copy took away) and is still the source's list.
+    EXPECT_EQ(held.GetIntegerValue(FEAT_COPY_COUNT), 5);
+    EXPECT_EQ(&source.GetDocPropAttributeBytesIndexedList(), &held);
     EXPECT_EQ(source.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 5);
-    EXPECT_EQ(copy.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES),
-              source.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES))
-        << "the bag's buffers are shared";
 }
 
 TEST_F(XDevmodeTest, AttachBindsAnotherDevmode)
 {
-    Bytes first = DevmodeWithSettings(1);
-    Bytes second = DevmodeWithSettings(6);
+    DevmodeImage first = DevmodeWithSettings(1);
+    DevmodeImage second = DevmodeWithSettings(6);
     XDevmode reader;
     EXPECT_FALSE(reader.IsAttached());
     EXPECT_FALSE(reader.Attach(nullptr, 0, true));
-    EXPECT_TRUE(reader.Attach(AsDevmode(first), first.size(), true));
+    EXPECT_TRUE(reader.Attach(first.Get(), first.Size(), true));
     EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 1);
-    EXPECT_TRUE(reader.Attach(AsDevmode(second), second.size(), false)) << "attached already: no change";
-    EXPECT_EQ(reader.GetDevmode(), AsDevmode(first));
-    EXPECT_TRUE(reader.Attach(AsDevmode(second), second.size(), true));
-    EXPECT_EQ(reader.GetDevmode(), AsDevmode(second));
+    EXPECT_TRUE(reader.Attach(second.Get(), second.Size(), false)) << "attached already: no change";
+    EXPECT_EQ(reader.GetDevmode(), first.Get());
+    EXPECT_TRUE(reader.Attach(second.Get(), second.Size(), true));
+    EXPECT_EQ(reader.GetDevmode(), second.Get());
     EXPECT_EQ(reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 6);
 
     EXPECT_THROW(XDevmode(nullptr, 0, true), ExceptionInvalidArgumentNullPointer);
@@ -317,8 +310,8 @@ protected:
     void SetUp() override
     {
         XDevmodeTest::SetUp();
-        pdevobj_.pPublicDM = AsDevmode(devmode_);
-        store_.SetProperty(PDEVPROP_PUBLIC_DEVMODE, ByteBuffer(devmode_.data(), devmode_.size()));
+        pdevobj_.pPublicDM = devmode_.Get();
+        store_.SetProperty(PDEVPROP_PUBLIC_DEVMODE, ByteBuffer(devmode_.Data(), devmode_.Size()));
     }
 
     std::int32_t Copies()
@@ -329,7 +322,7 @@ protected:
         return reader.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT);
     }
 
-    Bytes devmode_ = DevmodeWithSettings(7);
+    DevmodeImage devmode_ = DevmodeWithSettings(7);
     DEVOBJ pdevobj_{};
     XOemPdev store_;
 };
@@ -346,7 +339,7 @@ TEST_F(XDevmodePdevTest, KeepsTheListInPropertyTwentyTwo)
     EXPECT_EQ(Copies(), 11);
 
     // A new public DEVMODE empties the property, and the list is built again.
-    store_.SetProperty(PDEVPROP_PUBLIC_DEVMODE, ByteBuffer(devmode_.data(), devmode_.size()));
+    store_.SetProperty(PDEVPROP_PUBLIC_DEVMODE, ByteBuffer(devmode_.Data(), devmode_.Size()));
     EXPECT_EQ(Copies(), 7);
     ASSERT_TRUE(store_.GetProperty(PDEVPROP_DEVMODE_LIST_CACHE, state));
     EXPECT_EQ(AttributeBytesIndexedList(state), JobSettings(7));
@@ -362,11 +355,49 @@ TEST_F(XDevmodePdevTest, AListThatDoesNotDecodeIsBuiltAgain)
     EXPECT_EQ(AttributeBytesIndexedList(state), JobSettings(7));
 }
 
-TEST_F(XDevmodePdevTest, NullArgumentsThrow)
+TEST_F(XDevmodePdevTest, ACopyAnswersFromTheListItsSourceHeld)
+{
+    // The PDEV's kept list differs from the DEVMODE's: a copy answers as its source does.
+    store_.SetProperty(PDEVPROP_DEVMODE_LIST_CACHE, JobSettings(11).GetAttributeBytesIndexedListState());
+    XDevmode source;
+    XDevmode::XDevmodeWithCachingInPdev(source, &pdevobj_, &store_);
+    XDevmode copy(source);
+    EXPECT_EQ(copy.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 11);
+    EXPECT_EQ(source.GetIntegerValueFromAttributeBytes(FEAT_COPY_COUNT), 11);
+}
+
+TEST_F(XDevmodePdevTest, RefusalsNameWhatIsMissing)
 {
     XDevmode reader;
-    EXPECT_THROW(XDevmode::XDevmodeWithCachingInPdev(reader, nullptr, &store_), ExceptionInvalidArgumentNullPointer);
-    EXPECT_THROW(XDevmode::XDevmodeWithCachingInPdev(reader, &pdevobj_, nullptr), ExceptionInvalidArgumentNullPointer);
+    DEVOBJ withoutDevmode{};
+    Bytes shortBlock(OemDevmode::Size - 1);
+    struct Case {
+        const char* name;
+        std::function<void()> refused;
+        const char* exception;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no PDEVOBJ", [&] { XDevmode::XDevmodeWithCachingInPdev(reader, nullptr, &store_); },
+         "ExceptionInvalidArgumentNullPointer", "the PDEVOBJ is null"},
+        {"no property store", [&] { XDevmode::XDevmodeWithCachingInPdev(reader, &pdevobj_, nullptr); },
+         "ExceptionInvalidArgumentNullPointer", "the PDEV's property store is null"},
+        {"no public DEVMODE", [&] { XDevmode::XDevmodeWithCachingInPdev(reader, &withoutDevmode, &store_); },
+         "ExceptionInvalidArgumentNullPointer", "the PDEV's public DEVMODE is null"},
+        {"a null DEVMODE to attach", [] { XDevmode(nullptr, 0, true); }, "ExceptionInvalidArgumentNullPointer",
+         "the DEVMODE to attach is null"},
+        {"a null DEVMODE to search", [] { XDevmode::GetOemDevmodeFromDevmode(static_cast<DEVMODEW*>(nullptr), 0); },
+         "ExceptionInvalidArgumentNullPointer", "the DEVMODE to find the private block in is null"},
+        {"a null block to clear", [] { XDevmode::ClearOemDevmode(nullptr, OemDevmode::Size); },
+         "ExceptionInvalidArgumentNullPointer", "the private DEVMODE block to clear is null"},
+        {"a block one byte short", [&] { XDevmode::ClearOemDevmode(shortBlock.data(), shortBlock.size()); },
+         "ExceptionInvalidArgument", "private DEVMODE part: size 5955 is below block size 5956"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfiles::ExpectRefusal(c.refused, c.exception, c.message);
+    }
+    EXPECT_FALSE(reader.IsAttached());
 }
 
 }  // namespace

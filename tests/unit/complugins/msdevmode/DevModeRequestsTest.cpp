@@ -1,4 +1,6 @@
 // The core driver's four DEVMODE requests for the plug-in's private part, called as the handlers.
+#include "DevmodeImage.h"
+
 #include "devmode/OemDevmode.h"
 #include "msdevmode/DevModeRequests.h"
 
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -114,12 +117,12 @@ TEST_F(DevModeRequestsTest, DefaultGivesAnEmptyBlockAndThePaperOfTheUsersCountry
         SCOPED_TRACE(c.country);
         platform::SetUserCountry(c.country);
         Block out(OemDevmode::Size, 0xCD);
-        DEVMODEW dm{};
-        dm.dmSize = sizeof(DEVMODEW);
-        dm.dmFields = DM_PAPERWIDTH | DM_PAPERLENGTH | DM_FORMNAME | DM_ORIENTATION;
-        std::fill(std::begin(dm.dmFormName), std::end(dm.dmFormName), u'x');
-        OEMDMPARAM param = Param(nullptr, out.data(), &dm);
+        DevmodeImage image;
+        image.SetU32(DevModeOffset::Fields, DM_PAPERWIDTH | DM_PAPERLENGTH | DM_FORMNAME | DM_ORIENTATION);
+        image.SetText(DevModeOffset::FormName, CCHFORMNAME, std::u16string(CCHFORMNAME, u'x'));
+        OEMDMPARAM param = Param(nullptr, out.data(), image.Get());
         ASSERT_EQ(HandleOemDevModeSizeOrDefault(OEMDM_DEFAULT, &param), S_OK);
+        const DEVMODEW& dm = *image.Get();
         ExpectStampedHeader(out);
         EXPECT_TRUE(IsEmptyAfterHeader(out));
         EXPECT_EQ(dm.dmPaperSize, c.paper);
@@ -137,21 +140,21 @@ TEST_F(DevModeRequestsTest, DefaultLeavesFieldsAnOlderPublicDevmodeLacks)
     platform::SetUserCountry("49");
     Block out(OemDevmode::Size);
     // A DEVMODE of an older version (dmSpecVersion): it ends before dmICMMethod.
-    DEVMODEW dm{};
-    dm.dmSize = DevModeOffset::ICMMethod;
-    dm.dmICMMethod = 77;
-    OEMDMPARAM param = Param(nullptr, out.data(), &dm);
+    DevmodeImage dm;
+    dm.SetU16(DevModeOffset::Size, DevModeOffset::ICMMethod);
+    dm.SetU32(DevModeOffset::ICMMethod, 77);
+    OEMDMPARAM param = Param(nullptr, out.data(), dm.Get());
     ASSERT_EQ(HandleOemDevModeSizeOrDefault(OEMDM_DEFAULT, &param), S_OK);
-    EXPECT_EQ(dm.dmPaperSize, 9);
-    EXPECT_EQ(dm.dmICMMethod, 77u);
+    EXPECT_EQ(dm.U16(DevModeOffset::PaperSize), 9);
+    EXPECT_EQ(dm.U32(DevModeOffset::ICMMethod), 77u);
 
     // One too short to hold the form name is left alone.
-    DEVMODEW tiny{};
-    tiny.dmSize = DevModeOffset::FormName;
-    param = Param(nullptr, out.data(), &tiny);
+    DevmodeImage tiny;
+    tiny.SetU16(DevModeOffset::Size, DevModeOffset::FormName);
+    param = Param(nullptr, out.data(), tiny.Get());
     ASSERT_EQ(HandleOemDevModeSizeOrDefault(OEMDM_DEFAULT, &param), S_OK);
-    EXPECT_EQ(tiny.dmPaperSize, 0);
-    EXPECT_EQ(tiny.dmFields, 0u);
+    EXPECT_EQ(tiny.U16(DevModeOffset::PaperSize), 0);
+    EXPECT_EQ(tiny.U32(DevModeOffset::Fields), 0u);
 }
 
 TEST_F(DevModeRequestsTest, DefaultWithoutRoomForTheBlockFails)

@@ -65,8 +65,7 @@ std::unique_ptr<MsDevmodeBase> Open(Way way, HANDLE printer, host::CoreHelper& c
 
 std::vector<std::uint8_t> Bytes(host::CoreHelper& core)
 {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(core.CurrentDevmode());
-    return std::vector<std::uint8_t>(bytes, bytes + core.CurrentDevmodeSize());
+    return DevmodeImage::CopyOf(core.CurrentDevmode(), core.CurrentDevmodeSize()).Bytes();
 }
 
 class MsDevmodeAgreementTest : public ::testing::Test {
@@ -222,9 +221,8 @@ TEST_F(MsDevmodeAgreementTest, BothAccessesRefuseDevmodesWhoseSizesLie)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::uint8_t> bytes = Bytes(core);
-        bytes.resize(bytes.size() - c.cut);
-        DevmodeBuffer dm(std::move(bytes));
+        DevmodeImage dm = DevmodeImage::CopyOf(core.CurrentDevmode(), core.CurrentDevmodeSize());
+        dm.Resize(dm.Size() - c.cut);
         if (c.driverExtra != 0)
             dm.SetU16(DevModeOffset::DriverExtra, c.driverExtra);
         if (c.size != 0)

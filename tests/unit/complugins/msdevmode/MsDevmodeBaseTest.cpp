@@ -4,13 +4,19 @@
 
 #include "msdevmode/MsDevmodeBase.h"
 
+#include "t2util/CXString.h"
 #include "t2util/DataModelIds.h"
 #include "t2util/TalvoException.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <ostream>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,14 +54,209 @@ private:
     std::set<int> notOffered_;
 };
 
-// The static-table numbers of the rows an access kept.
+// The tables as the driver kinds define them, written out here so that the code is checked
+// against them rather than against itself.
+
+bool SameKeyword(const char* a, const char* b)
+{
+    return a == nullptr || b == nullptr ? a == b : std::strcmp(a, b) == 0;
+}
+
+// A row of a value table: DEVMODE value, ValueEnum, label, core keyword (null: none).
+struct ValueRow {
+    int dmValue;
+    int valueEnum;
+    std::u16string name;
+    const char* keyword;
+
+    friend bool operator==(const ValueRow& a, const ValueRow& b)
+    {
+        return a.dmValue == b.dmValue && a.valueEnum == b.valueEnum && a.name == b.name &&
+               SameKeyword(a.keyword, b.keyword);
+    }
+    friend std::ostream& operator<<(std::ostream& out, const ValueRow& row)
+    {
+        return out << "{" << row.dmValue << ", " << row.valueEnum << ", " << CXString(row.name).ToUtf8() << ", "
+                   << (row.keyword != nullptr ? row.keyword : "(none)") << "}";
+    }
+};
+using ValueRows = std::vector<ValueRow>;
+
+ValueRows RowsOf(std::span<const MsDmValueRow> table)
+{
+    ValueRows rows;
+    for (const MsDmValueRow& row : table)
+        rows.push_back({row.dmValue, row.valueEnum, row.name, row.coreKeyword});
+    return rows;
+}
+
+constexpr int Dpi(int x, int y)
+{
+    return x << 16 | y;
+}
+
+const ValueRows kOrientationPostScript = {{1, 5010, u"Portrait", "Portrait"},
+                                          {2, 5011, u"Landscape", "Landscape"},
+                                          {3, 5012, u"Rotated Landscape", "RotatedLandscape"}};
+const ValueRows kOrientationUnidrv = {{1, 5010, u"Portrait", "PORTRAIT"},
+                                      {2, 5011, u"Landscape CC90", "LANDSCAPE_CC90"}};
+const ValueRows kDuplexPostScript = {{1, 5420, u"Simplex", "None"},
+                                     {2, 5421, u"Duplex Flip Long", "DuplexNoTumble"},
+                                     {3, 5422, u"Duplex Flip Short", "DuplexTumble"}};
+const ValueRows kDuplexUnidrv = {{1, 5420, u"Simplex", "NONE"},
+                                 {3, 5422, u"Duplex Flip Short", "HORIZONTAL"},
+                                 {2, 5421, u"Duplex Flip Long", "VERTICAL"}};
+const ValueRows kResolutionPostScript = {
+    {Dpi(600, 600), 5023, u"600x600dpi", "600x600dpi"},       {Dpi(200, 200), 5020, u"200x200dpi", "200x200dpi"},
+    {Dpi(300, 300), 5021, u"300x300dpi", "300x300dpi"},       {Dpi(400, 200), 5029, u"400x200dpi", "400x200dpi"},
+    {Dpi(400, 400), 5022, u"400x400dpi", "400x400dpi"},       {Dpi(600, 1200), 5024, u"600x1200dpi", "600x1200dpi"},
+    {Dpi(1200, 600), 5025, u"1200x600dpi", "1200x600dpi"},    {Dpi(1200, 1200), 5026, u"1200x1200dpi", "1200x1200dpi"},
+    {Dpi(1800, 1800), 5027, u"1800x1800dpi", "1800x1800dpi"}, {Dpi(2400, 2400), 5028, u"2400x2400dpi", "2400x2400dpi"}};
+const ValueRows kResolutionUnidrv = {
+    {Dpi(600, 600), 5023, u"600x600dpi", "Res600x600"},      {Dpi(200, 200), 5020, u"200x200dpi", "Res200x200"},
+    {Dpi(300, 300), 5021, u"300x300dpi", "Res300x300"},      {Dpi(400, 200), 5029, u"400x200dpi", "Res400x200"},
+    {Dpi(400, 400), 5022, u"400x400dpi", "Res400x400"},      {Dpi(1200, 1200), 5026, u"1200x1200dpi", "Res1200x1200"},
+    {Dpi(2400, 2400), 5028, u"2400x2400dpi", "Res2400x2400"}};
+
+// The single table of each other option feature.
+const std::map<int, ValueRows> kTablesByType = {
+    {FEAT_MS_COLLATION, {{1, 5410, u"Collated", nullptr}, {0, 5411, u"Uncollated", nullptr}}},
+    {FEAT_MS_COLOR_MODE,
+     {{2, 5970, u"Color", nullptr}, {1, 5971, u"Monochrome", nullptr}, {1, 5972, u"CustomMono", nullptr}}},
+    {FEAT_MS_TRUE_TYPE_OPTION,
+     {{3, 5053, u"Substitute Device Font", nullptr}, {2, 5051, u"Download Soft Font", nullptr}}},
+    {FEAT_MS_ICM_METHOD,
+     {{4, 5073, u"ICM by Device", nullptr},
+      {1, 5070, u"ICM Disabled", nullptr},
+      {2, 5071, u"ICM by Host System", nullptr},
+      {3, 5072, u"ICM by Print Driver", nullptr}}},
+    {FEAT_MS_ICM_INTENT,
+     {{2, 5092, u"Constrast (Pictures)", nullptr},
+      {1, 5093, u"Saturate (Graphics)", nullptr},
+      {4, 5090, u"Abs Colorimetric (Proof)", nullptr},
+      {3, 5091, u"Colorimetric (Match)", nullptr}}},
+    {FEAT_MS_INTERNAL_NUP,
+     {{0, 7240, u"1-Up", "1"},
+      {1, 7241, u"2-Up", "2"},
+      {2, 7242, u"4-Up", "4"},
+      {3, 7243, u"6-Up", "6"},
+      {4, 7244, u"9-Up", "9"},
+      {5, 7245, u"16-Up", "16"},
+      {0, 7240, u"1-Up (But Booklet)", "Booklet"}}},
+    {FEAT_MS_INTERNAL_BOOKLET,
+     {{0, 5110, u"Booklet Off", "1"},
+      {0, 5110, u"Booklet Off (But 2-Up)", "2"},
+      {0, 5110, u"Booklet Off (But 4-Up)", "4"},
+      {0, 5110, u"Booklet Off (But 6-Up)", "6"},
+      {0, 5110, u"Booklet Off (But 9-Up)", "9"},
+      {0, 5110, u"Booklet Off (But 16-Up)", "16"},
+      {1, 5111, u"Booklet On", "Booklet"}}},
+    {FEAT_MS_PAGE_ORDER, {{0, 5120, u"Normal", "FrontToBack"}, {1, 5121, u"Reverse", "BackToFront"}}},
+    {FEAT_MS_INTERNAL_UNI_QUALITY_MACRO,
+     {{1, 5131, u"Normal", nullptr},
+      {2, 5132, u"Draft", nullptr},
+      {0, 5130, u"Best", nullptr},
+      {-1, 5133, u"Custom", nullptr}}},
+    {FEAT_MS_ADV_PRINTING_FEATURES, {{0, 5150, u"Off", "False"}, {1, 5151, u"On", "True"}}},
+    {FEAT_MS_PS_OUTPUT_FORMAT,
+     {{0, 5160, u"Speed", "Speed"},
+      {1, 5161, u"Portability", "Portability"},
+      {2, 5162, u"EPS", "EPS"},
+      {3, 5163, u"Archive", "Archive"}}},
+    {FEAT_MS_PS_LANGUAGE_LEVEL, {{3, 5172, u"Level 3", "3"}, {2, 5171, u"Level 2", "2"}, {1, 5170, u"Level 1", "1"}}},
+    {FEAT_MS_PS_SEND_ERROR_HANDLER, {{1, 5181, u"On", "True"}, {0, 5180, u"Off", "False"}}},
+    {FEAT_MS_PS_MIRRORED_IMAGE, {{0, 5190, u"Off", "False"}, {1, 5191, u"On", "True"}}},
+    {FEAT_MS_PS_NEGATIVE_IMAGE, {{0, 5200, u"Off", "False"}, {1, 5201, u"On", "True"}}},
+    {FEAT_MS_PS_TRUE_TYPE_DOWNLOAD_OPTION,
+     {{0, 5210, u"Automatic", "Automatic"},
+      {1, 5211, u"Outline", "Outline"},
+      {2, 5212, u"Bitmap", "Bitmap"},
+      {3, 5213, u"Native TrueType", "NativeTrueType"}}},
+    {FEAT_MS_UNI_PRINT_OPTIMIZATION, {{1, 5221, u"On", "False"}, {0, 5220, u"Off", "True"}}},
+    {FEAT_MS_UNI_GRAPHICS_MODE, {{0, 5231, u"Vector", "HPGL2MODE"}, {1, 5230, u"Raster", "RASTERMODE"}}},
+    {FEAT_MS_UNI_TRUE_TYPE_DOWNLOAD_OPTION,
+     {{0, 5250, u"TrueType", "TTF_DOWNLOAD_AS_TRUETYPE"},
+      {1, 5251, u"Bitmap", "TTF_DOWNLOAD_AS_BITMAP"},
+      {2, 5252, u"None-Print As Graphics", "TTF_DOWNLOAD_NONE"}}},
+    {FEAT_MS_UNI_HALFTONE,
+     {{0, 5240, u"Greyscale HT Normal", "TLV_NORMAL_HT"},
+      {1, 5241, u"Greyscale HT Hi-Contrast", "TLV_HIGH_CONTRAST_HT"},
+      {2, 5242, u"Greyscale HT Hi-Brightness", "TLV_HIGH_BRIGHT_HT"}}},
+    {FEAT_MS_INTERNAL_UNI_COLOR_PRINTING_MODE,
+     {{1, 5970, u"Color", "24bpp"}, {0, 5971, u"Monochrome", "Mono"}, {0, 5972, u"CustomMono", "CustomMono"}}},
+    {FEAT_MS_INTERNAL_UNI_EDGE_TO_EDGE,
+     {{0, 5260, u"Edge To Edge Off", "EDGE_TO_EDGE_OFF"}, {1, 5261, u"Edge To Edge On", "EDGE_TO_EDGE_ON"}}},
+};
+// The features without any value table.
+const int kIntegerTypes[] = {FEAT_MS_SCALE,
+                             FEAT_MS_COPIES,
+                             FEAT_MS_INTERNAL_INPUT_TRAY_DEFSOURCE,
+                             FEAT_MS_INTERNAL_PAPER_SIZE,
+                             FEAT_MS_INTERNAL_PAPER_WIDTH,
+                             FEAT_MS_INTERNAL_PAPER_LENGTH,
+                             FEAT_MS_INTERNAL_MEDIA_TYPE,
+                             FEAT_MS_INTERNAL_DITHER_TYPE};
+
+// A row of the feature table: capability mask, generic flag, type, public flag, core keyword.
+struct FeatureRow {
+    std::uint32_t mask;
+    int generic;
+    int type;
+    const char16_t* name;
+    int isPublic;
+    const char* keyword;
+};
+// clang-format off
+const FeatureRow kFeatureTable[] = {
+    {0x2C0, 1, 23, u"FEAT_MS_ADV_PRINTING_FEATURES", 0, "%MetafileSpooling"},
+    {0x807C0, 0, 10, u"FEAT_MS_INTERNAL_SIDES_IMAGED", 1, "Duplex"},
+    {0x2C0, 0, 19, u"FEAT_MS_INTERNAL_NUP", 0, "%PagePerSheet"},
+    {0x2C0, 0, 20, u"FEAT_MS_INTERNAL_BOOKLET", 0, "%PagePerSheet"},
+    {0x2C0, 1, 21, u"FEAT_MS_PAGE_ORDER", 0, "%PageOrder"},
+    {0xC0, 1, 3, u"FEAT_MS_ORIENTATION", 1, "Orientation"},
+    {0x200, 1, 3, u"FEAT_MS_ORIENTATION", 1, "%Orientation"},
+    {0x400, 1, 3, u"FEAT_MS_ORIENTATION", 1, "Orientation"},
+    {0x80000, 1, 3, u"FEAT_MS_ORIENTATION", 1, "Orientation"},
+    {0x200, 1, 24, u"FEAT_MS_PS_OUTPUT_FORMAT", 0, "%OutputFormat"},
+    {0x200, 1, 27, u"FEAT_MS_PS_MIRRORED_IMAGE", 0, "%Mirroring"},
+    {0x1200, 1, 28, u"FEAT_MS_PS_NEGATIVE_IMAGE", 0, "%Negative"},
+    {0x200, 1, 25, u"FEAT_MS_PS_LANGUAGE_LEVEL", 0, "%OutputPSLevel"},
+    {0x200, 1, 26, u"FEAT_MS_PS_SEND_ERROR_HANDLER", 0, "%PSErrorHandler"},
+    {0x200, 1, 29, u"FEAT_MS_PS_TRUE_TYPE_DOWNLOAD_OPTION", 0, "%TTDownloadFormat"},
+    {0xC0, 1, 30, u"FEAT_MS_UNI_PRINT_OPTIMIZATION", 0, "%TextAsGraphics"},
+    {0x2C0, 1, 11, u"FEAT_MS_TRUE_TYPE_OPTION", 1, nullptr},
+    {0x807C0, 1, 8, u"FEAT_MS_RESOLUTION", 1, "Resolution"},
+    {0x807C0, 1, 5, u"FEAT_MS_COPIES", 1, nullptr},
+    {0x807C0, 1, 6, u"FEAT_MS_COLLATION", 1, nullptr},
+    {0x200, 1, 4, u"FEAT_MS_SCALE", 1, nullptr},
+    {0x80FC0, 1, 9, u"FEAT_MS_COLOR_MODE", 1, nullptr},
+    {0x817C0, 1, 9, u"FEAT_MS_COLOR_MODE", 1, nullptr},
+    {0x80FC0, 1, 15, u"FEAT_MS_ICM_METHOD", 1, nullptr},
+    {0x80FC0, 1, 16, u"FEAT_MS_ICM_INTENT", 1, nullptr},
+    {0x807C0, 0, 12, u"FEAT_MS_INTERNAL_PAPER_SIZE", 1, nullptr},
+    {0x807C0, 0, 13, u"FEAT_MS_INTERNAL_PAPER_WIDTH", 1, nullptr},
+    {0x807C0, 0, 14, u"FEAT_MS_INTERNAL_PAPER_LENGTH", 1, nullptr},
+    {0x807C0, 0, 7, u"FEAT_MS_INTERNAL_INPUT_TRAY_DEFSOURCE", 1, nullptr},
+    {0x807C0, 0, 17, u"FEAT_MS_INTERNAL_MEDIA_TYPE", 1, nullptr},
+    {0, 0, 18, u"FEAT_MS_INTERNAL_DITHER_TYPE", 1, nullptr},
+    {0, 0, 22, u"FEAT_MS_INTERNAL_UNI_QUALITY_MACRO", 0, nullptr},
+    {0x80, 1, 31, u"FEAT_MS_UNI_GRAPHICS_MODE", 0, "GraphicsMode"},
+    {0xC0, 1, 32, u"FEAT_MS_UNI_TRUE_TYPE_DOWNLOAD_OPTION", 0, "TlvTrueTypeFontDlOption"},
+    {0xC0, 0, 35, u"FEAT_MS_INTERNAL_UNI_EDGE_TO_EDGE", 0, "TlvEdgeToEdge"},
+    {0xC0, 1, 33, u"FEAT_MS_UNI_HALFTONE", 0, "TlvHalftone"},
+    {0x8C0, 0, 34, u"FEAT_MS_INTERNAL_UNI_COLOR_PRINTING_MODE", 0, "ColorMode"},
+};
+// clang-format on
+
+// The numbers of the rows an access kept, in the table written out above.
 std::vector<int> RowNumbers(const MsDevmodeBase& access)
 {
-    const auto table = MsDevmodeTables::FeatureTable();
     std::vector<int> numbers;
     for (const MsFeatureTableEntry& row : access.GetFeatureTable()) {
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            if (table[i].type == row.type && table[i].capabilityMask == row.capabilityMask)
+        for (std::size_t i = 0; i < std::size(kFeatureTable); ++i) {
+            const FeatureRow& expected = kFeatureTable[i];
+            if (expected.type == row.type && expected.mask == row.capabilityMask &&
+                SameKeyword(expected.keyword, row.coreKeyword))
                 numbers.push_back(static_cast<int>(i));
         }
     }
@@ -72,7 +273,7 @@ protected:
     }
 
     DevmodeTestPrinters printers_;
-    DevmodeBuffer devmode_{200};
+    DevmodeImage devmode_{200};
 };
 
 TEST_F(MsDevmodeBaseTest, RowsFollowKindCoreAndColourBits)
@@ -118,20 +319,18 @@ TEST_F(MsDevmodeBaseTest, RowsFollowKindCoreAndColourBits)
         TableAccess access = Access(c.kind | c.core | c.colour);
         EXPECT_EQ(RowNumbers(access), c.rows);
         EXPECT_EQ(access.IsPostScriptCore(), c.orientationAndDuplex == Tables::PostScript);
+        const bool postScript = c.orientationAndDuplex == Tables::PostScript;
         if (access.IsMsFeatureInTable(FEAT_MS_ORIENTATION)) {
-            EXPECT_EQ(access.GetDmValueTable_Helper(FEAT_MS_ORIENTATION).data(),
-                      c.orientationAndDuplex == Tables::PostScript ? MsDevmodeTables::OrientationPostScript().data()
-                                                                   : MsDevmodeTables::OrientationUnidrv().data());
+            EXPECT_EQ(RowsOf(access.GetDmValueTable_Helper(FEAT_MS_ORIENTATION)),
+                      postScript ? kOrientationPostScript : kOrientationUnidrv);
         }
-        EXPECT_EQ(access.GetDmValueTable_Helper(FEAT_MS_INTERNAL_SIDES_IMAGED).data(),
-                  c.rows.empty()                                 ? nullptr
-                  : c.orientationAndDuplex == Tables::PostScript ? MsDevmodeTables::DuplexPostScript().data()
-                                                                 : MsDevmodeTables::DuplexUnidrv().data());
-        const MsDmValueRow* resolution = c.resolution == Tables::PostScript
-                                             ? MsDevmodeTables::ResolutionPostScript().data()
-                                         : c.resolution == Tables::Unidrv ? MsDevmodeTables::ResolutionUnidrv().data()
-                                                                          : nullptr;
-        EXPECT_EQ(access.GetDmValueTable_Helper(FEAT_MS_RESOLUTION).data(), resolution);
+        EXPECT_EQ(RowsOf(access.GetDmValueTable_Helper(FEAT_MS_INTERNAL_SIDES_IMAGED)), c.rows.empty() ? ValueRows{}
+                                                                                        : postScript ? kDuplexPostScript
+                                                                                                     : kDuplexUnidrv);
+        EXPECT_EQ(RowsOf(access.GetDmValueTable_Helper(FEAT_MS_RESOLUTION)),
+                  c.resolution == Tables::PostScript ? kResolutionPostScript
+                  : c.resolution == Tables::Unidrv   ? kResolutionUnidrv
+                                                     : ValueRows{});
         EXPECT_EQ(access.IsMsFeatureInTable(FEAT_MS_COLOR_MODE),
                   std::count(c.rows.begin(), c.rows.end(), 21) + std::count(c.rows.begin(), c.rows.end(), 22) == 1);
         // Integer features never get a table.
@@ -142,29 +341,43 @@ TEST_F(MsDevmodeBaseTest, RowsFollowKindCoreAndColourBits)
 TEST_F(MsDevmodeBaseTest, StaticTableIsTranscribedWhole)
 {
     const auto table = MsDevmodeTables::FeatureTable();
-    ASSERT_EQ(table.size(), 37u);
-    // Spot rows whose every column matters to a caller.
-    EXPECT_EQ(table[0].capabilityMask, 0x2C0u);
-    EXPECT_STREQ(table[0].coreKeyword, "%MetafileSpooling");
-    EXPECT_EQ(table[1].generic, 0);
-    EXPECT_EQ(table[1].isPublic, 1);
-    EXPECT_EQ(std::u16string(table[11].name), u"FEAT_MS_PS_NEGATIVE_IMAGE");
-    EXPECT_EQ(table[11].capabilityMask, 0x1200u);
-    EXPECT_EQ(table[22].capabilityMask, 0x817C0u);
-    EXPECT_EQ(table[30].capabilityMask, 0u);
-    EXPECT_EQ(table[31].capabilityMask, 0u);
-    EXPECT_STREQ(table[33].coreKeyword, "TlvTrueTypeFontDlOption");
-    EXPECT_EQ(table[36].type, FEAT_MS_INTERNAL_UNI_COLOR_PRINTING_MODE);
-    for (const MsFeatureTableEntry& row : table) {
-        EXPECT_EQ(row.reserved, 0);
-        EXPECT_TRUE(row.valueTable.empty());
-        EXPECT_EQ(MsDevmodeTables::ForType(row.type).empty(),
-                  MsDevmodeTables::IsIntegerType(row.type) || row.type == FEAT_MS_ORIENTATION ||
-                      row.type == FEAT_MS_RESOLUTION || row.type == FEAT_MS_INTERNAL_SIDES_IMAGED)
-            << "type " << row.type;
+    ASSERT_EQ(table.size(), std::size(kFeatureTable));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        const FeatureRow& expected = kFeatureTable[i];
+        EXPECT_EQ(table[i].capabilityMask, expected.mask);
+        EXPECT_EQ(table[i].generic, expected.generic);
+        EXPECT_EQ(table[i].type, expected.type);
+        EXPECT_EQ(std::u16string(table[i].name), std::u16string(expected.name));
+        EXPECT_EQ(table[i].isPublic, expected.isPublic);
+        EXPECT_TRUE(SameKeyword(table[i].coreKeyword, expected.keyword))
+            << (table[i].coreKeyword != nullptr ? table[i].coreKeyword : "(none)");
+        EXPECT_EQ(table[i].reserved, 0);
+        EXPECT_TRUE(table[i].valueTable.empty()) << "value tables are attached per driver";
     }
-    EXPECT_EQ(std::u16string(MsDevmodeTables::ForType(FEAT_MS_ICM_INTENT)[0].name), u"Constrast (Pictures)");
-    EXPECT_EQ(std::u16string(MsDevmodeTables::OrientationUnidrv()[1].name), u"Landscape CC90");
+
+    // The value tables, the ones that differ by core and the single one of each other type.
+    EXPECT_EQ(RowsOf(MsDevmodeTables::OrientationPostScript()), kOrientationPostScript);
+    EXPECT_EQ(RowsOf(MsDevmodeTables::OrientationUnidrv()), kOrientationUnidrv);
+    EXPECT_EQ(RowsOf(MsDevmodeTables::DuplexPostScript()), kDuplexPostScript);
+    EXPECT_EQ(RowsOf(MsDevmodeTables::DuplexUnidrv()), kDuplexUnidrv);
+    EXPECT_EQ(RowsOf(MsDevmodeTables::ResolutionPostScript()), kResolutionPostScript);
+    EXPECT_EQ(RowsOf(MsDevmodeTables::ResolutionUnidrv()), kResolutionUnidrv);
+    for (const auto& [type, rows] : kTablesByType) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        EXPECT_EQ(RowsOf(MsDevmodeTables::ForType(type)), rows);
+        EXPECT_FALSE(MsDevmodeTables::IsIntegerType(type));
+    }
+    for (int type : {FEAT_MS_ORIENTATION, FEAT_MS_INTERNAL_SIDES_IMAGED, FEAT_MS_RESOLUTION}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        EXPECT_TRUE(MsDevmodeTables::ForType(type).empty()) << "its table depends on the driver";
+        EXPECT_FALSE(MsDevmodeTables::IsIntegerType(type));
+    }
+    for (int type : kIntegerTypes) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        EXPECT_TRUE(MsDevmodeTables::ForType(type).empty());
+        EXPECT_TRUE(MsDevmodeTables::IsIntegerType(type));
+    }
 }
 
 TEST_F(MsDevmodeBaseTest, ThinningAsksTheCoreForAdvancedPrintingAndNegativeImage)
@@ -395,7 +608,7 @@ TEST_F(MsDevmodeBaseTest, PublicFieldsAreWrittenWithTheirFieldBits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DevmodeBuffer fresh(0);
+        DevmodeImage fresh;
         ASSERT_TRUE(access.SetDevmode(fresh.Get(), fresh.Size()));
         EXPECT_EQ(access.SetPublicDmFeatureValue_Helper(c.type, c.dmValue, 0), c.dmValue);
         EXPECT_EQ(fresh.U32(DevModeOffset::Fields), c.bit);
@@ -409,7 +622,7 @@ TEST_F(MsDevmodeBaseTest, PublicFieldsAreWrittenWithTheirFieldBits)
     }
 
     // Resolution packs two fields, each taken unsigned.
-    DevmodeBuffer dm(0);
+    DevmodeImage dm;
     access.SetDevmode(dm.Get(), dm.Size());
     access.SetPublicDmFeatureValue_Helper(FEAT_MS_RESOLUTION, 1200 << 16 | 600, 0);
     EXPECT_EQ(dm.U16(DevModeOffset::PrintQuality), 1200);
@@ -431,7 +644,7 @@ TEST_F(MsDevmodeBaseTest, PublicFieldsAreWrittenWithTheirFieldBits)
 TEST_F(MsDevmodeBaseTest, PaperFieldsAreReadOnlyAndOtherTypesHaveNoField)
 {
     TableAccess access = Access(capability::kPsColor);
-    DevmodeBuffer dm(0);
+    DevmodeImage dm;
     access.SetDevmode(dm.Get(), dm.Size());
     dm.SetU16(DevModeOffset::PaperSize, 9);
     dm.SetU16(DevModeOffset::PaperWidth, 2100);
@@ -464,7 +677,7 @@ TEST_F(MsDevmodeBaseTest, PaperFieldsAreReadOnlyAndOtherTypesHaveNoField)
 TEST_F(MsDevmodeBaseTest, PclDriversKeepTheirScale)
 {
     TableAccess access = Access(capability::kPcl5Color);
-    DevmodeBuffer dm(0);
+    DevmodeImage dm;
     access.SetDevmode(dm.Get(), dm.Size());
     dm.SetU16(DevModeOffset::Scale, 100);
     const std::vector<std::uint8_t> before = dm.Bytes();
@@ -497,21 +710,18 @@ TEST_F(MsDevmodeBaseTest, DevmodesWhoseSizesLieAreRefused)
     HANDLE printer = printers_.Printer(capability::kPsColor);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::uint8_t> bytes(c.bufferSize, 0);
-        if (c.bufferSize >= 72) {
-            bytes[68] = static_cast<std::uint8_t>(c.dmSize);
-            bytes[69] = static_cast<std::uint8_t>(c.dmSize >> 8);
-            bytes[70] = static_cast<std::uint8_t>(c.dmDriverExtra);
-            bytes[71] = static_cast<std::uint8_t>(c.dmDriverExtra >> 8);
-        }
-        DevmodeBuffer dm(std::move(bytes));
+        // The sizes are written first, then the buffer cut to the case's size.
+        DevmodeImage dm(std::vector<std::uint8_t>(std::max<std::size_t>(c.bufferSize, DevModeOffset::Fields), 0));
+        dm.SetU16(DevModeOffset::Size, c.dmSize);
+        dm.SetU16(DevModeOffset::DriverExtra, c.dmDriverExtra);
+        dm.Resize(c.bufferSize);
         if (c.accepted) {
             EXPECT_NO_THROW(TableAccess(printer, dm.Get(), dm.Size()));
             continue;
         }
         EXPECT_THROW(TableAccess(printer, dm.Get(), dm.Size()), ExceptionInvalidData);
         // A refused re-target keeps the DEVMODE the object had.
-        DevmodeBuffer good(0);
+        DevmodeImage good;
         good.SetU16(DevModeOffset::Copies, 4);
         TableAccess access(printer, good.Get(), good.Size());
         EXPECT_THROW(access.SetDevmode(dm.Get(), dm.Size()), ExceptionInvalidData);
@@ -522,7 +732,7 @@ TEST_F(MsDevmodeBaseTest, DevmodesWhoseSizesLieAreRefused)
 
 TEST_F(MsDevmodeBaseTest, SetDevmodeTerminatesTheNamesAndANullDevmodeHasNoFields)
 {
-    DevmodeBuffer dm(0);
+    DevmodeImage dm;
     for (std::size_t i = 0; i < 32; ++i) {
         dm.SetU16(DevModeOffset::DeviceName + 2 * i, u'D');
         dm.SetU16(DevModeOffset::FormName + 2 * i, u'F');

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -81,7 +82,7 @@ protected:
     }
 
     DevmodeTestPrinters printers_;
-    DevmodeBuffer dm_{std::size_t{144}};
+    DevmodeImage dm_{std::size_t{144}};
 };
 
 TEST_F(MsDevmodeUsingIPrintCoreHelperTest, CoreAnswersMapThroughTheValueTables)
@@ -152,7 +153,7 @@ TEST_F(MsDevmodeUsingIPrintCoreHelperTest, ModeThreeReadsPublicTypesFromTheDevmo
     EXPECT_EQ(access.GetMsFeatureValue(FEAT_MS_UNI_GRAPHICS_MODE, 1), 0);
 
     // The helper's DEVMODE stays null when the object is re-targeted; in mode 0 it follows.
-    DevmodeBuffer other(144);
+    DevmodeImage other(144);
     EXPECT_TRUE(access.SetDevmode(other.Get(), other.Size()));
     EXPECT_EQ(access.GetHelperDevmode(), nullptr);
     MsDevmodeUsingIPrintCoreHelper followed = Access(capability::kPsColor, &helper, 0);
@@ -208,10 +209,22 @@ TEST_F(MsDevmodeUsingIPrintCoreHelperTest, WritesAreTakenOrRefusedByWhatTheCoreA
                     *written = c.written;
                     return c.hr;
                 }));
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_NO_THROW(access.SetMsFeatureValue(c.type, c.valueEnum, 1));
-        else
-            EXPECT_THROW(access.SetMsFeatureValue(c.type, c.valueEnum, 1), ExceptionIPrintCoreHelperWriteFailure);
+            continue;
+        }
+        try {
+            access.SetMsFeatureValue(c.type, c.valueEnum, 1);
+            ADD_FAILURE() << "not refused";
+        } catch (const ExceptionIPrintCoreHelperWriteFailure& e) {
+            ASSERT_EQ(c.type, FEAT_MS_PS_OUTPUT_FORMAT);
+            char expected[160];
+            std::snprintf(expected, sizeof expected,
+                          "IPrintCoreHelper::SetOptions, feature 24 (FEAT_MS_PS_OUTPUT_FORMAT): \"%s\" := \"%s\" wrote "
+                          "%u of 1 pair and answered 0x%08X",
+                          c.keyword, c.option, static_cast<unsigned>(c.written), static_cast<unsigned>(c.hr));
+            EXPECT_EQ(e.GetMessage().ToUtf8(), expected);
+        }
     }
 
     // A value without row never reaches the core; a type without keyword goes to its public field.
@@ -287,7 +300,7 @@ TEST_F(MsDevmodeUsingIPrintCoreHelperTest, TheCoreCannotChangeThePaperBehindTheP
     EXPECT_EQ(access.GetMsFeatureValue(FEAT_MS_PAGE_ORDER, 1), VAL_PAGE_ORDER_REVERSE);
     // Only what the core did outside the paper stays.
     std::vector<std::uint8_t> expected = before;
-    DevmodeBuffer expectedDm(expected);
+    DevmodeImage expectedDm(expected);
     expectedDm.SetU16(DevModeOffset::Duplex, 3);
     expectedDm.SetU32(DevModeOffset::Fields, DM_PAPERSIZE | DM_FORMNAME | DM_DUPLEX);
     EXPECT_EQ(dm_.Bytes(), expectedDm.Bytes());
@@ -412,15 +425,13 @@ TEST_F(MsDevmodeUsingIPrintCoreHelperTest, APrinterWithoutPagesPerSheet)
     EXPECT_FALSE(access.IsMsFeatureSupported(FEAT_MS_INTERNAL_NUP));
     EXPECT_EQ(access.GetMsFeatureValue(FEAT_MS_INTERNAL_NUP, 1), VAL_NUP_1);
     EXPECT_EQ(access.GetMsFeatureValue(FEAT_MS_INTERNAL_BOOKLET, 1), VAL_MS_BOOKLET_OFF);
-    const std::vector<std::uint8_t> before(
-        reinterpret_cast<std::uint8_t*>(core.CurrentDevmode()),
-        reinterpret_cast<std::uint8_t*>(core.CurrentDevmode()) + core.CurrentDevmodeSize());
+    const std::vector<std::uint8_t> before =
+        DevmodeImage::CopyOf(core.CurrentDevmode(), core.CurrentDevmodeSize()).Bytes();
     EXPECT_THROW(access.SetMsFeatureValue(FEAT_MS_INTERNAL_NUP, VAL_NUP_2, 1), ExceptionIPrintCoreHelperWriteFailure);
     // Writing what already reads is no change at all.
     EXPECT_NO_THROW(access.SetMsFeatureValue(FEAT_MS_INTERNAL_NUP, VAL_NUP_1, 1));
-    const std::vector<std::uint8_t> after(
-        reinterpret_cast<std::uint8_t*>(core.CurrentDevmode()),
-        reinterpret_cast<std::uint8_t*>(core.CurrentDevmode()) + core.CurrentDevmodeSize());
+    const std::vector<std::uint8_t> after =
+        DevmodeImage::CopyOf(core.CurrentDevmode(), core.CurrentDevmodeSize()).Bytes();
     EXPECT_EQ(after, before);
 }
 

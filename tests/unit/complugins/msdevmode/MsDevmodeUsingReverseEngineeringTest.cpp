@@ -21,7 +21,7 @@ constexpr std::size_t kUniPrivateSize = 64;
 
 class MsDevmodeUsingReverseEngineeringTest : public ::testing::Test {
 protected:
-    MsDevmodeUsingReverseEngineering Access(std::uint64_t word, DevmodeBuffer& dm)
+    MsDevmodeUsingReverseEngineering Access(std::uint64_t word, DevmodeImage& dm)
     {
         return MsDevmodeUsingReverseEngineering(printers_.Printer(word), dm.Get(), dm.Size(), 3);
     }
@@ -30,7 +30,7 @@ protected:
 };
 
 // One state of the private part (and public fields), as a test sets it up.
-using Setup = std::function<void(DevmodeBuffer&)>;
+using Setup = std::function<void(DevmodeImage&)>;
 
 struct ReadCase {
     const char* name;
@@ -45,7 +45,7 @@ void RunReads(const auto& fresh, const auto& access, const std::vector<ReadCase>
 {
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        DevmodeBuffer dm = fresh();
+        DevmodeImage dm = fresh();
         c.setup(dm);
         MsDevmodeUsingReverseEngineering reader = access(dm);
         EXPECT_EQ(reader.GetMsFeatureValue(c.type, 1), c.valueEnum);
@@ -66,9 +66,9 @@ void RunWrites(const auto& fresh, const auto& access, const std::vector<WriteCas
 {
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
-        DevmodeBuffer dm = fresh();
+        DevmodeImage dm = fresh();
         c.setup(dm);
-        DevmodeBuffer expected = dm;
+        DevmodeImage expected = dm;
         c.expect(expected);
         MsDevmodeUsingReverseEngineering writer = access(dm);
         writer.SetMsFeatureValue(c.type, c.value, c.mode);
@@ -78,19 +78,19 @@ void RunWrites(const auto& fresh, const auto& access, const std::vector<WriteCas
 
 Setup Nothing()
 {
-    return [](DevmodeBuffer&) {};
+    return [](DevmodeImage&) {};
 }
 Setup Word(std::size_t offset, std::uint16_t value)
 {
-    return [=](DevmodeBuffer& dm) { dm.SetPrivate(offset, value); };
+    return [=](DevmodeImage& dm) { dm.SetPrivate(offset, value); };
 }
 Setup Public(std::size_t offset, std::uint16_t value)
 {
-    return [=](DevmodeBuffer& dm) { dm.SetU16(offset, value); };
+    return [=](DevmodeImage& dm) { dm.SetU16(offset, value); };
 }
 Setup Both(Setup a, Setup b)
 {
-    return [=](DevmodeBuffer& dm) {
+    return [=](DevmodeImage& dm) {
         a(dm);
         b(dm);
     };
@@ -99,7 +99,7 @@ Setup Both(Setup a, Setup b)
 TEST_F(MsDevmodeUsingReverseEngineeringTest, PostScriptCoreWordsRead)
 {
     auto fresh = [] { return PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize); };
-    auto access = [this](DevmodeBuffer& dm) { return Access(capability::kPsColor, dm); };
+    auto access = [this](DevmodeImage& dm) { return Access(capability::kPsColor, dm); };
     const std::vector<ReadCase> cases = {
         {"portrait", Public(DevModeOffset::Orientation, 1), FEAT_MS_ORIENTATION, VAL_ORIENTATION_PORTRAIT, 1},
         {"landscape", Public(DevModeOffset::Orientation, 2), FEAT_MS_ORIENTATION, VAL_ORIENTATION_LANDSCAPE, 2},
@@ -133,8 +133,8 @@ TEST_F(MsDevmodeUsingReverseEngineeringTest, PostScriptCoreWordsRead)
 TEST_F(MsDevmodeUsingReverseEngineeringTest, PostScriptCoreWordsWrite)
 {
     auto fresh = [] { return PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize); };
-    auto access = [this](DevmodeBuffer& dm) { return Access(capability::kPsColor, dm); };
-    auto fields = [](DWORD bits) { return [=](DevmodeBuffer& dm) { dm.SetU32(DevModeOffset::Fields, bits); }; };
+    auto access = [this](DevmodeImage& dm) { return Access(capability::kPsColor, dm); };
+    auto fields = [](DWORD bits) { return [=](DevmodeImage& dm) { dm.SetU32(DevModeOffset::Fields, bits); }; };
     const std::vector<WriteCase> cases = {
         {"rotated landscape sets the bit and stores landscape", Nothing(), FEAT_MS_ORIENTATION,
          VAL_ORIENTATION_ROTATED_LANDSCAPE, 1,
@@ -215,7 +215,7 @@ TEST_F(MsDevmodeUsingReverseEngineeringTest, UnidrvCoreWordsRead)
     };
     for (const Driver& driver : drivers) {
         SCOPED_TRACE(driver.name);
-        auto access = [this, &driver](DevmodeBuffer& dm) { return Access(driver.word, dm); };
+        auto access = [this, &driver](DevmodeImage& dm) { return Access(driver.word, dm); };
         RunReads(fresh, access, driver.cases);
     }
 }
@@ -223,11 +223,11 @@ TEST_F(MsDevmodeUsingReverseEngineeringTest, UnidrvCoreWordsRead)
 TEST_F(MsDevmodeUsingReverseEngineeringTest, UnidrvCoreWordsWrite)
 {
     auto fresh = [] {
-        DevmodeBuffer dm = UnidrvCoreDevmode(kUniPrivateSize, kUniPrivateSize);
+        DevmodeImage dm = UnidrvCoreDevmode(kUniPrivateSize, kUniPrivateSize);
         dm.SetU16(DevModeOffset::Color, 2);
         return dm;
     };
-    auto access = [this](DevmodeBuffer& dm) { return Access(capability::kPcl5Color, dm); };
+    auto access = [this](DevmodeImage& dm) { return Access(capability::kPcl5Color, dm); };
     const std::vector<WriteCase> cases = {
         // dmFields is left alone by the coupled colour.
         {"custom mono stores 0 and sets dmColor to monochrome", Word(58, 1), FEAT_MS_INTERNAL_UNI_COLOR_PRINTING_MODE,
@@ -252,7 +252,7 @@ TEST_F(MsDevmodeUsingReverseEngineeringTest, UnidrvCoreWordsWrite)
         {"edge to edge", Nothing(), FEAT_MS_INTERNAL_UNI_EDGE_TO_EDGE, VAL_EDGE_TO_EDGE_ON, 1, Word(56, 1)},
         {"orientation goes to the public field as it is", Nothing(), FEAT_MS_ORIENTATION, 2, 0,
          Both(Public(DevModeOffset::Orientation, 2),
-              [](DevmodeBuffer& dm) { dm.SetU32(DevModeOffset::Fields, DM_ORIENTATION); })},
+              [](DevmodeImage& dm) { dm.SetU32(DevModeOffset::Fields, DM_ORIENTATION); })},
     };
     RunWrites(fresh, access, cases);
 }
@@ -277,9 +277,9 @@ TEST_F(MsDevmodeUsingReverseEngineeringTest, FeaturesThePresentCoreLacksThrow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DevmodeBuffer dm = (c.word & capability::kUnidrvCore) != 0
-                               ? UnidrvCoreDevmode(kUniPrivateSize, kUniPrivateSize)
-                               : PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
+        DevmodeImage dm = (c.word & capability::kUnidrvCore) != 0
+                              ? UnidrvCoreDevmode(kUniPrivateSize, kUniPrivateSize)
+                              : PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
         const std::vector<std::uint8_t> before = dm.Bytes();
         MsDevmodeUsingReverseEngineering access = Access(c.word, dm);
         if (c.outOfBounds) {
@@ -319,8 +319,8 @@ TEST_F(MsDevmodeUsingReverseEngineeringTest, WordsOutsideThePrivatePartAreRefuse
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DevmodeBuffer dm = c.postScript ? PostScriptCoreDevmode(c.driverExtra, c.declaredSize)
-                                        : UnidrvCoreDevmode(c.driverExtra, c.declaredSize);
+        DevmodeImage dm = c.postScript ? PostScriptCoreDevmode(c.driverExtra, c.declaredSize)
+                                       : UnidrvCoreDevmode(c.driverExtra, c.declaredSize);
         dm.SetU16(DevModeOffset::Copies, 3);
         const std::vector<std::uint8_t> before = dm.Bytes();
         MsDevmodeUsingReverseEngineering access =
@@ -342,9 +342,9 @@ TEST_F(MsDevmodeUsingReverseEngineeringTest, WordsOutsideThePrivatePartAreRefuse
 
 TEST_F(MsDevmodeUsingReverseEngineeringTest, ReTargetingFindsTheNewPrivatePart)
 {
-    DevmodeBuffer first = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
+    DevmodeImage first = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
     first.SetPrivate(136, 2);
-    DevmodeBuffer second = PostScriptCoreDevmode(200, 138);  // too small for the language level
+    DevmodeImage second = PostScriptCoreDevmode(200, 138);  // too small for the language level
     second.SetPrivate(136, 4);
     MsDevmodeUsingReverseEngineering access = Access(capability::kPsColor, first);
     EXPECT_EQ(access.GetMsFeatureValue(FEAT_MS_INTERNAL_NUP, 0), 2);
@@ -363,7 +363,7 @@ TEST_F(MsDevmodeUsingReverseEngineeringTest, ReTargetingFindsTheNewPrivatePart)
     EXPECT_THROW(access.GetMsFeatureValue(FEAT_MS_COPIES, 0), ExceptionInvalidArgumentNullPointer);
 
     // A DEVMODE whose sizes run past its buffer is refused, and the object keeps none of it.
-    DevmodeBuffer lying = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
+    DevmodeImage lying = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
     lying.SetU16(DevModeOffset::DriverExtra, kPsPrivateSize + 1);
     EXPECT_THROW(access.SetDevmode(lying.Get(), lying.Size()), ExceptionInvalidData);
     EXPECT_THROW(Access(capability::kPsColor, lying), ExceptionInvalidData);
@@ -371,7 +371,7 @@ TEST_F(MsDevmodeUsingReverseEngineeringTest, ReTargetingFindsTheNewPrivatePart)
 
 TEST_F(MsDevmodeUsingReverseEngineeringTest, EveryFeatureCountsAsOfferedAndNothingIsThinned)
 {
-    DevmodeBuffer dm = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
+    DevmodeImage dm = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
     MsDevmodeUsingReverseEngineering access = Access(capability::kPsColor, dm);
     for (int type = FEAT_MS_ORIENTATION; type <= FEAT_MS_INTERNAL_UNI_EDGE_TO_EDGE; ++type)
         EXPECT_TRUE(access.IsMsFeatureSupported(type)) << type;
@@ -380,7 +380,7 @@ TEST_F(MsDevmodeUsingReverseEngineeringTest, EveryFeatureCountsAsOfferedAndNothi
     EXPECT_EQ(access.GetMode(), 3);
     EXPECT_TRUE(access.GetOptionWords().empty());
 
-    DevmodeBuffer unidrv = UnidrvCoreDevmode(kUniPrivateSize, kUniPrivateSize);
+    DevmodeImage unidrv = UnidrvCoreDevmode(kUniPrivateSize, kUniPrivateSize);
     MsDevmodeUsingReverseEngineering pcl6 = Access(capability::kPcl6Color, unidrv);
     ASSERT_EQ(pcl6.GetOptionWords().size(), 3u);
     EXPECT_EQ(pcl6.GetOptionWords()[2].type, FEAT_MS_INTERNAL_UNI_COLOR_PRINTING_MODE);

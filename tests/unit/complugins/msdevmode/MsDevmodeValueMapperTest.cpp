@@ -108,7 +108,7 @@ void PrintTo(const Paper& p, std::ostream* out)
          << std::dec << ", name \"" << std::string(p.formName.begin(), p.formName.end()) << "\"";
 }
 
-Paper ReadPaper(const DevmodeBuffer& dm)
+Paper ReadPaper(const DevmodeImage& dm)
 {
     Paper paper{static_cast<std::int16_t>(dm.U16(DevModeOffset::PaperSize)),
                 static_cast<std::int16_t>(dm.U16(DevModeOffset::PaperWidth)),
@@ -124,14 +124,13 @@ Paper ReadPaper(const DevmodeBuffer& dm)
     return paper;
 }
 
-void WritePaper(DevmodeBuffer& dm, const Paper& paper)
+void WritePaper(DevmodeImage& dm, const Paper& paper)
 {
     dm.SetU16(DevModeOffset::PaperSize, static_cast<std::uint16_t>(paper.size));
     dm.SetU16(DevModeOffset::PaperWidth, static_cast<std::uint16_t>(paper.width));
     dm.SetU16(DevModeOffset::PaperLength, static_cast<std::uint16_t>(paper.length));
     dm.SetU32(DevModeOffset::Fields, paper.fields);
-    for (std::size_t i = 0; i < CCHFORMNAME; ++i)
-        dm.SetU16(DevModeOffset::FormName + 2 * i, i < paper.formName.size() ? paper.formName[i] : 0);
+    dm.SetText(DevModeOffset::FormName, CCHFORMNAME, paper.formName);
 }
 
 class MsDevmodeValueMapperTest : public ::testing::Test {
@@ -222,7 +221,7 @@ protected:
         mapper_ = std::make_unique<MsDevmodeValueMapper>(access_.get(), &settings_, nullptr);
     }
 
-    DevmodeBuffer dm_ = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
+    DevmodeImage dm_ = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
     ListedSettings settings_;
     std::unique_ptr<MsDevmodeUsingReverseEngineering> access_;
     std::unique_ptr<MsDevmodeValueMapper> mapper_;
@@ -355,7 +354,7 @@ TEST_F(PaperFieldsTest, PaperSizeFeaturesAreNormalisedAfterwards)
 TEST_F(MsDevmodeValueMapperTest, BinsBecomeTraysOnlyThroughTheServices)
 {
     HANDLE printer = printers_.Printer(capability::kPsColor);
-    DevmodeBuffer dm = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
+    DevmodeImage dm = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
     MsDevmodeUsingReverseEngineering access(printer, dm.Get(), dm.Size(), 3);
     ListedSettings settings;
     TrayServices services(&settings, printer);
@@ -371,8 +370,8 @@ TEST_F(MsDevmodeValueMapperTest, BinsBecomeTraysOnlyThroughTheServices)
 TEST_F(MsDevmodeValueMapperTest, RetargetingMovesAccessServicesAndReader)
 {
     HANDLE printer = printers_.Printer(capability::kPsColor);
-    DevmodeBuffer first = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
-    DevmodeBuffer second = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
+    DevmodeImage first = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
+    DevmodeImage second = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
     second.SetU16(DevModeOffset::Orientation, 2);
     second.SetU32(DevModeOffset::Fields, DM_ORIENTATION);
     MsDevmodeUsingReverseEngineering access(printer, first.Get(), first.Size(), 3);
@@ -415,7 +414,7 @@ protected:
     ListOfFeaturesRef Root() { return Services().GetRootListOfFeatures(); }
 
     HANDLE printer_ = nullptr;
-    DevmodeBuffer dm_ = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
+    DevmodeImage dm_ = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
     std::unique_ptr<XDevmode> settings_;
     std::unique_ptr<MsFeatureManager> manager_;
     std::unique_ptr<DataModelManager> model_;

@@ -3,13 +3,12 @@
 // tray) and as the writer of the DEVMODE's values into a data model, the paper chosen by points.
 #include "DevmodeTestSupport.h"
 
-#include "t2core/DataModelLibraryImport.h"
 #include "appservices/ApplicationFeatureServices.h"
 #include "devmode/XDevmode.h"
-#include "msdevmode/MsDevmodeTables.h"
 #include "msdevmode/MsDevmodeUsingIPrintCoreHelper.h"
 #include "msdevmode/MsDevmodeUsingReverseEngineering.h"
 #include "msdevmode/MsFeatureManager.h"
+#include "t2core/DataModelLibraryImport.h"
 
 #include "host/CoreDriver.h"
 #include "t2core/CapabilityInterface.h"
@@ -65,26 +64,50 @@ host::CoreFeatureTable PrinterFeatures()
     return table;
 }
 
-void WritePaper(DevmodeBuffer& dm, std::int16_t size, std::int16_t width, std::int16_t length, DWORD fields,
+void WritePaper(DevmodeImage& dm, std::int16_t size, std::int16_t width, std::int16_t length, DWORD fields,
                 const std::u16string& name)
 {
     dm.SetU16(DevModeOffset::PaperSize, static_cast<std::uint16_t>(size));
     dm.SetU16(DevModeOffset::PaperWidth, static_cast<std::uint16_t>(width));
     dm.SetU16(DevModeOffset::PaperLength, static_cast<std::uint16_t>(length));
     dm.SetU32(DevModeOffset::Fields, fields);
-    for (std::size_t i = 0; i < CCHFORMNAME; ++i)
-        dm.SetU16(DevModeOffset::FormName + 2 * i, i < name.size() ? name[i] : 0);
+    dm.SetText(DevModeOffset::FormName, CCHFORMNAME, name);
 }
 
-// The rows a manager declares: applicable and generic.
-std::vector<MsFeatureTableEntry> GenericRows(const MsFeatureManager& manager)
+// What a manager over the usual PostScript printer (kind 0x200, PostScript core, colour bits
+// 0x800) declares to a data model: the generic features that apply to it, in the order of the
+// feature table, each option feature with its allowed values in the order of its value table and
+// its default (the first row), each integer feature (no values) with its default.
+struct Declared {
+    int type;
+    std::vector<int> values;
+    int defaultValue;
+};
+const Declared kPsColorDeclared[] = {
+    {FEAT_MS_ADV_PRINTING_FEATURES, {5150, 5151}, 5150},
+    {FEAT_MS_PAGE_ORDER, {5120, 5121}, 5120},
+    {FEAT_MS_ORIENTATION, {VAL_ORIENTATION_PORTRAIT, VAL_ORIENTATION_LANDSCAPE, 5012}, VAL_ORIENTATION_PORTRAIT},
+    {FEAT_MS_PS_OUTPUT_FORMAT, {5160, 5161, VAL_PS_OUTPUT_EPS, VAL_PS_OUTPUT_ARCHIVE}, 5160},
+    {FEAT_MS_PS_MIRRORED_IMAGE, {VAL_MIRROR_OFF, VAL_MIRROR_ON}, VAL_MIRROR_OFF},
+    {FEAT_MS_PS_LANGUAGE_LEVEL, {5172, 5171, 5170}, 5172},
+    {FEAT_MS_PS_SEND_ERROR_HANDLER, {5181, 5180}, 5181},
+    {FEAT_MS_PS_TRUE_TYPE_DOWNLOAD_OPTION, {5210, 5211, 5212, 5213}, 5210},
+    {FEAT_MS_TRUE_TYPE_OPTION, {5053, 5051}, 5053},
+    {FEAT_MS_RESOLUTION, {5023, 5020, 5021, 5029, 5022, 5024, 5025, 5026, 5027, 5028}, 5023},
+    {FEAT_MS_COPIES, {}, 1},
+    {FEAT_MS_COLLATION, {VAL_COLLATED, VAL_UNCOLLATED}, VAL_COLLATED},
+    {FEAT_MS_SCALE, {}, 100},
+    {FEAT_MS_COLOR_MODE,
+     {VAL_COLOR_MODE_COLOR, VAL_COLOR_MODE_MONOCHROME, VAL_COLOR_MODE_CUSTOM_MONO},
+     VAL_COLOR_MODE_COLOR},
+    {FEAT_MS_ICM_METHOD, {VAL_ICM_BY_DEVICE, 5070, 5071, 5072}, VAL_ICM_BY_DEVICE},
+    {FEAT_MS_ICM_INTENT, {5092, 5093, 5090, 5091}, 5092},
+};
+
+bool IsDeclaredForPsColor(int type)
 {
-    std::vector<MsFeatureTableEntry> rows;
-    for (const MsFeatureTableEntry& row : manager.GetDevmodeAccess()->GetFeatureTable()) {
-        if (row.generic != 0)
-            rows.push_back(row);
-    }
-    return rows;
+    return std::any_of(std::begin(kPsColorDeclared), std::end(kPsColorDeclared),
+                       [type](const Declared& d) { return d.type == type; });
 }
 
 // A data source that sets the copy count's range while the sources integrate.
@@ -150,7 +173,7 @@ private:
     CapabilityInterface& inner_;
 };
 
-class ScriptedIntegrator : public SourceDataIntegratorInterfaces {
+class ScriptedIntegrator final : public SourceDataIntegratorInterfaces {
 public:
     explicit ScriptedIntegrator(SourceDataIntegratorInterfaces& inner)
         : capabilities(inner.GetCapabilityInterface()), inner_(inner)
@@ -311,7 +334,7 @@ TEST_F(MsFeatureManagerTest, TheAccessFollowsTheHelperAndTheServicesAreOwnedOnly
     EXPECT_THROW(CreateMsFeatureManager(manager, printer, nullptr, 3, nullptr, nullptr),
                  ExceptionInvalidArgumentNullPointer);
     // The reader's buffer length reaches the access object: one too short for the DEVMODE is refused.
-    DevmodeBuffer dm = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
+    DevmodeImage dm = PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
     XDevmode shortReader(dm.Get(), dm.Size() - 1, false);
     EXPECT_THROW(CreateMsFeatureManager(manager, printer, &shortReader, 3, nullptr, nullptr), ExceptionInvalidData);
     EXPECT_EQ(manager, nullptr);
@@ -338,11 +361,9 @@ TEST_F(MsFeatureManagerTest, BothAccessesGiveTheSameValuesAndTheSameDataModel)
     byOffsets->SetMsIntegerFeatureValue(FEAT_MS_COPIES, 3);
     byOffsets->SetMsIntegerFeatureValue(FEAT_MS_SCALE, 80);
 
-    const std::vector<MsFeatureTableEntry> rows = GenericRows(*throughHelper);
-    ASSERT_EQ(rows.size(), GenericRows(*byOffsets).size());
-    for (const MsFeatureTableEntry& row : rows) {
-        SCOPED_TRACE(row.type);
-        EXPECT_EQ(throughHelper->GetMsOptionFeatureValue(row.type), byOffsets->GetMsOptionFeatureValue(row.type));
+    for (const Declared& d : kPsColorDeclared) {
+        SCOPED_TRACE(d.type);
+        EXPECT_EQ(throughHelper->GetMsOptionFeatureValue(d.type), byOffsets->GetMsOptionFeatureValue(d.type));
     }
     EXPECT_EQ(byOffsets->GetMsOptionFeatureValue(FEAT_MS_PAGE_ORDER), VAL_PAGE_ORDER_REVERSE);
     EXPECT_EQ(throughHelper->GetMsOptionFeatureValue(FEAT_MS_PS_LANGUAGE_LEVEL), VAL_PS_LEVEL_2);
@@ -358,14 +379,13 @@ TEST_F(MsFeatureManagerTest, BothAccessesGiveTheSameValuesAndTheSameDataModel)
     byOffsets->SetCurrentMsPublicAndPrivateDmSettingsInDataModel(second->GetFeatureServices(), 0);
     const ListOfFeaturesRef a = first->GetFeatureServices().GetRootListOfFeatures();
     const ListOfFeaturesRef b = second->GetFeatureServices().GetRootListOfFeatures();
-    for (const MsFeatureTableEntry& row : rows) {
-        SCOPED_TRACE(row.type);
-        if (MsDevmodeTables::IsIntegerType(row.type))
-            EXPECT_EQ(a.GetIntegerFeature(FeatureId(row.type)).GetValue(),
-                      b.GetIntegerFeature(FeatureId(row.type)).GetValue());
+    for (const Declared& d : kPsColorDeclared) {
+        SCOPED_TRACE(d.type);
+        const FeatureId feature(d.type);
+        if (d.values.empty())
+            EXPECT_EQ(a.GetIntegerFeature(feature).GetValue(), b.GetIntegerFeature(feature).GetValue());
         else
-            EXPECT_EQ(a.GetOptionFeature(FeatureId(row.type)).GetValue(),
-                      b.GetOptionFeature(FeatureId(row.type)).GetValue());
+            EXPECT_EQ(a.GetOptionFeature(feature).GetValue(), b.GetOptionFeature(feature).GetValue());
     }
     EXPECT_EQ(a.GetOptionFeature(FeatureId(FEAT_MS_ORIENTATION)).GetValue(), ValueId(VAL_ORIENTATION_LANDSCAPE));
     EXPECT_EQ(a.GetIntegerFeature(FeatureId(FEAT_MS_COPIES)).GetValue(), 3);
@@ -394,7 +414,7 @@ protected:
     ListOfFeaturesRef Root() { return Services().GetRootListOfFeatures(); }
     ListOfFeaturesRef Defaults() { return Services().GetSettings(SETTINGS_INSTANCE_DEFAULTS); }
 
-    DevmodeBuffer dm_{0};
+    DevmodeImage dm_;
     std::unique_ptr<XDevmode> settings_;
     std::unique_ptr<MsFeatureManager> manager_;
     std::unique_ptr<DataModelManager> model_;
@@ -403,24 +423,25 @@ protected:
 TEST_F(ManagerInModelTest, TheFeaturesAreDeclaredWithTheirValuesAndDefaults)
 {
     Make(capability::kPsColor);
-    const std::vector<MsFeatureTableEntry> rows = GenericRows(*manager_);
-    ASSERT_FALSE(rows.empty());
-    for (const MsFeatureTableEntry& row : rows) {
-        SCOPED_TRACE(row.type);
-        const FeatureId feature(row.type);
+    for (const Declared& d : kPsColorDeclared) {
+        SCOPED_TRACE(d.type);
+        const FeatureId feature(d.type);
         EXPECT_TRUE(Services().IsFeatureSupported(FeatureIdWithContext(feature), true));
-        if (MsDevmodeTables::IsIntegerType(row.type)) {
-            EXPECT_EQ(Defaults().GetIntegerFeature(feature).GetValue(), row.type == FEAT_MS_SCALE ? 100 : 1);
+        if (d.values.empty()) {
+            EXPECT_EQ(Defaults().GetIntegerFeature(feature).GetValue(), d.defaultValue);
             continue;
         }
-        // The table's values in its order, each once.
-        std::vector<ValueId> expected;
-        for (const MsDmValueRow& value : row.valueTable) {
-            if (std::find(expected.begin(), expected.end(), ValueId(value.valueEnum)) == expected.end())
-                expected.emplace_back(value.valueEnum);
-        }
-        EXPECT_EQ(Root().GetOptionFeature(feature).GetAllowedValues().GetValues(), expected);
-        EXPECT_EQ(Defaults().GetOptionFeature(feature).GetValue(), ValueId(row.valueTable.front().valueEnum));
+        const std::vector<ValueId> values(d.values.begin(), d.values.end());
+        EXPECT_EQ(Root().GetOptionFeature(feature).GetAllowedValues().GetValues(), values);
+        EXPECT_EQ(Defaults().GetOptionFeature(feature).GetValue(), ValueId(d.defaultValue));
+    }
+    // Nothing else: rows of other drivers, and those with code of their own (duplex, N-up, booklet,
+    // the paper and the tray), are not declared.
+    for (int type = FEAT_MS_ORIENTATION; type <= FEAT_MS_INTERNAL_UNI_EDGE_TO_EDGE; ++type) {
+        if (IsDeclaredForPsColor(type))
+            continue;
+        SCOPED_TRACE(type);
+        EXPECT_FALSE(Services().IsFeatureSupported(FeatureIdWithContext(FeatureId(type)), true));
     }
     // Boolean 247 is true by default in this model: colour.
     EXPECT_EQ(Defaults().GetOptionFeature(FeatureId(FEAT_MS_COLOR_MODE)).GetValue(), ValueId(VAL_COLOR_MODE_COLOR));
@@ -503,9 +524,9 @@ TEST_F(ManagerInModelTest, CopyCountRangesBecomeTheRangesOfCopiesAndScale)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DevmodeBuffer dm = (c.word & capability::kUnidrvCore) != 0
-                               ? UnidrvCoreDevmode(kUniPrivateSize, kUniPrivateSize)
-                               : PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
+        DevmodeImage dm = (c.word & capability::kUnidrvCore) != 0
+                              ? UnidrvCoreDevmode(kUniPrivateSize, kUniPrivateSize)
+                              : PostScriptCoreDevmode(kPsPrivateSize, kPsPrivateSize);
         XDevmode settings(dm.Get(), dm.Size(), false);
         HANDLE printer = printers_.Printer(c.word);
         ScriptedRangeManager manager(
@@ -585,7 +606,7 @@ TEST_F(MsFeatureManagerTest, AFailureInsideTheWritesNamesTheOperationAndEndsTheM
 {
     // No private part at all: the first private row cannot be read.
     HANDLE printer = printers_.Printer(capability::kPsColor);
-    DevmodeBuffer dm(0);
+    DevmodeImage dm;
     WritePaper(dm, 1, 2159, 2794, DM_PAPERSIZE, u"Letter");
     XDevmode settings(dm.Get(), dm.Size(), false);
     std::unique_ptr<MsFeatureManager> manager;

@@ -1,4 +1,6 @@
 // The public DEVMODE's default paper by the user's country, and the custom-size test.
+#include "DevmodeImage.h"
+
 #include "msdevmode/PaperFixup.h"
 
 #include "platform/Kernel.h"
@@ -125,30 +127,29 @@ TEST_F(PaperFixupTest, CustomSizeNeedsTheUserPaperAndBothDimensionBits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DEVMODEW dm{};
-        dm.dmSize = sizeof(DEVMODEW);
-        dm.dmPaperSize = c.paper;
-        dm.dmFields = c.fields;
-        EXPECT_EQ(IsCustomPaperSizeDevmode(&dm, sizeof(dm)), c.custom);
+        DevmodeImage dm;
+        dm.SetU16(DevModeOffset::PaperSize, static_cast<std::uint16_t>(c.paper));
+        dm.SetU32(DevModeOffset::Fields, c.fields);
+        EXPECT_EQ(IsCustomPaperSizeDevmode(dm.Get(), dm.Size()), c.custom);
     }
-    DEVMODEW lying{};
-    lying.dmSize = 60000;  // more than its buffer
-    lying.dmPaperSize = 256;
-    lying.dmFields = DM_PAPERWIDTH | DM_PAPERLENGTH;
-    EXPECT_FALSE(IsCustomPaperSizeDevmode(&lying, sizeof(lying)));
-    EXPECT_FALSE(IsCustomPaperSizeDevmode(nullptr, sizeof(lying)));
+    DevmodeImage lying;
+    lying.SetU16(DevModeOffset::Size, 60000);  // more than its buffer
+    lying.SetU16(DevModeOffset::PaperSize, 256);
+    lying.SetU32(DevModeOffset::Fields, DM_PAPERWIDTH | DM_PAPERLENGTH);
+    EXPECT_FALSE(IsCustomPaperSizeDevmode(lying.Get(), lying.Size()));
+    EXPECT_FALSE(IsCustomPaperSizeDevmode(nullptr, lying.Size()));
 }
 
 TEST_F(PaperFixupTest, DefaultPaperIsNotWrittenIntoADevmodeWhoseSizeLies)
 {
     platform::SetUserCountry("DE");
-    DEVMODEW dm{};
-    dm.dmSize = 60000;
-    EXPECT_FALSE(SetDefaultPublicDmPaper(&dm, sizeof(dm)));
-    EXPECT_EQ(dm.dmPaperSize, 0);
-    dm.dmSize = sizeof(dm);
-    EXPECT_TRUE(SetDefaultPublicDmPaper(&dm, sizeof(dm)));
-    EXPECT_EQ(dm.dmPaperSize, 9);
+    DevmodeImage dm;
+    dm.SetU16(DevModeOffset::Size, 60000);
+    EXPECT_FALSE(SetDefaultPublicDmPaper(dm.Get(), dm.Size()));
+    EXPECT_EQ(dm.U16(DevModeOffset::PaperSize), 0);
+    dm.SetU16(DevModeOffset::Size, DevmodeImage::kPublicSize);
+    EXPECT_TRUE(SetDefaultPublicDmPaper(dm.Get(), dm.Size()));
+    EXPECT_EQ(dm.U16(DevModeOffset::PaperSize), 9);
 }
 
 }  // namespace

@@ -195,8 +195,6 @@ void ExpectPaper(const DEVMODEW* devmode, const Paper& paper)
 }
 
 constexpr DWORD kSize = DM_PAPERSIZE;
-constexpr DWORD kWidth = DM_PAPERWIDTH;
-constexpr DWORD kLength = DM_PAPERLENGTH;
 constexpr DWORD kName = DM_FORMNAME;
 constexpr DWORD kDims = DM_PAPERWIDTH | DM_PAPERLENGTH;
 // A bit the fix-up must leave alone.
@@ -309,7 +307,7 @@ TEST_F(PaperNormalizeTest, FindsAndWritesThePageSizeStepByStep)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DevmodeBuffer buffer(0);
+        DevmodeImage buffer;
         Write(buffer.Get(), c.in);
         TableServices services;
         c.answers(services);
@@ -334,7 +332,7 @@ TEST_F(PaperNormalizeTest, WithoutServicesOnlyTheFirstStepsApply)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DevmodeBuffer buffer(0);
+        DevmodeImage buffer;
         Write(buffer.Get(), c.in);
         XDevmode reader;
         EXPECT_FALSE(reader.NormalizePublicDmPaperSize(printer_, buffer.Get(), buffer.Size(), nullptr));
@@ -347,7 +345,7 @@ TEST_F(PaperNormalizeTest, CustomSizesAreFixedWithoutAPrinter)
     // 256 is above the built-in papers, so the application rule is considered, but a handle of no
     // printer has no device settings to turn it on.
     for (HANDLE printer : {static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE}) {
-        DevmodeBuffer buffer(0);
+        DevmodeImage buffer;
         Write(buffer.Get(), {256, 3000, 2000, kSize | kDims, u""});
         TableServices services;
         services.byDimensions = kFromDimensions;
@@ -375,7 +373,7 @@ TEST_F(PaperNormalizeTest, ADevmodeWhoseSizesLieIsLeftUntouched)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DevmodeBuffer buffer(std::vector<std::uint8_t>(c.bufferSize, 0));
+        DevmodeImage buffer(std::vector<std::uint8_t>(c.bufferSize, 0));
         Write(buffer.Get(), {3, 2970, 2100, kSize | kName, u"Tabloid"});
         buffer.SetU16(DevModeOffset::Size, c.dmSize);
         buffer.SetU16(DevModeOffset::DriverExtra, c.driverExtra);
@@ -399,7 +397,7 @@ TEST_F(PaperNormalizeTest, ADevmodeEndingRightAfterTheFormNameIsFixed)
     // An old, short DEVMODE in a buffer of exactly its size: nothing past the form name is touched
     // (the sanitizer build sees any stray access).
     constexpr std::size_t kShort = DevModeOffset::FormName + 2 * CCHFORMNAME;
-    DevmodeBuffer buffer(std::vector<std::uint8_t>(kShort, 0));
+    DevmodeImage buffer(std::vector<std::uint8_t>(kShort, 0));
     buffer.SetU16(DevModeOffset::Size, kShort);
     Write(buffer.Get(), {3, 4318, 2794, kSize | kName, u""});
     // A form name that fills its field with no terminator is read as its 32 characters, no further.
@@ -429,7 +427,7 @@ TEST_F(PaperNormalizeTest, APageSizeTooLargeForTheFieldsIsRefusedBeforeAnythingI
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DevmodeBuffer buffer(0);
+        DevmodeImage buffer;
         Write(buffer.Get(), {72, 2100, 2970, kSize, u"Before"});
         TableServices services;
         services.byMsId[72] = c.size;
@@ -453,7 +451,7 @@ TEST_F(PaperNormalizeTest, ServiceFailuresReachTheCaller)
             T2_THROW(InvalidData, u"Failing::GetPageSizesByDimensions", u"the forms database is damaged");
         }
     } services;
-    DevmodeBuffer buffer(0);
+    DevmodeImage buffer;
     Write(buffer.Get(), {0, 2970, 2100, 0, u""});
     XDevmode reader;
     EXPECT_THROW(reader.NormalizePublicDmPaperSize(printer_, buffer.Get(), buffer.Size(), &services),
@@ -500,11 +498,9 @@ protected:
     }
 
     // A PostScript-core DEVMODE with the plug-in's block; application empty means no entry 2.
-    static DevmodeBuffer WithApplication(const std::u16string& application)
+    static DevmodeImage WithApplication(const std::u16string& application)
     {
-        constexpr std::uint16_t kCore = 200;
-        DevmodeBuffer buffer = PostScriptCoreDevmode(kCore + OemDevmode::Size, kCore);
-        XDevmode::ClearOemDevmode(buffer.Bytes().data() + DevModeOffset::End + kCore, OemDevmode::Size);
+        DevmodeImage buffer = PluginDevmode();
         if (!application.empty()) {
             XDevmode writer(buffer.Get(), buffer.Size(), false);
             EXPECT_TRUE(writer.SetPropertyAndWrite(OemDevmode::DMBAG_APPLICATION_NAME,
@@ -547,7 +543,7 @@ TEST_F(PaperNormalizeExcelTest, ExcelsPrinterFormsBecomeThePaperOfTheCountry)
                           : c.form == kUserForm   ? userForm_
                           : c.form == kBuiltIn118 ? 118
                                                   : 30000;
-        DevmodeBuffer buffer = WithApplication(c.application);
+        DevmodeImage buffer = WithApplication(c.application);
         buffer.Get()->dmPaperSize = static_cast<short>(paper);
         buffer.Get()->dmPaperWidth = 2100;
         buffer.Get()->dmPaperLength = 2970;
@@ -562,7 +558,7 @@ TEST_F(PaperNormalizeExcelTest, TheReplacedPaperIsLookedUpByItsNewNumber)
 {
     SetRule(true);
     platform::SetUserCountry("DE");
-    DevmodeBuffer buffer = WithApplication(u"excel.exe");
+    DevmodeImage buffer = WithApplication(u"excel.exe");
     Write(buffer.Get(), {static_cast<short>(printerForm_), 2100, 2970, kSize | kName, u"Tray Form"});
     TableServices services;
     services.byMsId[9] = kA4;

@@ -50,7 +50,8 @@ TEST_F(DllDelayLoaderTest, LibraryFoundNowhereRaisesDelayLoadFailure)
     } catch (const ExceptionDelayLoadDllLoadFailure& e) {
         EXPECT_EQ(e.GetMethod(), CXString(u"ThrowDelayLoadDllLoadFailureException"));
         EXPECT_EQ(e.GetSourceFile(), CXString(u"dlldelayloader"));
-        EXPECT_TRUE(e.GetMessage().IsEmpty());
+        EXPECT_EQ(e.GetMessage().ToUtf8(),
+                  "t2nothereQK.dll: not among the loaded modules, beside the plug-in or in the printer driver folder");
     }
     EXPECT_TRUE(loader.LoadedLibraries().empty());
 }

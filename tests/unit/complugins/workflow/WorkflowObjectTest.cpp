@@ -229,7 +229,8 @@ TEST_F(WorkflowObjectTest, OperationsWithoutALoadedObjectRaiseNotInitialized)
                 ADD_FAILURE() << "no exception";
             } catch (const ExceptionWorkflowObjectNotInitialized& caught) {
                 EXPECT_EQ(caught.GetMethod().ToUtf8(), c.method);
-                EXPECT_TRUE(caught.GetMessage().IsEmpty());
+                EXPECT_EQ(caught.GetMessage().ToUtf8(),
+                          "workflow object: none is loaded (Initialize has not made one, or Unload freed it)");
             }
         }
     }

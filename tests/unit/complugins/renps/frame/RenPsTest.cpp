@@ -4,6 +4,7 @@
 #include "renps/frame/Module.h"
 #include "renps/frame/RenPs.h"
 
+#include "DevmodeImage.h"
 #include "TestFiles.h"
 
 #include "platform/Kernel.h"
@@ -189,11 +190,10 @@ TEST_F(RenPsTest, GetPdevAdjustmentAnswers)
     HANDLE handle = nullptr;
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Adjusted"), &handle, nullptr));
 
-    DEVMODEW devmode = {};
-    devmode.dmSize = sizeof devmode;
+    DevmodeImage devmode;
     DEVOBJ pdev = {};
     pdev.hPrinter = handle;
-    pdev.pPublicDM = &devmode;
+    pdev.pPublicDM = devmode.Get();
     unsigned char buffer[16] = {};
     BOOL done = TRUE;
     EXPECT_EQ(plugin_->GetPDEVAdjustment(nullptr, PDEV_USE_TRUE_COLOR_TYPE, buffer, 4, &done), E_FAIL);
@@ -239,7 +239,7 @@ TEST_F(RenPsTest, ApplicationFeatureServicesFollowTheThreadPrinterAndDevmode)
     };
     EXPECT_EQ(paperRead(), 1);
 
-    auto retargetedBy = [&](HANDLE handle, const DEVMODEW* devmode) {
+    auto retargetedBy = [&](HANDLE handle, DEVMODEW* devmode) {
         services->SetDataModelInterfaces(nullptr, nullptr, nullptr, &marker);
         EXPECT_EQ(plugin_->GetApplicationFeatureServices(handle, devmode), services);
         return services->GetServicesProvider() == nullptr;
@@ -274,15 +274,14 @@ TEST_F(RenPsTest, ApplicationFeatureServicesFollowTheThreadPrinterAndDevmode)
 
 TEST_F(RenPsTest, ApplicationFeatureServicesAreMadeForTheThreadThatFirstAsks)
 {
-    DEVMODEW devmode = {};
-    devmode.dmSize = sizeof(DEVMODEW);
+    DevmodeImage devmode;
     const HANDLE printer = reinterpret_cast<HANDLE>(0x10);
     MarkerProvider marker;
     bool retargeted = true;
     std::thread other([&] {
-        ApplicationFeatureServices* services = plugin_->GetApplicationFeatureServices(printer, &devmode);
+        ApplicationFeatureServices* services = plugin_->GetApplicationFeatureServices(printer, devmode.Get());
         services->SetDataModelInterfaces(nullptr, nullptr, nullptr, &marker);
-        plugin_->GetApplicationFeatureServices(printer, &devmode);
+        plugin_->GetApplicationFeatureServices(printer, devmode.Get());
         retargeted = services->GetServicesProvider() == nullptr;
     });
     other.join();
