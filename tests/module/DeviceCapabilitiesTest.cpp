@@ -189,6 +189,9 @@ TEST_F(DeviceCapabilitiesTest, EveryExamplePrintersAnswersAreItsDefinitions)
         std::vector<std::uint8_t> none;
         EXPECT_EQ(ask(DC_FIELDS, none, count), S_OK);
         EXPECT_EQ(count, 0xFFFFFFFFu | 0x201990Eu);
+        // Every example's device has its duplex unit installed.
+        EXPECT_EQ(ask(DC_DUPLEX, none, count), S_OK);
+        EXPECT_EQ(count, 1u);
         capabilities->Release();
 
         ClosePrinter(printer);
