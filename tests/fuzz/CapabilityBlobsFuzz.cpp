@@ -185,16 +185,17 @@ void AskEveryQuestion(Family family, const ByteBuffer& blob, DWORD requested)
         CheckAnswer(counted);
         if (question.entryBytes == 0 || (counted != S_OK && counted != kPrivateList))
             continue;
-        // The room the count promises, at most what a caller would sensibly give.
-        if (count > 1u << 16)
+        // The room the count promises. An empty media-ready list leaves the input value as it was,
+        // "none requested" too: a buffer then gets nothing.
+        if (count != kNoRequest && count > 1u << 16)
             Broken("a count question promised more entries than any blob that fits a DEVMODE holds");
-        const std::size_t room = std::size_t{count} * question.entryBytes;
+        const std::size_t room = count == kNoRequest ? 0 : std::size_t{count} * question.entryBytes;
         const std::unique_ptr<std::uint8_t[]> output(new std::uint8_t[room + 1]);
         DWORD written = 0;
         const HRESULT answered = capabilities.GetCachedDeviceCapabilities(FuzzPrinter(), question.index, output.get(),
                                                                           &reader, count, &written);
         CheckAnswer(answered);
-        if ((answered == S_OK || answered == kPrivateList) && written > count)
+        if ((answered == S_OK || answered == kPrivateList) && (count == kNoRequest ? written != 0 : written > count))
             Broken("an answer counts more entries than its count question promised");
     }
 }
