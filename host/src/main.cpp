@@ -4,6 +4,7 @@
 #include "host/CoreFeatures.h"
 #include "host/DeviceCapabilitiesTable.h"
 #include "host/DriverSession.h"
+#include "host/ImposeBooklet.h"
 #include "host/JobSettings.h"
 #include "host/OutsideInput.h"
 
@@ -42,6 +43,16 @@ int main(int argc, char** argv)
                  "resolutions and bins")
         ->needs(definitionOption)
         ->excludes("--settings");
+    std::string bookletInput;
+    std::string bookletOutput;
+    auto* bookletOption =
+        app.add_option("--impose-booklet", bookletInput,
+                       "impose this DSC PostScript file as a booklet, as the plug-in does a booklet job, and write "
+                       "it to -o (\"-\": standard input)")
+            ->excludes(definitionOption);
+    app.add_option("-o,--output", bookletOutput, "the booklet's file (\"-\": standard output)")
+        ->needs(bookletOption);
+    bookletOption->needs("--output");
     app.footer("Plays the driver-level sequence: load, class factory, GetInfo, PublishDriverInterface, "
                "EnableDriver, DisableDriver, Release, DllCanUnloadNow, unload. Printing a document is not "
                "available yet.");
@@ -50,6 +61,21 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& e) {
         // --help and --version end here too, with status 0; a usage error is status 2.
         return app.exit(e) == 0 ? 0 : 2;
+    }
+
+    if (!bookletInput.empty()) {
+        try {
+            const int pages = host::ImposeBookletFile(bookletInput, bookletOutput, std::cin, std::cout);
+            if (!quiet)
+                std::cerr << "renps-print: imposed " << pages << " pages as a booklet\n";
+            return 0;
+        } catch (const host::HostError& e) {
+            std::cerr << "renps-print: " << e.what() << '\n';
+            return 1;
+        } catch (const std::exception& e) {
+            std::cerr << "renps-print: unexpected failure: " << e.what() << '\n';
+            return 3;
+        }
     }
 
     host::Trace trace;

@@ -258,6 +258,22 @@ DWORD CheckBoth(LPCWSTR first, LPCWSTR second, CheckedName& a, CheckedName& b)
     return a.nullDevice || b.nullDevice ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }
 
+// The permission bits a new folder gets: those of the folder it is made in, as a Windows folder made
+// without security attributes inherits its parent's access list (a folder in the owner-only
+// temporary folder is its owner's only too).
+mode_t InheritedFolderMode(const std::string& posixPath)
+{
+    std::string parent = posixPath;
+    while (parent.size() > 1 && parent.back() == '/')
+        parent.pop_back();
+    const std::size_t slash = parent.rfind('/');
+    parent = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : parent.substr(0, slash);
+    struct stat status {};
+    if (stat(parent.c_str(), &status) != 0)
+        return 0777;  // mkdir tells what is wrong with the parent
+    return status.st_mode & 0777;
+}
+
 std::string TempFolder()
 {
     const std::string folder = platform::StateDirectory() + "/temp";
@@ -527,7 +543,7 @@ BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES)
             return name.error;
         if (name.nullDevice)
             return ERROR_ALREADY_EXISTS;
-        if (mkdir(name.posix.c_str(), 0777) == 0)
+        if (mkdir(name.posix.c_str(), InheritedFolderMode(name.posix)) == 0)
             return ERROR_SUCCESS;
         if (errno == EEXIST)
             return ERROR_ALREADY_EXISTS;

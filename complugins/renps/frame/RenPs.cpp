@@ -161,28 +161,6 @@ HRESULT RenPs::GetPDEVAdjustment(PDEVOBJ pdevobj, DWORD adjustType, PVOID buffer
     });
 }
 
-// The PDEV methods and WritePrinter answer E_NOTIMPL until the PDEV object and the write path are
-// built: the core driver then does without them.
-HRESULT RenPs::EnablePDEV(PDEVOBJ, PWSTR, ULONG, HSURF*, ULONG, GDIINFO*, ULONG, DEVINFO*, DRVENABLEDATA*, PDEVOEM*)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT RenPs::DisablePDEV(PDEVOBJ)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT RenPs::ResetPDEV(PDEVOBJ, PDEVOBJ)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT RenPs::WritePrinter(PDEVOBJ, PVOID, DWORD, PDWORD)
-{
-    return E_NOTIMPL;
-}
-
 HRESULT RenPs::PostProcessBooklet(PDEVOBJ pdevobj, void*, const CXString&)
 {
     if (pdevobj != nullptr)

@@ -63,6 +63,12 @@ public:
 
     IPrintOemDriverPS* GetDriverInterface() const { return driver_; }
 
+    // The stream filter's way on (RenPsWrite.cpp): at the first non-empty block of a job, the
+    // pass-through and booklet decisions; then the write path.
+    HRESULT PrepareFirstWrite(PDEVOBJ pdevobj, PVOID buffer, DWORD size, PDWORD written, bool ctrlDSent);
+    // A new job starts: its first block takes the first-write decisions again.
+    void ClearFirstWrite() { firstWriteDone_ = false; }
+
     // The signature GetInfo answers: "TRN1", first character in the most significant byte.
     static constexpr DWORD kSignature = 0x54524E31;
     static constexpr DWORD kVersion = 1;

@@ -18,6 +18,7 @@
 
 class FinishingVerticalFeature;
 class LanFaxVerticalFeature;
+class RenPs;
 class WatermarkVerticalFeature;
 
 class XOemPdevPs : public XOemPdev {
@@ -69,6 +70,10 @@ public:
     // The job's copies and collation, given to the page sequence state in that order.
     void SetCopiesAndCollate(std::int32_t copies, std::int32_t collateValue);
 
+    // The plug-in object that enabled the PDEV, not owned; the hooks reach its write path through it.
+    RenPs* GetPlugin() const { return plugin_; }
+    void SetPlugin(RenPs* plugin) { plugin_ = plugin; }
+
 private:
     // Destroyed in reverse: the JPEG state, finishing, LAN fax, watermark, then the queue.
     std::array<PFN, kHookCount> coreEntries_{};
@@ -80,6 +85,7 @@ private:
     std::unique_ptr<FinishingVerticalFeature> finishing_;
     PSJpeg jpeg_;
     bool escapeSuppressed_ = false;
+    RenPs* plugin_ = nullptr;
 };
 
 // The PDEV object of a PDEVOBJ (its pdevOEM); null for a null PDEVOBJ or one not yet enabled.

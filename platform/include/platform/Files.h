@@ -178,7 +178,9 @@ WINBASEAPI BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
 // ERROR_ACCESS_DENIED; a file open without FILE_SHARE_DELETE, ERROR_SHARING_VIOLATION.
 WINBASEAPI BOOL DeleteFileW(LPCWSTR lpFileName);
 // Makes one folder (its parent must exist: else ERROR_PATH_NOT_FOUND); a name already taken answers
-// ERROR_ALREADY_EXISTS. The security attributes are ignored.
+// ERROR_ALREADY_EXISTS. The security attributes are ignored: the new folder gets the permissions of
+// its parent (less the process's umask), as a Windows folder inherits its parent's access list, so
+// a folder made in the temporary folder is readable by its owner only.
 WINBASEAPI BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 // Removes an empty folder: ERROR_DIR_NOT_EMPTY when it is not, ERROR_DIRECTORY when it is a file.
 WINBASEAPI BOOL RemoveDirectoryW(LPCWSTR lpPathName);

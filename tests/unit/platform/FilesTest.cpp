@@ -556,6 +556,26 @@ TEST_F(PlatformTempFiles, TheTemporaryFolderIsInTheStateFolder)
     EXPECT_EQ(std::u16string(buffer.data()), expected);
 }
 
+TEST_F(PlatformTempFiles, FoldersTakeThePermissionsOfTheFolderTheyAreMadeIn)
+{
+    // In the owner-only temporary folder a new folder is owner-only, whatever the umask allows.
+    const fs::path temp = state_.Path() / "temp";
+    ASSERT_EQ(TempPath(), WindowsName(temp) + u"\\");
+    ASSERT_TRUE(CreateDirectoryW(WindowsName(temp / "Talvo").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(WindowsName(temp / "Talvo" / "TempSpoolDir").c_str(), nullptr));
+    EXPECT_EQ(fs::status(temp / "Talvo").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(temp / "Talvo" / "TempSpoolDir").permissions() & fs::perms::all, fs::perms::owner_all);
+
+    // Elsewhere it is as open as its parent, less the umask.
+    const fs::path open = state_.Path() / "open";
+    fs::create_directory(open);
+    fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    ASSERT_TRUE(CreateDirectoryW(WindowsName(open / "inner").c_str(), nullptr));
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(open / "inner").permissions() & fs::perms::all), 0750 & ~mask);
+}
+
 TEST_F(PlatformTempFiles, TemporaryNamesAreMadeAsDocumented)
 {
     const std::u16string folder = TempPath();

@@ -206,6 +206,7 @@ DM_FEATURE(FEAT_MEDIA_SOURCE, 201, u"Media source")                 // trays of 
 DM_FEATURE(FEAT_MEDIA_DISPLAY_UNITS, 238, u"Media display units")   // in FEAT_MEDIA: the units sizes are shown in
 DM_FEATURE(FEAT_COLOR_CAPABLE, 247, u"Color capable")               // the printer prints colour
 DM_FEATURE(FEAT_INSTALLED_FINISHER, 263, u"Installed finisher")     // in FEAT_DEVICE_SETTINGS
+DM_FEATURE(FEAT_DRIVER_COLLATION_SUPPORT, 270, u"Driver collation support") // in FEAT_DEVICE_SETTINGS
 DM_FEATURE(FEAT_EXCEL_PAPER_RULE, 720, u"Excel paper rule")         // device setting: the Excel paper rule
 DM_FEATURE(FEAT_MEDIA_SOURCE_TRAY, 191, u"Media source tray")       // in FEAT_MEDIA_SOURCE: its trays
 DM_FEATURE(FEAT_INSTALLED_TRAYS, 192, u"Installed trays")           // list of the trays fitted, one collection each
@@ -220,6 +221,7 @@ DM_FEATURE(FEAT_DUPLEX_UNIT, 271, u"Duplex unit")                   // in FEAT_D
 DM_FEATURE(FEAT_DEVICE_QUERY_STATE, 421, u"Device query state")     // where the last query of the device's configuration stands
 DM_FEATURE(FEAT_INSTALLED_TRAY_VALUE, 710, u"Installed tray value") // in an item of FEAT_INSTALLED_TRAYS: its tray
 DM_FEATURE(FEAT_INSTALLED_TRAY_STATE, 855, u"Installed tray state") // in an item of FEAT_INSTALLED_TRAYS
+DM_FEATURE(FEAT_PAGE_ANNOTATION, 931, u"Page annotation")           // the client's annotation text on pages
 DM_KIND_END(tagFeatureEnum)
 
 // Values. 5001 means "not set".
@@ -395,6 +397,7 @@ DM_VALUE(VAL_JOB_TYPE_STORED, 7900, FEAT_JOB_TYPE, u"Job type stored")
 DM_VALUE(VAL_JOB_TYPE_PRINT_WITH, 7901, FEAT_JOB_TYPE, u"Job type print with")
 DM_VALUE(VAL_MARGINS_STANDARD, 8010, FEAT_EDGE_TO_EDGE, u"Margins standard")
 DM_VALUE(VAL_MARGINS_NONE, 8011, FEAT_EDGE_TO_EDGE, u"Margins none")
+DM_VALUE(VAL_POSTSCRIPT_PASSTHROUGH_OFF, 8120, FEAT_POSTSCRIPT_PASSTHROUGH, u"PostScript passthrough off")
 DM_VALUE(VAL_SLIP_SHEET_END_OF_JOB, 8130, FEAT_SLIP_SHEET_POSITION, u"Slip sheet end of job")
 DM_VALUE(VAL_SLIP_SHEET_END_OF_SET, 8131, FEAT_SLIP_SHEET_POSITION, u"Slip sheet end of set")
 DM_VALUE(VAL_SLIP_SHEET_END_OF_PAGE, 8132, FEAT_SLIP_SHEET_POSITION, u"Slip sheet end of page")
@@ -446,6 +449,8 @@ DM_VALUE(VAL_BINDING_EDGE_LONG, 9842, FEAT_BINDING_EDGE, u"Binding edge long")
 DM_VALUE(VAL_BINDING_EDGE_SHORT, 9843, FEAT_BINDING_EDGE, u"Binding edge short")
 DM_VALUE(VAL_GLOSS_NORMAL, 10167, FEAT_GLOSS_LEVEL, u"Gloss normal")
 DM_VALUE(VAL_GLOSS_ENHANCED, 10168, FEAT_GLOSS_LEVEL, u"Gloss enhanced")
+DM_VALUE(VAL_PAGE_ANNOTATION_OFF, 10184, FEAT_PAGE_ANNOTATION, u"Page annotation off")
+DM_VALUE(VAL_PAGE_ANNOTATION_FIRST_SHEET, 10185, FEAT_PAGE_ANNOTATION, u"Page annotation first sheet only")
 DM_VALUE(VAL_SECURE_PRINT_WITHOUT_PASSCODE, 10221, FEAT_SECURE_PRINT_MODE, u"Secure print without passcode")
 DM_VALUE(VAL_OUTPUT_BIN_HCS_TOP, 10290, FEAT_OUTPUT_BIN, u"Output bin HCS top")
 DM_VALUE(VAL_OUTPUT_BIN_HCS_STACKER, 10291, FEAT_OUTPUT_BIN, u"Output bin HCS stacker")

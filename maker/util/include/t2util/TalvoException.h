@@ -80,7 +80,8 @@ private:
     X(PrintJobFailure)                       \
     X(PrintDriverFailure)                    \
     X(DataEncrypterFailure)                  \
-    X(DataCacheFailure)
+    X(DataCacheFailure)                      \
+    X(FileFailure)
 
 #define T2UTIL_DECLARE_EXCEPTION(Name)                                                                      \
     class T2UTIL_API Exception##Name : public TalvoException {                                             \
