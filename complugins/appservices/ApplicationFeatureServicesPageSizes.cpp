@@ -20,6 +20,7 @@
 #include "t2util/TextResourceLoader.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -45,7 +46,7 @@ bool IsCustomKind(int kind)
 // The entries not flagged for deletion, appended as page sizes.
 void AppendUnflagged(const std::vector<PageSizeDictionaryEntry*>& entries, std::vector<PageSize>& sizes)
 {
-    for (const PageSizeDictionaryEntry* entry : entries) {
+    for (PageSizeDictionaryEntry* entry : entries) {
         if (entry && !entry->IsFlaggedForDeletion()) {
             sizes.emplace_back(*entry);
         }
@@ -256,7 +257,7 @@ PageSize ApplicationFeatureServices::MakePageSizeFromDictionary(PageSizeDictiona
     if (!dictionary) {
         return PageSize();
     }
-    const PageSizeDictionaryEntry* entry = dictionary->GetPageSizeEntryRef(value);
+    PageSizeDictionaryEntry* entry = dictionary->GetPageSizeEntryRef(value);
     if (!entry) {
         return PageSize();
     }
@@ -268,7 +269,8 @@ PageSize ApplicationFeatureServices::MakePageSizeFromDictionary(PageSizeDictiona
     revived->SetFlaggedForDeletion(false);
     revived->SetPageSizeType(kCustom);
     dictionary->ReplaceEntry(*revived);
-    return PageSize(*revived);
+    PageSizeDictionaryEntry* replaced = dictionary->GetPageSizeEntryRef(value);
+    return replaced ? PageSize(*replaced) : PageSize(std::as_const(*revived));
 }
 
 PageSize ApplicationFeatureServices::GetPageSize(const ValueId& value)
@@ -359,7 +361,7 @@ PageSize ApplicationFeatureServices::AddNewMsForm(const Dimension& width, const 
     // Each sync hands the same forms again: answer the entry made the first time.
     PageSize size;
     bool found = false;
-    for (const PageSizeDictionaryEntry* entry : formsDictionary_->GetPageSizeEntryRefs(width, length)) {
+    for (PageSizeDictionaryEntry* entry : formsDictionary_->GetPageSizeEntryRefs(width, length)) {
         if (entry->GetPageSizeType() == kind && entry->GetMsId() == msId && entry->GetMsFormName() == formName) {
             size = PageSize(*entry);
             found = true;

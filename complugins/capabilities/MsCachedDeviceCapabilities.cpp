@@ -12,7 +12,10 @@ void MsCachedDeviceCapabilities::GetPaperDatabaseVector(HANDLE printer, std::vec
 {
     records.clear();
     if (settings_)
-        capabilities_->GetPaperDatabaseVector(printer, settings_, records);
+        capabilities_->GetPaperDatabaseCachedDeviceCapabilitiesVector(printer, settings_, records);
+    else
+        capabilities_->GetPaperDatabaseCachedDeviceCapabilitiesVector(printer, static_cast<const DEVMODEW*>(nullptr),
+                                                                      records);
 }
 
 void MsCachedDeviceCapabilities::GetResolutionEnumsVector(HANDLE printer,
@@ -20,12 +23,18 @@ void MsCachedDeviceCapabilities::GetResolutionEnumsVector(HANDLE printer,
 {
     records.clear();
     if (settings_)
-        capabilities_->GetResolutionEnumsVector(printer, settings_, records);
+        capabilities_->GetResolutionEnumsCachedDeviceCapabilitiesVector(printer, settings_, records);
+    else
+        capabilities_->GetResolutionEnumsCachedDeviceCapabilitiesVector(printer, static_cast<const DEVMODEW*>(nullptr),
+                                                                        records);
 }
 
 void MsCachedDeviceCapabilities::GetInputBinDataVector(HANDLE printer, std::vector<_tag_InputBinRec>& records)
 {
     records.clear();
     if (settings_)
-        capabilities_->GetInputBinDataVector(printer, settings_, records);
+        capabilities_->GetInputBinDataCachedDeviceCapabilitiesVector(printer, settings_, records);
+    else
+        capabilities_->GetInputBinDataCachedDeviceCapabilitiesVector(printer, static_cast<const DEVMODEW*>(nullptr),
+                                                                     records);
 }

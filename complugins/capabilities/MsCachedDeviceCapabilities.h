@@ -21,7 +21,8 @@ public:
     MsCachedDeviceCapabilities(const MsCachedDeviceCapabilities&) = delete;
     MsCachedDeviceCapabilities& operator=(const MsCachedDeviceCapabilities&) = delete;
 
-    // Each empties the vector and fills it for the printer; without a settings reader it stays empty.
+    // Each empties the vector and fills it with the records of the printer's blob, read from the
+    // settings reader; without a reader, or when the reader holds no sound blob, it stays empty.
     void GetPaperDatabaseVector(HANDLE printer, std::vector<PaperDatabaseRecord>& records);
     void GetResolutionEnumsVector(HANDLE printer, std::vector<ResolutionEnumsRecord>& records);
     void GetInputBinDataVector(HANDLE printer, std::vector<_tag_InputBinRec>& records);

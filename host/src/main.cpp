@@ -2,6 +2,7 @@
 // Exit status: 0 every step answered as required, 1 a step did not, 2 a usage error, 3 a failure
 // of the host itself.
 #include "host/CoreFeatures.h"
+#include "host/DeviceCapabilitiesTable.h"
 #include "host/DriverSession.h"
 #include "host/ImposeBooklet.h"
 #include "host/JobSettings.h"
@@ -36,6 +37,12 @@ int main(int argc, char** argv)
                    "false, or a text, as the printer's data model types the feature")
         ->needs(definitionOption);
     app.add_option("--devmode-out", devmodeOut, "write the job's DEVMODE to this file")->needs("--settings");
+    bool capabilities = false;
+    app.add_flag("--capabilities", capabilities,
+                 "print what the printer's device can do, as the plug-in answers DeviceCapabilities: its papers, "
+                 "resolutions and bins")
+        ->needs(definitionOption)
+        ->excludes("--settings");
     std::string bookletInput;
     std::string bookletOutput;
     auto* bookletOption =
@@ -82,7 +89,9 @@ int main(int argc, char** argv)
         host::DriverSession session(plugin, trace,
                                     printerDefinition.empty() ? host::CoreDevmode::PostScriptCoreFeatures()
                                                               : host::CoreFeaturesOfDefinition(printerDefinition));
-        if (settings.empty()) {
+        if (capabilities) {
+            host::DeviceCapabilitiesTable::RunSession(session, printerDefinition).Print(std::cout);
+        } else if (settings.empty()) {
             session.RunDriverLifecycle();
         } else {
             const std::vector<std::uint8_t> devmode =

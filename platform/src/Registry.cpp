@@ -316,6 +316,38 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey)
     });
 }
 
+LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved, LPWSTR lpClass,
+                      LPDWORD, void* lpftLastWriteTime)
+{
+    if (lpName == nullptr || lpcchName == nullptr || lpReserved != nullptr || lpClass != nullptr ||
+        lpftLastWriteTime != nullptr)
+        return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);
+    return Guarded(ERROR_READ_FAULT, [&]() -> DWORD {
+        const std::optional<KeyName> key = Resolve(hKey);
+        if (!key)
+            return ERROR_INVALID_HANDLE;
+        auto db = StateDatabase::Acquire();
+        if (!KeyExists(db, *key))
+            return ERROR_KEY_DELETED;
+        auto query = db.Prepare(
+            "SELECT path FROM registry_key WHERE hive = ?1 AND owner = ?2 AND parent = ?3 "
+            "ORDER BY path LIMIT 1 OFFSET ?4");
+        query.Bind(1, key->hive).Bind(2, key->owner).Bind(3, key->path).Bind(4, static_cast<std::int64_t>(dwIndex));
+        if (!query.Step())
+            return ERROR_NO_MORE_ITEMS;
+        // The row holds the whole path; the name is its last component.
+        std::string path = query.Text(0);
+        const std::size_t last = path.rfind('\\');
+        const std::u16string name = platform::ToUtf16(last == std::string::npos ? path : path.substr(last + 1));
+        if (name.size() >= *lpcchName)
+            return ERROR_MORE_DATA;
+        name.copy(lpName, name.size());
+        lpName[name.size()] = u'\0';
+        *lpcchName = static_cast<DWORD>(name.size());
+        return ERROR_SUCCESS;
+    });
+}
+
 LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
                       LPDWORD lpType, BYTE* lpData, LPDWORD lpcbData)
 {

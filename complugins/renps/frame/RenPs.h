@@ -9,15 +9,30 @@
 #include "renps/frame/PostScriptPdlFilter.h"
 
 #include "platform/PrintOem.h"
+#include "platform/PrintOemDeviceCapabilities.h"
 
 #include <cstddef>
 #include <memory>
 
 class ApplicationFeatureServices;
 
-class RenPs final : public ComObject<IPrintOemPS2, IID_IPrintOemPS2, IID_IPrintOemPS>, public RenBase {
+class RenPs final : public ComObject<IPrintOemPS2, IID_IPrintOemPS2, IID_IPrintOemPS>,
+                    public IPrintOemDeviceCapabilities,
+                    public RenBase {
 public:
     RenPs();
+
+    // IUnknown, of both interfaces: the device-capability question is answered on its own
+    // interface (RenPsDeviceCapabilities.cpp), every other identifier as ComObject answers it.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return ComObject::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return ComObject::Release(); }
+
+    // IPrintOemDeviceCapabilities: answered by the application feature services of the printer and
+    // DEVMODE from the device's capability blobs.
+    HRESULT STDMETHODCALLTYPE DeviceCapabilities(HANDLE printer, PWSTR deviceName, WORD capability, PVOID output,
+                                                 PDEVMODEW publicDevmode, PVOID oemDevmode, DWORD old,
+                                                 DWORD* result) override;
 
     // IPrintOemCommon
     HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) override;

@@ -9,6 +9,7 @@
 
 #include "t2core/ApplicationFeatureServicesBase.h"
 #include "t2core/DataModelCodes.h"
+#include "t2core/EventNotification.h"
 #include "t2core/MediaHandler.h"
 #include "t2core/MediaServices.h"
 #include "t2util/DataSource.h"
@@ -167,10 +168,11 @@ void DataModel::Populate(const std::vector<DataSource*>& given)
     for (DataSource* source : sources) {
         source->RegisterForCurrentSettingsChanges(*this);
     }
-    Settle();
     for (DataSource* source : sources) {
         sources_.emplace_back(source, source->GetLifetime());
     }
+    RaiseEvent(DataModelIds::EVENT_SETTINGS_POPULATED);
+    Settle();
 }
 
 // ---- definitions --------------------------------------------------------------------------------
@@ -431,9 +433,59 @@ void DataModel::MarkSpecifiedUp(SettingNode& node)
 void DataModel::NoteChange(SettingNode& node)
 {
     node.changeStamp = ++changeCounter_;
-    pending_.push_back({node.instance, DataModelCodes::CHANGE_FEATURE_VALUE, node.GetPath()});
-    if (node.instance == DataModelCodes::SETTINGS_INSTANCE_CURRENT) {
-        currentChanged_ = true;
+    const FeatureIdWithContext path = node.GetPath();
+    pending_.push_back({node.instance, DataModelCodes::CHANGE_FEATURE_VALUE, path});
+    if (node.instance != DataModelCodes::SETTINGS_INSTANCE_CURRENT) {
+        return;
+    }
+    currentChanged_ = true;
+    // What the device reports about itself lands in these settings; its observers hear of it as an event.
+    const FeatureIdWithContext normalized = ObserverRegistry::Normalize(path);
+    if (normalized.IsEmpty()) {
+        return;
+    }
+    const int outermost = normalized.GetFeatureAt(0).GetNumber();
+    if (outermost == DataModelIds::FEAT_DEVICE_SETTINGS || outermost == DataModelIds::FEAT_INSTALLED_TRAYS) {
+        RaiseEvent(DataModelIds::EVENT_DEVICE_CONFIGURATION_CHANGED);
+    }
+    if (normalized.GetDepth() == 1 && outermost == DataModelIds::FEAT_DEVICE_QUERY_STATE) {
+        RaiseEvent(DataModelIds::EVENT_DEVICE_QUERY_STATE_CHANGED);
+    }
+}
+
+void DataModel::RaiseEvent(int eventId)
+{
+    if (std::find(pendingEvents_.begin(), pendingEvents_.end(), eventId) == pendingEvents_.end()) {
+        pendingEvents_.push_back(eventId);
+    }
+}
+
+void DataModel::DeliverEvents()
+{
+    const std::vector<int> events = std::move(pendingEvents_);
+    pendingEvents_.clear();
+    for (const int eventId : events) {
+        // A copy: an observer may register or unregister from inside the delivery.
+        const std::vector<EventRegistration> registrations = events_;
+        for (const EventRegistration& registration : registrations) {
+            if (registration.eventId != eventId) {
+                continue;
+            }
+            const std::shared_ptr<const void> alive = registration.lifetime.lock();
+            if (!alive) {
+                continue;
+            }
+            // Unregistered meanwhile: nothing further.
+            const bool stillRegistered =
+                std::any_of(events_.begin(), events_.end(), [&](const EventRegistration& current) {
+                    return current.observer == registration.observer && current.eventId == eventId &&
+                           current.code == registration.code && !current.lifetime.owner_before(registration.lifetime) &&
+                           !registration.lifetime.owner_before(current.lifetime);
+                });
+            if (stillRegistered) {
+                registration.observer->HandleNotificationBundle(EventNotification(eventId, registration.code));
+            }
+        }
     }
 }
 
@@ -599,7 +651,12 @@ void DataModel::Settle()
             }
             currentChanged_ = false;
             if (pending_.empty()) {
-                break;
+                if (pendingEvents_.empty()) {
+                    break;
+                }
+                // Events after the changes they come of; what their observers change is a later round.
+                DeliverEvents();
+                continue;
             }
             if (round >= kMaxDeliveryRounds) {
                 T2_THROW(InternalError, u"DataModel::Settle",
@@ -617,6 +674,7 @@ void DataModel::Settle()
         }
     } catch (...) {
         pending_.clear();
+        pendingEvents_.clear();
         throw;
     }
 }
@@ -1122,6 +1180,7 @@ std::size_t DataModel::ImportSettings(const AttributeBytesIndexedList& settings)
         } scope{*this};
         skipped = ImportCollection(*root, settings);
     }
+    RaiseEvent(DataModelIds::EVENT_SETTINGS_IMPORTED);
     Settle();
     return skipped;
 }

@@ -144,6 +144,10 @@ private:
     void MarkSpecifiedUp(SettingNode& node);
     void NoteChange(SettingNode& node);
     void NoteCapabilityChange(const FeatureDefinition& definition, int changeId);
+    // The event is to be delivered once the changes under way have settled.
+    void RaiseEvent(int eventId);
+    // Delivers the raised events to the observers registered for them.
+    void DeliverEvents();
     void Settle();
     void ResolveConstraints(SettingNode& root);
     bool YieldCondition(SettingNode& root, const ConstraintMkIIDefinition& constraint);
@@ -170,6 +174,7 @@ private:
     std::vector<std::pair<DataSource*, std::weak_ptr<const void>>> sources_;
 
     std::vector<ObserverRegistry::Change> pending_;
+    std::vector<int> pendingEvents_;
     int massSetDepth_ = 0;
     bool settling_ = false;
     bool currentChanged_ = false;

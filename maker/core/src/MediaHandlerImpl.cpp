@@ -34,7 +34,7 @@ PageSizeDictionaryImpl& MediaHandlerImpl::Dictionary()
 std::vector<PageSize> MediaHandlerImpl::Unflagged(const std::vector<PageSizeDictionaryEntry*>& entries)
 {
     std::vector<PageSize> sizes;
-    for (const PageSizeDictionaryEntry* entry : entries) {
+    for (PageSizeDictionaryEntry* entry : entries) {
         if (!entry->IsFlaggedForDeletion()) {
             sizes.emplace_back(*entry);
         }
@@ -117,7 +117,7 @@ PageSize MediaHandlerImpl::GetPageSize(const ValueId& value)
     if (services_) {
         return services_->GetPageSize(value);
     }
-    const PageSizeDictionaryEntry* entry = Dictionary().GetPageSizeEntryRef(value);
+    PageSizeDictionaryEntry* entry = Dictionary().GetPageSizeEntryRef(value);
     if (!entry) {
         T2_THROW(InvalidArgument, u"MediaHandler::GetPageSize", u"page-size value %d is not in the dictionary",
                  value.GetNumber());

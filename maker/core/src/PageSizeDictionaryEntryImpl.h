@@ -10,6 +10,12 @@ public:
                                 const Dimension& length, const ValueId& units);
     // A copy of any entry's data.
     explicit PageSizeDictionaryEntryImpl(const PageSizeDictionaryEntry& other);
+    // A copy is another entry: it has a lifetime of its own.
+    PageSizeDictionaryEntryImpl(const PageSizeDictionaryEntryImpl& other)
+        : PageSizeDictionaryEntryImpl(static_cast<const PageSizeDictionaryEntry&>(other))
+    {
+    }
+    PageSizeDictionaryEntryImpl& operator=(const PageSizeDictionaryEntryImpl&) = delete;
 
     std::unique_ptr<PageSizeDictionaryEntry> Clone() const override;
 
@@ -34,6 +40,7 @@ public:
     void SetFlaggedForDeletion(bool flagged) override { flagged_ = flagged; }
 
     CXString GetPageSizeStringFromDimensions(bool withUnits) const override;
+    std::weak_ptr<const void> GetLifetime() const override { return lifetime_; }
 
     // The texts only the library sets.
     void SetAdobeNameString(const CXString& name) { adobeName_ = name; }
@@ -58,4 +65,6 @@ private:
     CXString overrideDisplay_;
     CXString defaultDisplay_;
     bool flagged_ = false;
+    // Made anew for every entry, copies included: page sizes of a replaced entry lose their link.
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };

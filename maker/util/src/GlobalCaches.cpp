@@ -31,6 +31,18 @@ Made<Value> MakeEntry(GlobalCaches::Source bytes, const Value& value)
             std::make_shared<const Value>(value)};
 }
 
+// The buffers of a bag made anew here. The caller's shared buffers may have been made by a module
+// that is unloaded while the cache still holds them, and their release would then run its code.
+GlobalCaches::PropertyBag OwnBuffers(const GlobalCaches::PropertyBag& bag)
+{
+    GlobalCaches::PropertyBag own;
+    own.reserve(bag.size());
+    for (const auto& [id, buffer] : bag) {
+        own.emplace_back(id, buffer ? std::make_shared<const ByteBuffer>(*buffer) : nullptr);
+    }
+    return own;
+}
+
 using BagCache = GlobalCachesLru<std::uint32_t, Made<GlobalCaches::PropertyBag>>;
 using ListCache = GlobalCachesLru<std::uint64_t, Made<AttributeBytesIndexedList>>;
 
@@ -73,7 +85,7 @@ bool GlobalCaches::CheckXDevmodePropertyBagCache(std::uint32_t checksum, Source 
 
 void GlobalCaches::AddXDevmodePropertyBagCacheEntry(std::uint32_t checksum, Source source, const PropertyBag& bag)
 {
-    auto entry = MakeEntry(source, bag);
+    auto entry = MakeEntry(source, OwnBuffers(bag));
     Caches& caches = TheCaches();
     const std::lock_guard<std::mutex> hold(caches.lock);
     caches.bags.Put(checksum, std::move(entry));

@@ -223,3 +223,24 @@ void User::StoreUserDataBytesInRegistry(const CXString& subKey, const CXString& 
     if (status != ERROR_SUCCESS)
         T2_THROW(RegistryRequest, method, u"\"%s\" of \"%s\": registry error %d", valueName, CXString(path), status);
 }
+
+std::vector<CXString> User::EnumUserKeyNames(const CXString& subKey) const
+{
+    const std::u16string path = KeyPath(subKey);
+    std::vector<CXString> names;
+    Key key;
+    LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.Out());
+    if (status == ERROR_FILE_NOT_FOUND)
+        return names;
+    for (DWORD index = 0; status == ERROR_SUCCESS; ++index) {
+        WCHAR name[256];
+        DWORD length = static_cast<DWORD>(std::size(name));
+        status = RegEnumKeyExW(key.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS)
+            return names;
+        if (status == ERROR_SUCCESS)
+            names.emplace_back(std::u16string(name, length));
+    }
+    T2_THROW(RegistryRequest, u"User::EnumUserKeyNames", u"sub-keys of \"%s\": registry error %d", CXString(path),
+             static_cast<int>(status));
+}

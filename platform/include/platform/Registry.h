@@ -52,6 +52,12 @@ WINBASEAPI LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, 
                                    REGSAM samDesired, void* lpSecurityAttributes, PHKEY phkResult,
                                    LPDWORD lpdwDisposition);
 WINBASEAPI LSTATUS RegCloseKey(HKEY hKey);
+// The name of the key's sub-key number dwIndex, in name order (ERROR_NO_MORE_ITEMS past the last).
+// *lpcchName is the room in characters with the terminating zero, and receives the length without
+// it; a short room is ERROR_MORE_DATA. The class and the time are not kept (lpClass and
+// lpftLastWriteTime must be null).
+WINBASEAPI LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                                 LPWSTR lpClass, LPDWORD lpcchClass, void* lpftLastWriteTime);
 WINBASEAPI LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, BYTE* lpData,
                                     LPDWORD lpcbData);
 WINBASEAPI LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,

@@ -282,6 +282,29 @@ TEST_F(PlatformRegistry, NullAndEmptyNameAreTheDefaultValue)
     EXPECT_EQ(RegDeleteValueW(key, u""), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(PlatformRegistry, EnumeratesSubKeysByNameOnly)
+{
+    Key parent(Create(HKEY_CURRENT_USER, u"Software\\Renps\\Sizes"));
+    for (const WCHAR* child : {u"Wide", u"A5", u"Banner\\Deeper"})
+        Key(Create(parent, child));
+    WCHAR name[16];
+    std::vector<std::u16string> names;
+    for (DWORD index = 0;; ++index) {
+        DWORD length = 16;
+        const LSTATUS status = RegEnumKeyExW(parent, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS)
+            break;
+        ASSERT_EQ(status, ERROR_SUCCESS);
+        EXPECT_EQ(length, std::u16string(name).size());
+        names.emplace_back(name);
+    }
+    // Children only, not grandchildren, in name order.
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"A5", u"Banner", u"Wide"}));
+    DWORD length = 2;  // no room for "A5" and its zero
+    EXPECT_EQ(RegEnumKeyExW(parent, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    EXPECT_EQ(RegEnumKeyExW(parent, 0, nullptr, &length, nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(PlatformRegistry, EnumeratesInNameOrder)
 {
     Key key(Create(HKEY_LOCAL_MACHINE, u"Software\\Renps\\Enum"));

@@ -19,9 +19,13 @@ class MediaHandler;
 
 class DataModelFeatureServices {
 public:
-    // slot 1: observer is to be told of event eventId, with the registration code (callers pass
-    // DataModelCodes::EVENT_REGISTRATION_CODE). This library raises no events of its own; they
-    // come from the device. Registering again changes nothing.
+    // slot 1: observer is to be told of event eventId (DataModelIds::EventIdEnum), with the
+    // registration code (callers pass DataModelCodes::EVENT_REGISTRATION_CODE), as an
+    // EventNotification. The model raises EVENT_SETTINGS_POPULATED once the population ends,
+    // EVENT_SETTINGS_IMPORTED once stored settings are imported, EVENT_DEVICE_CONFIGURATION_CHANGED
+    // when a current setting in FEAT_DEVICE_SETTINGS or FEAT_INSTALLED_TRAYS changes, and
+    // EVENT_DEVICE_QUERY_STATE_CHANGED when FEAT_DEVICE_QUERY_STATE does; each is delivered once
+    // the changes it comes with have been delivered. Registering again changes nothing.
     virtual void RegisterForEvents(IObserver& observer, int eventId, int code) = 0;
     // Ends such a registration; nothing happens when there is none.
     virtual void UnregisterForEvents(IObserver& observer, int eventId, int code) = 0;

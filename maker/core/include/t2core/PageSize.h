@@ -1,11 +1,14 @@
-// PageSize: a page size as a value, copied out of a dictionary entry. It does not refer back to the
-// dictionary, so it stays valid after the dictionary is gone.
+// PageSize: a page size as a value, copied out of a dictionary entry. It stays valid after the
+// dictionary is gone. One copied from an entry the caller may change takes an MS id and a form name
+// back to that entry (SetMsId, SetMsFormName) while the entry lives.
 #pragma once
 
 #include "t2core/PageSizeDictionaryEntry.h"
 #include "t2util/CXString.h"
 #include "t2util/Dimension.h"
 #include "t2util/ValueId.h"
+
+#include <memory>
 
 class PageSize {
 public:
@@ -24,6 +27,12 @@ public:
           msPageMediaSizeName_(entry.GetMsPageMediaSizeName()),
           displayString_(entry.GetDisplayString())
     {
+    }
+    // A copy of what entry holds, which writes back to it.
+    explicit PageSize(PageSizeDictionaryEntry& entry) : PageSize(static_cast<const PageSizeDictionaryEntry&>(entry))
+    {
+        entry_ = &entry;
+        lifetime_ = entry.GetLifetime();
     }
 
     // The data-model value of the size (FEAT_PAGE_SIZE).
@@ -46,7 +55,29 @@ public:
     // The name to show.
     const CXString& GetDisplayString() const { return displayString_; }
 
+    // The Windows paper number and the spooler's form name, here and in the entry the size was
+    // copied from while that lives (a size copied from a const entry changes only itself).
+    void SetMsId(int msId)
+    {
+        msId_ = msId;
+        if (PageSizeDictionaryEntry* entry = LiveEntry()) {
+            entry->SetMsId(msId);
+        }
+    }
+    void SetMsFormName(const CXString& name)
+    {
+        msFormName_ = name;
+        if (PageSizeDictionaryEntry* entry = LiveEntry()) {
+            entry->SetMsFormName(name);
+            displayString_ = entry->GetDisplayString();
+        }
+    }
+    // True while the entry the size was copied from lives to take changes back.
+    bool IsLinkedToEntry() const { return LiveEntry() != nullptr; }
+
 private:
+    PageSizeDictionaryEntry* LiveEntry() const { return entry_ && !lifetime_.expired() ? entry_ : nullptr; }
+
     ValueId value_;
     int kind_ = 0;
     int msId_ = 0;
@@ -57,4 +88,6 @@ private:
     CXString msFormName_;
     CXString msPageMediaSizeName_;
     CXString displayString_;
+    PageSizeDictionaryEntry* entry_ = nullptr;  // not owned; used only while lifetime_ lives
+    std::weak_ptr<const void> lifetime_;
 };

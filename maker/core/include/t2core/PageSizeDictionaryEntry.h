@@ -55,4 +55,8 @@ public:
     // The text of this entry's size for display, as MediaServices::GetPageSizeStringFromDimensions
     // gives it for the entry's width, length and units.
     virtual CXString GetPageSizeStringFromDimensions(bool withUnits) const = 0;
+
+    // A token that lives exactly as long as this entry; a PageSize copied from the entry writes
+    // back to it only while the token lives. An entry without one (the default) takes nothing back.
+    virtual std::weak_ptr<const void> GetLifetime() const { return {}; }
 };

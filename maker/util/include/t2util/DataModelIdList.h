@@ -208,6 +208,19 @@ DM_FEATURE(FEAT_COLOR_CAPABLE, 247, u"Color capable")               // the print
 DM_FEATURE(FEAT_INSTALLED_FINISHER, 263, u"Installed finisher")     // in FEAT_DEVICE_SETTINGS
 DM_FEATURE(FEAT_DRIVER_COLLATION_SUPPORT, 270, u"Driver collation support") // in FEAT_DEVICE_SETTINGS
 DM_FEATURE(FEAT_EXCEL_PAPER_RULE, 720, u"Excel paper rule")         // device setting: the Excel paper rule
+DM_FEATURE(FEAT_MEDIA_SOURCE_TRAY, 191, u"Media source tray")       // in FEAT_MEDIA_SOURCE: its trays
+DM_FEATURE(FEAT_INSTALLED_TRAYS, 192, u"Installed trays")           // list of the trays fitted, one collection each
+DM_FEATURE(FEAT_COPY_MODE, 231, u"Copy mode")                       // how the copies of a job are made
+DM_FEATURE(FEAT_PRINTER_MEMORY, 248, u"Printer memory")             // megabytes
+DM_FEATURE(FEAT_PRINT_RATE, 249, u"Print rate")                     // in FEAT_PRINT_RATE_UNIT
+DM_FEATURE(FEAT_PAGES_PER_MINUTE, 250, u"Pages per minute")
+DM_FEATURE(FEAT_PRINT_RATE_UNIT, 251, u"Print rate unit")
+DM_FEATURE(FEAT_STAPLER, 252, u"Stapler")                           // the stapler fitted
+DM_FEATURE(FEAT_HARD_DISK, 267, u"Hard disk")                       // in FEAT_DEVICE_SETTINGS
+DM_FEATURE(FEAT_DUPLEX_UNIT, 271, u"Duplex unit")                   // in FEAT_DEVICE_SETTINGS
+DM_FEATURE(FEAT_DEVICE_QUERY_STATE, 421, u"Device query state")     // where the last query of the device's configuration stands
+DM_FEATURE(FEAT_INSTALLED_TRAY_VALUE, 710, u"Installed tray value") // in an item of FEAT_INSTALLED_TRAYS: its tray
+DM_FEATURE(FEAT_INSTALLED_TRAY_STATE, 855, u"Installed tray state") // in an item of FEAT_INSTALLED_TRAYS
 DM_FEATURE(FEAT_PAGE_ANNOTATION, 931, u"Page annotation")           // the client's annotation text on pages
 DM_FEATURE(FEAT_MAILBOX_PASSCODE, 38, u"Mailbox passcode")           // the mailbox job carries its box key
 DM_FEATURE(FEAT_BOOKLET_FINISHING, 209, u"Booklet finishing")       // holds FEAT_SQUARE_FOLD_TRIM
@@ -708,6 +721,31 @@ DM_VALUE(VAL_SQUARE_FOLD_LEVEL_2, 9713, FEAT_SQUARE_FOLD, u"Square fold level 2"
 DM_VALUE(VAL_SQUARE_FOLD_LEVEL_1, 9714, FEAT_SQUARE_FOLD, u"Square fold level 1")
 DM_VALUE(VAL_TRIMMING_ON, 10297, FEAT_TRIMMING, u"Trimming on")
 DM_VALUE(VAL_JOB_AUTHENTICATION_USER_NAME, 9815, FEAT_JOB_AUTHENTICATION, u"Job authentication by user name")
+// Trays that stand for a Windows bin of their own (DMBIN_ENVELOPE, DMBIN_LOWER ...).
+DM_VALUE(VAL_TRAY_ENVELOPE_FEEDER, 7122, FEAT_INPUT_TRAY, u"Tray envelope feeder")
+DM_VALUE(VAL_TRAY_LOWER, 7123, FEAT_INPUT_TRAY, u"Tray lower")
+DM_VALUE(VAL_TRAY_LARGE_CAPACITY, 7124, FEAT_INPUT_TRAY, u"Tray large capacity")
+DM_VALUE(VAL_TRAY_ENVELOPE_MANUAL, 7125, FEAT_INPUT_TRAY, u"Tray envelope manual")
+DM_VALUE(VAL_TRAY_UPPER, 7147, FEAT_INPUT_TRAY, u"Tray upper")
+DM_VALUE(VAL_TRAY_AUTO, 7148, FEAT_INPUT_TRAY, u"Tray auto")
+DM_VALUE(VAL_TRAY_MIDDLE, 7149, FEAT_INPUT_TRAY, u"Tray middle")
+DM_VALUE(VAL_TRAY_LARGE_FORMAT, 7163, FEAT_INPUT_TRAY, u"Tray large format")
+DM_VALUE(VAL_TRAY_SMALL_FORMAT, 7164, FEAT_INPUT_TRAY, u"Tray small format")
+// The device's configuration and state as the capability blobs read them.
+DM_VALUE(VAL_COPY_MODE_NORMAL, 7360, FEAT_COPY_MODE, u"Copy mode normal")
+DM_VALUE(VAL_COPY_MODE_SORTED, 7361, FEAT_COPY_MODE, u"Copy mode sorted")
+DM_VALUE(VAL_COPY_MODE_PROOF, 7363, FEAT_COPY_MODE, u"Copy mode proof")
+DM_VALUE(VAL_PRINT_RATE_UNIT_PAGES_PER_MINUTE, 7700, FEAT_PRINT_RATE_UNIT, u"Print rate unit pages per minute")
+DM_VALUE(VAL_PRINT_RATE_UNIT_CHARACTERS_PER_SECOND, 7701, FEAT_PRINT_RATE_UNIT, u"Print rate unit characters per second")
+DM_VALUE(VAL_PRINT_RATE_UNIT_LINES_PER_MINUTE, 7702, FEAT_PRINT_RATE_UNIT, u"Print rate unit lines per minute")
+DM_VALUE(VAL_PRINT_RATE_UNIT_INCHES_PER_MINUTE, 7703, FEAT_PRINT_RATE_UNIT, u"Print rate unit inches per minute")
+DM_VALUE(VAL_STAPLER_INSTALLED, 7720, FEAT_STAPLER, u"Stapler installed")
+DM_VALUE(VAL_DUPLEX_UNIT_NOT_INSTALLED, 7860, FEAT_DUPLEX_UNIT, u"Duplex unit not installed")
+DM_VALUE(VAL_DUPLEX_UNIT_INSTALLED, 7861, FEAT_DUPLEX_UNIT, u"Duplex unit installed")
+DM_VALUE(VAL_DEVICE_QUERY_DONE, 8200, FEAT_DEVICE_QUERY_STATE, u"Device query done")
+DM_VALUE(VAL_DEVICE_QUERY_UPDATED, 8203, FEAT_DEVICE_QUERY_STATE, u"Device query updated")
+DM_VALUE(VAL_HARD_DISK_INSTALLED, 8313, FEAT_HARD_DISK, u"Hard disk installed")
+DM_VALUE(VAL_INSTALLED_TRAY_HIDDEN, 9849, FEAT_INSTALLED_TRAY_STATE, u"Installed tray hidden")
 DM_KIND_END(tagValueEnum)
 
 // The data model's other numbers. The maker's list names none of these kinds: every name below is
@@ -756,6 +794,15 @@ DM_ID(PRIORITY_TRAY_SETTINGS, 26019)
 DM_ID(PRIORITY_DEVICE_CAPABILITIES, 26021)
 DM_ID(EVENT_REGISTRATION_CODE, 26023)
 DM_KIND_END(PriorityEnum)
+
+// Events a data model raises to the observers registered for them
+// (DataModelFeatureServices::RegisterForEvents).
+DM_KIND_BEGIN(EventIdEnum)
+DM_ID(EVENT_SETTINGS_POPULATED, 21002)              // the data sources are integrated and the settings made
+DM_ID(EVENT_SETTINGS_IMPORTED, 21003)               // stored settings were imported into the model
+DM_ID(EVENT_DEVICE_QUERY_STATE_CHANGED, 21038)      // FEAT_DEVICE_QUERY_STATE took another value
+DM_ID(EVENT_DEVICE_CONFIGURATION_CHANGED, 21041)    // a device setting or the installed trays changed
+DM_KIND_END(EventIdEnum)
 
 // Comparisons of constraint conditions.
 DM_KIND_BEGIN(ComparisonEnum)

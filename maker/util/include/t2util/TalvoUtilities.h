@@ -6,6 +6,12 @@
 
 class T2UTIL_API TalvoUtilities {
 public:
+    // A printer's port name as a registry key name and a file name may hold it: every path
+    // separator, drive colon, wildcard, quote, pipe and control character becomes "_", and so does
+    // every run of two or more dots, so that the name can never climb out of the key or folder it
+    // is put in; trailing dots and blanks go (Windows drops them from file names). An empty result
+    // is "_". lowerCase folds the name to lower case as well.
+    static CXString GetPrinterPortNameCompatibleWithRegistryAndFiles(const CXString& port, bool lowerCase);
     // The name of the machine-wide mutex for purpose on a printer: "Global\Talvo_<purpose>_<printer>".
     // The printer name goes in with '%' written "%25" and '\' written "%5C", so that different
     // printers never share a name and the name holds no '\' but the one after "Global".

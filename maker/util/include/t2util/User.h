@@ -9,6 +9,8 @@
 #include "t2util/CXString.h"
 #include "t2util/Export.h"
 
+#include <vector>
+
 class T2UTIL_API User {
 public:
     // The user data of the application, e.g. "PrinterDriver".
@@ -44,6 +46,9 @@ public:
     // (default 1, minimum 1, maximum 999) the numbers run 1, 2, ..., 999, then 1 again.
     LONG IncrementUserDataLongInRegistry(const CXString& subKey, const CXString& valueName, LONG defaultValue,
                                          LONG minimum, LONG maximum) const;
+
+    // The names of the sub-keys of the sub-key, in name order; none when it does not exist.
+    std::vector<CXString> EnumUserKeyNames(const CXString& subKey) const;
 
     // The byte block valueName of the sub-key; throws ExceptionRegistryRequest when it is absent or
     // not REG_BINARY.

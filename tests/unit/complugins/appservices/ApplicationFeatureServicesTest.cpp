@@ -6,6 +6,7 @@
 #include "capabilities/TrayHandler.h"
 #include "devmode/XDevmode.h"
 
+#include "CapabilityTestSupport.h"
 #include "DevmodeImage.h"
 #include "FakeFeatureSetting.h"
 #include "TestFiles.h"
@@ -18,6 +19,7 @@
 #include "t2core/DataModelSettingsInterface.h"
 #include "t2core/DeviceSettingsInterface.h"
 #include "t2util/ByteBuffer.h"
+#include "t2util/LittleEndian.h"
 #include "t2util/ProductStringLoader.h"
 
 #include <gtest/gtest.h>
@@ -510,15 +512,62 @@ TEST_F(ApplicationFeatureServicesTest, DeviceCapabilitiesNeedAReaderAPrinterAndA
     EXPECT_EQ(capabilities.deletes, 1);
 }
 
-TEST_F(ApplicationFeatureServicesTest, WithoutACapabilityReaderItMakesOneOfItsOwnWhichHasNoData)
+TEST_F(ApplicationFeatureServicesTest, WithoutACapabilityReaderItMakesOneOfItsOwn)
 {
     auto services = OverDevmode();
     MSDeviceCapabilities* owned = services->GetMSDeviceCapabilities();
     ASSERT_NE(owned, nullptr);
     EXPECT_EQ(services->GetMSDeviceCapabilities(), owned);
     EXPECT_EQ(services->GetTrayHandler(false)->GetCapabilities(), owned);
+    // A DEVMODE without the device's blobs has no answers.
     DWORD value = 0;
     EXPECT_EQ(services->GetDeviceCapabilities(kPapers, nullptr, &value), E_FAIL);
+}
+
+// The printer's papers, resolutions and bins come from the capability blobs the job's DEVMODE
+// carries, through the capability reader the services own.
+TEST_F(ApplicationFeatureServicesTest, PapersResolutionsAndBinsAreTheDevicesBlobs)
+{
+    CapabilityBlobs::PaperBlob paper;
+    paper.records = {captest::Paper(9, 2100, 2970, DataModelIds::PAGE_SIZE_TYPE_STANDARD, u"A4",
+                                    DataModelIds::VAL_PAGE_SIZE_A4),
+                     captest::Paper(130, 1000, 1500, DataModelIds::PAGE_SIZE_TYPE_WINDOWS_FORM, u"Shop card")};
+    auto devmode = captest::DevmodeWithBlobs(
+        {{MSDeviceCapabilities::FAMILY_PAPER, CapabilityBlobs::WritePaperBlob(paper)},
+         {MSDeviceCapabilities::FAMILY_RESOLUTIONS,
+          CapabilityBlobs::WriteResolutionBlob(
+              {false, {captest::Resolution(1, 600, 600), captest::Resolution(0, 1200, 1200)}})},
+         {MSDeviceCapabilities::FAMILY_BINS,
+          CapabilityBlobs::WriteBinBlob({captest::Bin(15, DataModelIds::VAL_TRAY_AUTO_SELECT, u"Automatic"),
+                                         captest::Bin(258, DataModelIds::VAL_TRAY_2, u"Tray 2")})}});
+    // The services as they are, without the test's seams.
+    ApplicationFeatureServices services(nullptr, nullptr, captest::AsDevmode(*devmode), printer_, nullptr);
+
+    services.SyncFormsDatabase(true, false);
+    ASSERT_EQ(services.GetPaperRecords().size(), 2u);
+    EXPECT_TRUE(services.IsFormsSynced());
+    EXPECT_EQ(services.GetPaperRecords()[1].msPaperId, 130);
+    // The spooler's form became the forms dictionary's.
+    const std::vector<PageSize> card = services.GetPageSizesByMsId(130, true);
+    ASSERT_EQ(card.size(), 1u);
+    EXPECT_EQ(card[0].GetMsFormName(), CXString(u"Shop card"));
+
+    // Without the data model the resolutions are the records': the default is the one of class 0.
+    EXPECT_EQ(services.GetDefaultResolution(), Resolution(1200, 1200));
+    EXPECT_TRUE(services.IsResolutionSupported(Resolution(600, 600)));
+    EXPECT_FALSE(services.IsResolutionSupported(Resolution(300, 300)));
+
+    // The device's bins are the tray handler's mappings.
+    EXPECT_EQ(services.GetTrayValueId(258), ValueId(DataModelIds::VAL_TRAY_2));
+    EXPECT_EQ(services.GetMsTrayId(ValueId(DataModelIds::VAL_TRAY_2), true), 258);
+    EXPECT_TRUE(services.IsMsTrayIdMapped(258));
+
+    // And DeviceCapabilities answers from the same blobs.
+    DWORD value = 0xFFFFFFFFu;
+    std::uint8_t bins[2 * 64] = {};
+    EXPECT_EQ(services.GetDeviceCapabilities(6, bins, &value), S_OK);
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(LittleEndian::ReadU16(bins, sizeof bins, 2), 258);
 }
 
 TEST_F(ApplicationFeatureServicesTest, UnitsFollowTheUsersCountryAndAreDecidedOnce)
@@ -601,39 +650,45 @@ TEST_F(ApplicationFeatureServicesTest, TheTrayHandlerSharesTheObjectsStateAndIsR
     EXPECT_TRUE(bare.GetMsTrayName(7).IsEmpty());
 }
 
+// Without a handler each tray question has its fixed default; the handler of a printer that maps
+// no bin answers as for an unmapped bin or tray, and stores a table it is given.
 TEST_F(ApplicationFeatureServicesTest, TrayQuestionsAnswerTheirDefaultsWithoutAHandlerOrAMapping)
 {
     const ValueId tray(6300);
     struct Case {
         const char* name;
         std::function<std::string(Services&)> ask;
-        std::string expected;
+        std::string withoutHandler;
+        std::string unmapped;
     };
     const std::vector<_tag_InputBinRec> entries(1);
     const Case cases[] = {
-        {"GetMsTrayId", [&](Services& s) { return std::to_string(s.GetMsTrayId(tray, true)); }, "0"},
-        {"GetTrayValueId", [](Services& s) { return std::to_string(s.GetTrayValueId(7).GetNumber()); }, "5001"},
-        {"GetTrayMediaTypeEnum", [&](Services& s) { return std::to_string(s.GetTrayMediaTypeEnum(tray)); }, "5001"},
-        {"GetTrayEnum", [](Services& s) { return std::to_string(s.GetTrayEnum(7)); }, "5001"},
-        {"GetMsTrayName", [](Services& s) { return s.GetMsTrayName(7).ToUtf8(); }, ""},
-        {"GetTrayName", [&](Services& s) { return s.GetTrayName(tray, false).ToUtf8(); }, ""},
-        {"IsTrayMediaType", [&](Services& s) { return std::to_string(s.IsTrayMediaType(tray)); }, "0"},
-        {"IsTrayMappingEnabled", [](Services& s) { return std::to_string(s.IsTrayMappingEnabled()); }, "0"},
-        {"GetMappedTrays leaves the list",
+        {"GetMsTrayId", [&](Services& s) { return std::to_string(s.GetMsTrayId(tray, true)); }, "0", "0"},
+        {"GetTrayValueId", [](Services& s) { return std::to_string(s.GetTrayValueId(7).GetNumber()); }, "5001",
+         "7165"},
+        {"GetTrayMediaTypeEnum", [&](Services& s) { return std::to_string(s.GetTrayMediaTypeEnum(tray)); }, "5001",
+         "5001"},
+        {"GetTrayEnum", [](Services& s) { return std::to_string(s.GetTrayEnum(7)); }, "5001", "5001"},
+        {"GetMsTrayName", [](Services& s) { return s.GetMsTrayName(7).ToUtf8(); }, "", ""},
+        {"GetTrayName", [&](Services& s) { return s.GetTrayName(tray, false).ToUtf8(); }, "", ""},
+        {"IsTrayMediaType", [&](Services& s) { return std::to_string(s.IsTrayMediaType(tray)); }, "0", "0"},
+        {"IsTrayMappingEnabled", [](Services& s) { return std::to_string(s.IsTrayMappingEnabled()); }, "0", "0"},
+        {"GetMappedTrays",
          [](Services& s) {
              std::vector<_tag_InputBinRec> trays(2);
              s.GetMappedTrays(trays);
              return std::to_string(trays.size());
          },
-         "2"},
+         "2", "0"},
         {"SetTrayMappings",
-         [&](Services& s) { return std::to_string(s.SetTrayMappings(CXString(u"Office"), entries)); }, "0"},
-        {"SaveTrayMappings", [](Services& s) { return std::to_string(s.SaveTrayMappings(CXString(u"Office"))); }, "0"},
-        {"IsMsTrayIdMapped", [](Services& s) { return std::to_string(s.IsMsTrayIdMapped(7)); }, "0"},
-        {"IsTrayValueMapped", [&](Services& s) { return std::to_string(s.IsTrayValueMapped(tray)); }, "0"},
-        {"GetTrayMappingName", [](Services& s) { return s.GetTrayMappingName().ToUtf8(); }, ""},
+         [&](Services& s) { return std::to_string(s.SetTrayMappings(CXString(u"Office"), entries)); }, "0", "1"},
+        {"SaveTrayMappings", [](Services& s) { return std::to_string(s.SaveTrayMappings(CXString(u"Office"))); }, "0",
+         "1"},
+        {"IsMsTrayIdMapped", [](Services& s) { return std::to_string(s.IsMsTrayIdMapped(7)); }, "0", "0"},
+        {"IsTrayValueMapped", [&](Services& s) { return std::to_string(s.IsTrayValueMapped(tray)); }, "0", "0"},
+        {"GetTrayMappingName", [](Services& s) { return s.GetTrayMappingName().ToUtf8(); }, "", ""},
         {"GetTrayMappingDescription", [](Services& s) { return s.GetTrayMappingDescription(7).ToUtf8(); },
-         "No mapping debug entries"},
+         "No mapping debug entries", "Unmapped (7)"},
         {"the setters and RemoveUninstalledTrayMappings",
          [&](Services& s) {
              s.SetMsTrayIdDefaultName(tray, 7);
@@ -643,14 +698,14 @@ TEST_F(ApplicationFeatureServicesTest, TrayQuestionsAnswerTheirDefaultsWithoutAH
              s.ResetTrayHandler(true);
              return std::to_string(s.GetMsTrayId(tray, false));
          },
-         "0"},
+         "0", "0"},
     };
     for (const bool withoutHandler : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (withoutHandler ? ", no handler" : ", the handler"));
             auto services = OverDevmode();
             services->withoutTrayHandler = withoutHandler;
-            EXPECT_EQ(c.ask(*services), c.expected);
+            EXPECT_EQ(c.ask(*services), withoutHandler ? c.withoutHandler : c.unmapped);
         }
     }
 }

@@ -110,19 +110,20 @@ TEST(DataSources, DeclarationsThatTheModelCannotTakeFailThePopulation)
     const Case cases[] = {
         {"a context that is no collection",
          [](SourceDataIntegratorInterfaces& i) {
-             i.GetCapabilityInterface().AddFeatures({FeatureId(252)}, FeatureIdWithContext(FEAT_COPY_COUNT), true);
+             i.GetCapabilityInterface().AddFeatures({FeatureId(FEAT_STAPLER)}, FeatureIdWithContext(FEAT_COPY_COUNT), true);
          },
          true, "context 43 (FEAT_COPY_COUNT) is not a collection of the data model"},
         {"allowed values of a missing feature",
          [](SourceDataIntegratorInterfaces& i) {
-             i.GetCapabilityInterface().AddAllowedValues({ValueId(7720)}, FeatureIdWithContext(FeatureId(252)), true);
+             i.GetCapabilityInterface().AddAllowedValues({ValueId(VAL_STAPLER_INSTALLED)}, FeatureIdWithContext(FEAT_STAPLER),
+                                                         true);
          },
-         true, "feature 252 is not in the data model"},
+         true, "feature 252 (FEAT_STAPLER) is not in the data model"},
         {"persistence of a missing feature",
          [](SourceDataIntegratorInterfaces& i) {
-             i.GetCapabilityInterface().AddPersistentFeatures({FeatureId(252)}, kRoot, true);
+             i.GetCapabilityInterface().AddPersistentFeatures({FeatureId(FEAT_STAPLER)}, kRoot, true);
          },
-         true, "feature 252 is not in the data model; add it first"},
+         true, "feature 252 (FEAT_STAPLER) is not in the data model; add it first"},
         {"a range of a boolean",
          [](SourceDataIntegratorInterfaces& i) {
              i.GetCapabilityInterface().SetIntegerRange(FeatureIdWithContext(FEAT_BOOKLET), 0, 1);

@@ -1,6 +1,7 @@
 // The page-size dictionary of the data-model library, reached as the plug-in reaches it.
 #include "t2core/DataModelLibrary.h"
 #include "t2core/MediaServices.h"
+#include "t2core/PageSize.h"
 #include "t2core/PageSizeDictionary.h"
 #include "t2util/TalvoException.h"
 
@@ -459,6 +460,52 @@ TEST(PageSizeDictionaryTest, WritesDimensionsForDisplay)
                                                                  PAGE_SIZE_TYPE_NAMED_FORM, CXString(), 0, CXString());
         EXPECT_EQ(entry.GetPageSizeStringFromDimensions(c.withUnits), CXString(c.expected));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PageSizeDictionaryTest, APageSizeTakesItsMsIdAndFormNameBackToItsEntryWhileItLives)
+{
+    auto dictionary = MakeDictionary();
+    PageSizeDictionaryEntry& added =
+        dictionary->AddNewEntry(Dimension(100, Dimension::Millimeter), Dimension(200, Dimension::Millimeter),
+                                ValueId(VAL_DISPLAY_UNITS_METRIC), PAGE_SIZE_TYPE_NAMED_FORM, CXString(), 0, CXString());
+    const ValueId value = added.GetValueId();
+
+    PageSize linked(added);
+    ASSERT_TRUE(linked.IsLinkedToEntry());
+    linked.SetMsId(130);
+    linked.SetMsFormName(CXString(u"Shop 100 x 200"));
+    EXPECT_EQ(linked.GetMsId(), 130);
+    EXPECT_EQ(dictionary->GetPageSizeEntryRef(value)->GetMsId(), 130);
+    EXPECT_EQ(dictionary->GetPageSizeEntryRef(value)->GetMsFormName(), CXString(u"Shop 100 x 200"));
+    EXPECT_EQ(linked.GetDisplayString(), CXString(u"Shop 100 x 200")) << "the form name is what is shown now";
+    PageSize copy = linked;
+    copy.SetMsId(131);
+    EXPECT_EQ(dictionary->GetPageSizeEntryRef(value)->GetMsId(), 131) << "copies write back too";
+
+    // A size taken from a const entry is a value only.
+    const PageSizeDictionaryEntry& constant = *dictionary->GetPageSizeEntryRef(value);
+    PageSize detached(constant);
+    EXPECT_FALSE(detached.IsLinkedToEntry());
+    detached.SetMsId(5);
+    EXPECT_EQ(detached.GetMsId(), 5);
+    EXPECT_EQ(dictionary->GetPageSizeEntryRef(value)->GetMsId(), 131);
+
+    // A replaced entry is another entry: the old size no longer reaches it.
+    dictionary->ReplaceEntry(*dictionary->GetPageSizeEntryRef(value)->Clone());
+    EXPECT_FALSE(linked.IsLinkedToEntry());
+    linked.SetMsId(140);
+    EXPECT_EQ(dictionary->GetPageSizeEntryRef(value)->GetMsId(), 131);
+
+    // Nor a dictionary that is gone (the sanitizer build sees any use of the freed entry).
+    PageSize last(*dictionary->GetPageSizeEntryRef(value));
+    dictionary.reset();
+    EXPECT_FALSE(last.IsLinkedToEntry());
+    last.SetMsFormName(CXString(u"gone"));
+    EXPECT_EQ(last.GetMsFormName(), CXString(u"gone"));
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ TEST(FeatureId, KnownFeatureTexts)
 
 TEST(FeatureId, NumbersWithoutEntryHaveEmptyTexts)
 {
-    // 2 is the root context and 192 a feature the product uses by number only: neither is named.
-    for (int number : {0, 1, 2, 192, -175, 4999, 5001, 2147483647}) {
+    // 2 is the root context and 190 a feature the product uses by number only: neither is named.
+    for (int number : {0, 1, 2, 190, -175, 4999, 5001, 2147483647}) {
         SCOPED_TRACE(number);
         ASSERT_EQ(DataModelNames::FindFeature(number), nullptr);
         const FeatureId feature(number);

@@ -55,12 +55,18 @@ TEST_F(GlobalCachesTest, PropertyBagsShareTheirBuffers)
     ASSERT_TRUE(GlobalCaches::CheckXDevmodePropertyBagCache(0xCAFE, From(), out));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].first, 1);
-    EXPECT_EQ(out[0].second.get(), bag[0].second.get());
+    EXPECT_EQ(*out[0].second, *bag[0].second);
     EXPECT_EQ(out[1].first, 23);
+    // The cache keeps buffers of its own (the caller's may be made by a module unloaded before the
+    // cache goes), and every reader it answers shares them.
+    EXPECT_NE(out[0].second.get(), bag[0].second.get());
+    GlobalCaches::PropertyBag again;
+    ASSERT_TRUE(GlobalCaches::CheckXDevmodePropertyBagCache(0xCAFE, From(), again));
+    EXPECT_EQ(again[0].second.get(), out[0].second.get());
 
     const GlobalCaches::Statistics statistics = GlobalCaches::GetPropertyBagCacheStatistics();
     EXPECT_EQ(statistics.entries, 1u);
-    EXPECT_EQ(statistics.hits, 1u);
+    EXPECT_EQ(statistics.hits, 2u);
     EXPECT_EQ(statistics.misses, 1u);
     EXPECT_EQ(statistics.additions, 1u);
 }

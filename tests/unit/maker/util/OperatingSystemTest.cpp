@@ -5,6 +5,7 @@
 #include "platform/Kernel.h"
 #include "platform/Locale.h"
 #include "platform/State.h"
+#include "t2util/DriverLoadedContext.h"
 
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,29 @@ TEST_F(TemporaryFolder, TemporaryFileNamesAreNewFilesThere)
     fs::remove_all(fs::path(state_.String()) / "temp");
     { std::ofstream(fs::path(state_.String()) / "temp") << "x"; }
     EXPECT_TRUE(OperatingSystem::GetTempFileNameW(u"tlv", 0).IsEmpty());
+}
+
+TEST(OperatingSystem, TheModuleNameIsTheProgramsOrTheOverride)
+{
+    const CXString program = OperatingSystem::GetNameOfModule(false);
+    EXPECT_FALSE(program.IsEmpty());
+    EXPECT_EQ(program.Find(u'\\'), -1) << "the file name alone";
+    EXPECT_NE(OperatingSystem::GetNameOfModule(true).Find(program), -1);
+
+    OperatingSystem::SetNameOfModuleOverride(CXString(u"C:\\Program Files\\AutoCAD\\acad.exe"));
+    EXPECT_EQ(OperatingSystem::GetNameOfModule(false), CXString(u"acad.exe"));
+    EXPECT_EQ(OperatingSystem::GetNameOfModule(true), CXString(u"C:\\Program Files\\AutoCAD\\acad.exe"));
+    OperatingSystem::SetNameOfModuleOverride(std::nullopt);
+    EXPECT_EQ(OperatingSystem::GetNameOfModule(false), program);
+}
+
+TEST(OperatingSystem, TheCurrentUsersValuesAreNotWrittenInTheSpooler)
+{
+    DriverLoadedContext::SetSpoolerContextOverride(true);
+    EXPECT_FALSE(OperatingSystem::IsOkToWriteToHkcu());
+    DriverLoadedContext::SetSpoolerContextOverride(false);
+    EXPECT_TRUE(OperatingSystem::IsOkToWriteToHkcu());
+    DriverLoadedContext::SetSpoolerContextOverride(std::nullopt);
 }
 
 }  // namespace

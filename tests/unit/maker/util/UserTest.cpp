@@ -217,4 +217,22 @@ TEST_F(UserData, TemporaryFilesAreNewAndTheUsersOwn)
     EXPECT_THROW(user_.GetTempFileNameW(), ExceptionUserFailure);
 }
 
+TEST_F(UserData, SubKeysAreListedByName)
+{
+    const CXString sizes(u"Talvo Custom Paper Sizes");
+    EXPECT_TRUE(user_.EnumUserKeyNames(sizes).empty()) << "no key: no names";
+    ASSERT_TRUE(user_.StoreUserDataLongInRegistry(sizes + CXString(u"\\Wide"), CXString(u"IsMetricUnits"), true, 1,
+                                                  false));
+    ASSERT_TRUE(user_.StoreUserDataLongInRegistry(sizes + CXString(u"\\Banner"),
+                                                  CXString(u"WidthInThousandthsOfAMillimeter"), true, 210000, false));
+    EXPECT_EQ(user_.EnumUserKeyNames(sizes), (std::vector<CXString>{CXString(u"Banner"), CXString(u"Wide")}));
+    EXPECT_TRUE(user_.EnumUserKeyNames(sizes + CXString(u"\\Wide")).empty()) << "a key without sub-keys";
+
+    // The names are the user's own, under the application's key.
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Talvo\\PrinterDriver\\Talvo Custom Paper Sizes", 0,
+                            KEY_READ, &key),
+              ERROR_SUCCESS);
+}
+
 }  // namespace
