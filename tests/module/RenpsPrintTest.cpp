@@ -115,7 +115,7 @@ TEST_F(RenpsPrintTest, ABadSettingsFileIsRefusedAndInstallsNothing)
         const fs::path settings = Settings(c.text);
         const Outcome run = RenpsPrint(
             {"--quiet", "--state", State(), "--printer", kDefinition, "--settings", settings.string()}, work_.Path());
-        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.status, 4) << run.output;
         EXPECT_NE(run.output.find("renps-print: " + settings.string() + c.message), std::string::npos) << run.output;
         EXPECT_TRUE(InstalledPrinters().empty());
     }
