@@ -1418,6 +1418,14 @@ ULONG DeviceContext::SetProperty(std::int32_t key, std::int32_t value)
     return SetProperty(key, bytes);
 }
 
+ULONG DeviceContext::SetProperty(std::int32_t key, const std::u16string& text)
+{
+    std::vector<std::uint8_t> bytes(2 * (text.size() + 1), 0);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        LittleEndian::WriteU16(bytes.data(), bytes.size(), 2 * i, text[i]);
+    return SetProperty(key, bytes);
+}
+
 void DeviceContext::ResetDC(std::vector<std::uint8_t> devmode)
 {
     if (!pdev_)

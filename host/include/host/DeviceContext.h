@@ -97,6 +97,8 @@ public:
     // OEMESC_SET_PROPERTY: a client sets a PDEV property (key, bytes); answers the escape's value.
     ULONG SetProperty(std::int32_t key, const std::vector<std::uint8_t>& bytes);
     ULONG SetProperty(std::int32_t key, std::int32_t value);
+    // A text property: UTF-16, little-endian, with its terminating zero.
+    ULONG SetProperty(std::int32_t key, const std::u16string& text);
     // ResetDC with a new DEVMODE, inside a document or between documents.
     void ResetDC(std::vector<std::uint8_t> devmode);
     // The user cancels the current job in the print queue.
