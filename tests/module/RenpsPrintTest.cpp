@@ -170,4 +170,98 @@ TEST_F(RenpsPrintTest, ARelativePluginPathIsThatFile)
     EXPECT_EQ(bare.status, 0) << bare.output;
 }
 
+// ---- printing a document
+
+std::string ReadFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(RenpsPrintTest, HelpListsTheExitStatus)
+{
+    const Outcome run = RenpsPrint({"--help"}, work_.Path());
+    EXPECT_EQ(run.status, 0);
+    for (const char* line : {"Exit status:", "4  an input cannot be used", "5  the job was aborted",
+                             "6  the pages could not be rendered"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line;
+}
+
+TEST_F(RenpsPrintTest, InputsThatCannotBeUsedAreRefusedBeforeAnythingIsInstalled)
+{
+    const fs::path latin1 = work_.Path() / "latin1.txt";
+    std::ofstream(latin1, std::ios::binary) << "caf\xE9\n";
+    const fs::path document = work_.Path() / "letter.txt";
+    std::ofstream(document, std::ios::binary) << "Dear reader\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"a missing document", {(work_.Path() / "none.txt").string(), "-o", (work_.Path() / "out.prn").string()}, 4,
+         "the document \"" + (work_.Path() / "none.txt").string() + "\" does not exist"},
+        {"a document that is not UTF-8", {latin1.string(), "-o", (work_.Path() / "out.prn").string()}, 4,
+         latin1.string() + "\" (line 1): not UTF-8 text"},
+        {"an output in a missing folder", {document.string(), "-o", (work_.Path() / "no" / "out.prn").string()}, 4,
+         "the output's folder \"" + (work_.Path() / "no").string() + "\" does not exist"},
+        {"an output that is a folder", {document.string(), "-o", work_.String()}, 4, "is a folder"},
+        {"a document and the sample", {document.string(), "--sample", "2"}, 2, "excludes"},
+        {"an output without a document", {"-o", (work_.Path() / "out.prn").string()}, 2, "need a document"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {"--state", State(), "--printer", kDefinition};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome run = RenpsPrint(arguments, work_.Path());
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_TRUE(InstalledPrinters().empty());
+        EXPECT_FALSE(fs::exists(work_.Path() / "out.prn"));
+    }
+}
+
+TEST_F(RenpsPrintTest, AFailedJobLeavesTheOutputAsItWas)
+{
+    // The spooler cannot keep the job's data: the job fails once the printer is set up.
+    fs::create_directories(fs::path(State()) / "spool");
+    std::ofstream(fs::path(State()) / "spool" / "jobs") << "not a folder";
+    const fs::path out = work_.Path() / "out.prn";
+    std::ofstream(out, std::ios::binary) << "an earlier job";
+    const Outcome run = RenpsPrint({"--state", State(), "--printer", kDefinition, "--sample", "1", "-o", out.string()},
+                                   work_.Path());
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_EQ(ReadFile(out), "an earlier job");
+    for (const fs::directory_entry& entry : fs::directory_iterator(work_.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
+}
+
+// Waits for the plug-in's PDEV enabling, its document, page and drawing hooks and its write entry.
+TEST_F(RenpsPrintTest, DISABLED_PrintsASampleJobWithItsPagesRendered)
+{
+    const fs::path out = work_.Path() / "sample.prn";
+    const fs::path pages = work_.Path() / "pages";
+    const Outcome run = RenpsPrint({"--state", State(), "--printer", kDefinition, "--sample", "2", "-o", out.string(),
+                                    "--preview", pages.string()},
+                                   work_.Path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("renps-print: 2 pages, " + std::to_string(fs::file_size(out)) + " bytes, "),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(", direct, 2 pages rendered"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::is_regular_file(pages / "page-1.png"));
+    EXPECT_TRUE(fs::is_regular_file(pages / "page-2.png"));
+}
+
+// Waits as the test above.
+TEST_F(RenpsPrintTest, DISABLED_PrintsATextDocumentFromStandardInputToStandardOutput)
+{
+    const std::string command = "cd '" + work_.String() + "' && printf 'one\\ftwo\\n' | '" + RENPS_PRINT_PATH +
+                                "' --quiet --state '" + State() + "' --printer '" + kDefinition + "' - > stream.prn";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string stream = ReadFile(work_.Path() / "stream.prn");
+    EXPECT_NE(stream.find("%%Title: standard input"), std::string::npos);
+    EXPECT_NE(stream.find("%%Pages: 2"), std::string::npos);
+}
+
 }  // namespace

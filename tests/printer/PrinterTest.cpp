@@ -106,7 +106,7 @@ TEST(RunStream, TheResidentProcedureSetsRecordTheirCalls)
         "/Custom /ProcSet findresource /setcoversheet 2 copy known {get 1 dict dup /CoverSheet 0 put exch exec pop}"
         "{pop pop}ifelse\r\n"
         "currentpagedevice /DeviceRenderingInfo get /Type get pop\r\n"
-        "talvo$pagedevice /TraySwitch true put\r\n";
+        "talvo$pagedevice /PageSize [595 842] put\r\n";
     const printer::RunResult run = printer::RunStream(Job(1, body));
     ASSERT_TRUE(run.Clean()) << run.Describe();
     ASSERT_EQ(run.calls.size(), 3u);
