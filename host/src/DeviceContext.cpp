@@ -33,8 +33,10 @@ constexpr ULONG kGetTechnology = 20;
 constexpr ULONG kPostScriptPassThrough = 4115;
 constexpr ULONG kPostScriptIdentify = 4117;
 constexpr ULONG kPostScriptInjection = 4118;
-// The plug-in's escape by which a client sets a PDEV property.
+// The plug-in's escapes by which a client sets and reads PDEV properties.
 constexpr ULONG kOemEscSetProperty = 0xF43574AA;
+constexpr ULONG kOemEscGetPropertySize = 0xF43574AB;
+constexpr ULONG kOemEscGetPropertyBytes = 0xF43574AC;
 
 constexpr FLONG kEndDocAbort = 1;        // ED_ABORTDOC
 constexpr DWORD kNotHandled = 50;        // ERROR_NOT_SUPPORTED: Command did nothing at the point
@@ -1424,6 +1426,22 @@ ULONG DeviceContext::SetProperty(std::int32_t key, const std::u16string& text)
     for (std::size_t i = 0; i < text.size(); ++i)
         LittleEndian::WriteU16(bytes.data(), bytes.size(), 2 * i, text[i]);
     return SetProperty(key, bytes);
+}
+
+std::optional<std::vector<std::uint8_t>> DeviceContext::GetProperty(std::int32_t key)
+{
+    std::vector<std::uint8_t> input(4);
+    LittleEndian::WriteU32(input.data(), input.size(), 0, static_cast<std::uint32_t>(key));
+    std::vector<std::uint8_t> size(4, 0);
+    if (Escape(kOemEscGetPropertySize, input, &size) != 1)
+        return std::nullopt;
+    const std::uint32_t count = LittleEndian::ReadU32(size.data(), size.size(), 0);
+    // The answer's buffer may not be empty, even for a property of no bytes.
+    std::vector<std::uint8_t> bytes(count == 0 ? 1 : count, 0);
+    if (Escape(kOemEscGetPropertyBytes, input, &bytes) != 1)
+        return std::nullopt;
+    bytes.resize(count);
+    return bytes;
 }
 
 void DeviceContext::ResetDC(std::vector<std::uint8_t> devmode)

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +80,10 @@ void WriteOutput(const std::string& dataFile, const std::string& output)
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0)
         throw InputError("cannot write the output " + Quoted(output) + ": " + std::strerror(errno));
+    // The output is the user's file, made as any other of theirs (mkstemp keeps it private).
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
     std::string fault = CopyTo(dataFile, descriptor);
     if (close(descriptor) != 0 && fault.empty())
         fault = std::string("cannot write the printer stream: ") + std::strerror(errno);

@@ -120,6 +120,20 @@ TEST_F(PluginJob, DISABLED_AJobCancelledByItsClientIsAborted)
     EXPECT_FALSE(host::spooler::Job(dc_->Printer(), job.jobId).has_value());
 }
 
+TEST_F(PluginJob, DISABLED_AfterADocumentThePdevKeepsOnlyItsDevmode)
+{
+    // Read through the plug-in's property escapes.
+    const host::JobResult job = host::PlayDocument(*dc_, host::SampleDocument(1));
+    ASSERT_FALSE(job.aborted) << job.abortReason;
+    const auto devmode = dc_->GetProperty(1);
+    ASSERT_TRUE(devmode.has_value());
+    EXPECT_EQ(devmode->size(), devmode_.size());
+    EXPECT_FALSE(dc_->GetProperty(16).has_value());  // the job id
+    EXPECT_FALSE(dc_->GetProperty(7).has_value());   // the job name
+    const auto settingsCache = dc_->GetProperty(22);
+    EXPECT_TRUE(settingsCache.has_value() && settingsCache->empty());
+}
+
 TEST_F(PluginJob, DISABLED_APassThroughJobCarriesNoTicket)
 {
     const host::JobResult job = host::PlayDocument(*dc_, host::SampleDocument(2), {u"", u"L11=1", 0});

@@ -4,6 +4,8 @@
 
 #include "host/JobSettings.h"
 
+#include "printer/Expect.h"
+
 #include "platform/Spooler.h"
 #include "platform/State.h"
 #include "t2util/DataModelIds.h"
@@ -221,6 +223,9 @@ TEST_F(RenpsPrintTest, InputsThatCannotBeUsedAreRefusedBeforeAnythingIsInstalled
     }
 }
 
+// fakeplugin.dll: a plug-in that answers as the platform documents (below).
+std::string FakePlugin();
+
 TEST_F(RenpsPrintTest, AFailedJobLeavesTheOutputAsItWas)
 {
     // The spooler cannot keep the job's data: the job fails once the printer is set up.
@@ -228,40 +233,83 @@ TEST_F(RenpsPrintTest, AFailedJobLeavesTheOutputAsItWas)
     std::ofstream(fs::path(State()) / "spool" / "jobs") << "not a folder";
     const fs::path out = work_.Path() / "out.prn";
     std::ofstream(out, std::ios::binary) << "an earlier job";
-    const Outcome run = RenpsPrint({"--state", State(), "--printer", kDefinition, "--sample", "1", "-o", out.string()},
-                                   work_.Path());
-    EXPECT_NE(run.status, 0) << run.output;
+    const Outcome run = RenpsPrint(
+        {"--state", State(), "--plugin", FakePlugin(), "--printer", kDefinition, "--sample", "1", "-o", out.string()},
+        work_.Path());
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("the spooler refused to start the document"), std::string::npos) << run.output;
     EXPECT_EQ(ReadFile(out), "an earlier job");
     for (const fs::directory_entry& entry : fs::directory_iterator(work_.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
 }
 
-// Waits for the plug-in's PDEV enabling, its document, page and drawing hooks and its write entry.
-TEST_F(RenpsPrintTest, DISABLED_PrintsASampleJobWithItsPagesRendered)
+// ---- printing through a plug-in that answers as the platform documents (fakeplugin.dll), so that
+// renps-print's own work is tested whatever the real plug-in can do yet; the real plug-in's jobs
+// through renps-print are tests/job's
+
+std::string FakePlugin()
+{
+    return (fs::path(RENPS_PRINT_PATH).parent_path() / "fakeplugin.dll").string();
+}
+
+TEST_F(RenpsPrintTest, PrintsASampleJobWritesItsStreamAndRendersItsPages)
 {
     const fs::path out = work_.Path() / "sample.prn";
     const fs::path pages = work_.Path() / "pages";
-    const Outcome run = RenpsPrint({"--state", State(), "--printer", kDefinition, "--sample", "2", "-o", out.string(),
-                                    "--preview", pages.string()},
+    const Outcome run = RenpsPrint({"--state", State(), "--plugin", FakePlugin(), "--printer", kDefinition, "--sample",
+                                    "2", "-o", out.string(), "--preview", pages.string()},
                                    work_.Path());
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("renps-print: 2 pages, " + std::to_string(fs::file_size(out)) + " bytes, "),
-              std::string::npos)
+    const std::string stream = ReadFile(out);
+    EXPECT_NE(run.output.find("renps-print: 2 pages, " + std::to_string(stream.size()) + " bytes, "), std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find(", direct, 2 pages rendered"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" s, direct, 2 pages rendered\n"), std::string::npos) << run.output;
+    EXPECT_PRINTS(stream, 2);
     EXPECT_TRUE(fs::is_regular_file(pages / "page-1.png"));
     EXPECT_TRUE(fs::is_regular_file(pages / "page-2.png"));
+    // The job is gone from the spooler once its stream is written.
+    EXPECT_TRUE(fs::is_empty(fs::path(State()) / "spool" / "jobs"));
 }
 
-// Waits as the test above.
-TEST_F(RenpsPrintTest, DISABLED_PrintsATextDocumentFromStandardInputToStandardOutput)
+TEST_F(RenpsPrintTest, PrintsATextDocumentFromStandardInputToStandardOutput)
 {
     const std::string command = "cd '" + work_.String() + "' && printf 'one\\ftwo\\n' | '" + RENPS_PRINT_PATH +
-                                "' --quiet --state '" + State() + "' --printer '" + kDefinition + "' - > stream.prn";
+                                "' --quiet --state '" + State() + "' --plugin '" + FakePlugin() + "' --printer '" +
+                                kDefinition + "' - > stream.prn";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string stream = ReadFile(work_.Path() / "stream.prn");
     EXPECT_NE(stream.find("%%Title: standard input"), std::string::npos);
-    EXPECT_NE(stream.find("%%Pages: 2"), std::string::npos);
+    EXPECT_NE(stream.find("(one) show"), std::string::npos);
+    EXPECT_PRINTS(stream, 2);
+}
+
+TEST_F(RenpsPrintTest, TheSummarySaysWhenTheJobWasSpooledFirst)
+{
+    setenv("RENPS_FAKE_PLUGIN", "divert", 1);
+    const Outcome run = RenpsPrint({"--state", State(), "--plugin", FakePlugin(), "--printer", kDefinition, "--sample",
+                                    "1", "-o", (work_.Path() / "out.prn").string()},
+                                   work_.Path());
+    unsetenv("RENPS_FAKE_PLUGIN");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(" s, diverted\n"), std::string::npos) << run.output;
+    EXPECT_PRINTS(ReadFile(work_.Path() / "out.prn"), 1);
+}
+
+TEST_F(RenpsPrintTest, AJobWhoseOutputIsRefusedIsAbortedAndWritesNothing)
+{
+    setenv("RENPS_FAKE_PLUGIN", "refuse-writes", 1);
+    const fs::path out = work_.Path() / "out.prn";
+    const Outcome run = RenpsPrint(
+        {"--state", State(), "--plugin", FakePlugin(), "--printer", kDefinition, "--sample", "1", "-o", out.string()},
+        work_.Path());
+    unsetenv("RENPS_FAKE_PLUGIN");
+    EXPECT_EQ(run.status, 5) << run.output;
+    EXPECT_NE(run.output.find("renps-print: the job was aborted: the plug-in's WritePrinter answered E_FAIL"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(out));
+    for (const fs::directory_entry& entry : fs::directory_iterator(work_.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -99,6 +99,9 @@ public:
     ULONG SetProperty(std::int32_t key, std::int32_t value);
     // A text property: UTF-16, little-endian, with its terminating zero.
     ULONG SetProperty(std::int32_t key, const std::u16string& text);
+    // OEMESC_GET_PROPERTY_SIZE, then OEMESC_GET_PROPERTY_BYTES: a PDEV property's bytes as a client
+    // reads them; nullopt when the plug-in answers that it has none.
+    std::optional<std::vector<std::uint8_t>> GetProperty(std::int32_t key);
     // ResetDC with a new DEVMODE, inside a document or between documents.
     void ResetDC(std::vector<std::uint8_t> devmode);
     // The user cancels the current job in the print queue.

@@ -205,6 +205,25 @@ HRESULT FakePlugin::GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed)
     return S_OK;
 }
 
+HRESULT FakePlugin::DevMode(DWORD mode, POEMDMPARAM param)
+{
+    constexpr DWORD kPart = 16;
+    switch (mode) {
+    case OEMDM_SIZE:
+        param->cbBufSize = kPart;
+        return S_OK;
+    case OEMDM_DEFAULT:
+        std::memset(param->pOEMDMOut, 0, kPart);
+        LittleEndian::WriteU32(static_cast<std::uint8_t*>(param->pOEMDMOut), kPart, 0, kPart);
+        return S_OK;
+    default:
+        if (param->pOEMDMIn == nullptr || param->pOEMDMOut == nullptr)
+            return E_FAIL;
+        std::memcpy(param->pOEMDMOut, param->pOEMDMIn, kPart);
+        return S_OK;
+    }
+}
+
 HRESULT FakePlugin::EnableDriver(DWORD, DWORD, PDRVENABLEDATA data)
 {
     data->iDriverVersion = PRINTER_OEMINTF_VERSION;
@@ -310,7 +329,7 @@ HRESULT FakePlugin::WritePrinter(PDEVOBJ pdevobj, PVOID buffer, DWORD size, PDWO
         return E_FAIL;
     const std::string block(static_cast<const char*>(buffer), size);
     blocks.push_back(block);
-    if (static_cast<FakePdev*>(pdevobj->pdevOEM)->cancelled)
+    if (static_cast<FakePdev*>(pdevobj->pdevOEM)->cancelled || behaviour.refuseWrites)
         return E_FAIL;
     if (behaviour.writeInsideWritePrinter)
         Write(pdevobj, "x");

@@ -30,6 +30,7 @@ struct Behaviour {
     std::map<DWORD, DWORD> commandWord;      // Command answers S_OK with this word at the point
     bool raw = false;                        // EnablePDEV sets GCAPS_DONTJOURNAL
     bool divert = false;                     // keeps every block until the job's last, then sends them
+    bool refuseWrites = false;               // WritePrinter refuses every block of a job
     bool skipCoreStartPage = false;          // OEMStartPage answers TRUE without the core
     bool wrongSurfaceForText = false;        // OEMTextOut passes the core its own STROBJ
     bool writeInsideWritePrinter = false;    // WritePrinter writes through DrvWriteSpoolBuf
@@ -45,15 +46,17 @@ struct FakePdev {
     bool cancelled = false;
 };
 
-class FakePlugin final : public IPrintOemPS2 {
+class FakePlugin : public IPrintOemPS2 {
 public:
     explicit FakePlugin(Behaviour behaviour = {});
+    virtual ~FakePlugin() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) override;
-    HRESULT STDMETHODCALLTYPE DevMode(DWORD, POEMDMPARAM) override { return S_OK; }
+    // A private DEVMODE part of 16 bytes, its size in the first four, copied as it is by a merge.
+    HRESULT STDMETHODCALLTYPE DevMode(DWORD mode, POEMDMPARAM param) override;
     HRESULT STDMETHODCALLTYPE EnableDriver(DWORD version, DWORD size, PDRVENABLEDATA data) override;
     HRESULT STDMETHODCALLTYPE DisableDriver() override;
     HRESULT STDMETHODCALLTYPE EnablePDEV(PDEVOBJ pdevobj, PWSTR, ULONG, HSURF*, ULONG, GDIINFO*, ULONG,
