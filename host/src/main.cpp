@@ -124,7 +124,8 @@ int main(int argc, char** argv)
             request.samplePages = samplePages;
             request.output = output;
             request.previewFolder = preview;
-            const bool showProgress = !quiet && isatty(STDERR_FILENO);
+            // A progress line on a terminal, unless the trace writes there.
+            const bool showProgress = !quiet && !trace && isatty(STDERR_FILENO);
             const host::PrintOutcome outcome =
                 host::PrintCommand::Run(request, calls, std::cout, [&](int page, int pages) {
                     if (!showProgress)

@@ -115,7 +115,8 @@ public:
     // Pages started in the current (or last) document.
     int Pages() const { return pages_; }
     // Whether the last ended document reached the spooler only at its end (the plug-in spooled it to
-    // a file first).
+    // a file first): the core had delivered blocks before its trailer and the spooler had none. A
+    // buffered output whose block is larger than all before the trailer cannot tell.
     bool Diverted() const { return diverted_; }
     // Whether blocks go through the plug-in's WritePrinter (it answered the support probe).
     bool WritesThroughPlugin() const;
