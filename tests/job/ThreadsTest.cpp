@@ -5,6 +5,7 @@
 // Through the plug-in (one module, one plug-in object per thread) the test waits for the plug-in's
 // PDEV enabling, its document, page and drawing hooks and its write entry, and is marked DISABLED_
 // until those land (run it with --gtest_also_run_disabled_tests).
+#include "FakePlugin.h"
 #include "JobSupport.h"
 
 #include "host/CoreFeatures.h"
@@ -78,6 +79,51 @@ TEST(Threads, EightJobsOnEightThreadsWithTheCoreAlone)
     for (std::thread& thread : threads)
         thread.join();
     CheckStreams(outcomes);
+}
+
+// The core's plug-in path on threads (hooks, Command writing from inside the core's calls, the
+// plug-in's WritePrinter), with a plug-in object per thread that answers as the platform documents.
+TEST(Threads, EightJobsOnEightThreadsThroughAPluginObjectEach)
+{
+    job::StateFolder state;
+    const std::string definition = job::ExampleFolder("family-8432-basic").string();
+    const host::BareJob bare = host::PrepareBareJob(definition);
+    const host::CoreFeatureTable features = host::CoreFeaturesOfDefinition(definition);
+    std::vector<Outcome> outcomes(kThreads);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([&, thread] {
+            try {
+                fake::Behaviour behaviour;
+                behaviour.inject[PSINJECT_BEGINSETUP] = "% the set-up of thread " + std::to_string(thread) + "\r\n";
+                behaviour.divert = thread % 2 == 1;
+                host::Trace trace;
+                host::DriverSession session(new fake::FakePlugin(behaviour), trace, features);
+                session.SetUp();
+                {
+                    host::DeviceContext dc(session, bare.printerName, bare.devmode);
+                    const host::JobResult job =
+                        host::PlayDocument(dc, host::SampleDocument(thread + 1, NameOf(thread)));
+                    outcomes[thread].jobId = job.jobId;
+                    if (job.aborted)
+                        outcomes[thread].failure = job.abortReason;
+                    dc.Close();
+                }
+                session.TearDown();
+            } catch (const std::exception& e) {
+                outcomes[thread].failure = e.what();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    CheckStreams(outcomes);
+    for (int thread = 0; thread < kThreads; ++thread) {
+        const std::string stream = host::spooler::ReadData(outcomes[thread].jobId);
+        EXPECT_NE(stream.find("%%BeginSetup\r\n% the set-up of thread " + std::to_string(thread) + "\r\n"),
+                  std::string::npos)
+            << "thread " << thread;
+    }
 }
 
 TEST(Threads, DISABLED_EightJobsOnEightThreadsThroughThePlugin)

@@ -108,6 +108,24 @@ TEST_F(CoreJob, TheBareCoreWritesMinimalDscThatPrints)
     EXPECT_FALSE(job.diverted);
 }
 
+TEST_F(CoreJob, TheBareCoresPagesCanBeTakenOutByTheirDscComments)
+{
+    auto dc = Dc(Bare());
+    const host::JobResult job = host::PlayDocument(*dc, host::SampleDocument(3));
+    const std::string file = host::spooler::DataFile(job.jobId);
+    std::string selected;
+    FILE* pipe = popen(("psselect -q -p2 '" + file + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        selected.append(buffer, got);
+    ASSERT_EQ(pclose(pipe), 0);
+    EXPECT_NE(selected.find("(Sample page 2 of 3) show"), std::string::npos);
+    EXPECT_EQ(selected.find("(Sample page 1 of 3) show"), std::string::npos);
+    EXPECT_PRINTS(selected, 1);
+}
+
 TEST_F(CoreJob, ImagesAreCalledAsTheCoresImageProcedureIsCalled)
 {
     host::Bitmap bitmap = host::Bitmap::Blank(BMF_24BPP, 3, 2);
