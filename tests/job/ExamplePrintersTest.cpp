@@ -7,6 +7,9 @@
 // E_NOTIMPL at EnablePDEV). Run them with --gtest_also_run_disabled_tests.
 #include "JobSupport.h"
 
+#include "platform/DevMode.h"
+#include "t2util/LittleEndian.h"
+
 #include "printer/Expect.h"
 
 #include <gtest/gtest.h>
@@ -120,5 +123,23 @@ TEST_P(ExamplePrinter, DISABLED_PrintsThroughRenpsPrint)
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExamplePrinter, ::testing::ValuesIn(job::ExamplePrinters()), NameOf);
+
+TEST(DriverCollation, DISABLED_ACollatedJobTheDriverCollatesIsSpooledFirst)
+{
+    // Two collated copies on the example printer whose product lets the driver collate, configured to
+    // do so: the stream carries one uncollated copy and is spooled to a file first.
+    constexpr std::uint16_t kCollated = 1;  // DMCOLLATE_TRUE
+    job::StateFolder state;
+    job::Job job;
+    job.definition = job::DefinitionWithDriverCollation("family-8430-page-device", state.Folder().Path());
+    job.adjustDevmode = [](std::vector<std::uint8_t>& devmode) {
+        LittleEndian::WriteU16(devmode.data(), devmode.size(), DevModeOffset::Copies, 2);
+        LittleEndian::WriteU16(devmode.data(), devmode.size(), DevModeOffset::Collate, kCollated);
+    };
+    const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());
+    ASSERT_FALSE(printed->result.aborted) << printed->result.abortReason;
+    EXPECT_TRUE(printed->result.diverted);
+    EXPECT_PRINTS(printed->stream, 2);
+}
 
 }  // namespace

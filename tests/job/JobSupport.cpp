@@ -65,6 +65,15 @@ fs::path DefinitionWithWorkflowType(const std::string& example, const fs::path& 
     return to;
 }
 
+fs::path DefinitionWithDriverCollation(const std::string& example, const fs::path& into)
+{
+    const fs::path to = DefinitionWithWorkflowType(example, into, 1);
+    std::ofstream(to / "devicesettings.json", std::ios::binary | std::ios::trunc)
+        << "{\n  \"formatVersion\": 1,\n  \"settings\": {\n    \"FEAT_DEVICE_SETTINGS\": {\n      \"list\": {\n"
+           "        \"270\": {\"option\": \"VAL_DRIVER_COLLATION_SUPPORTED\"}\n      }\n    }\n  }\n}\n";
+    return to;
+}
+
 std::unique_ptr<Printed> PrintThroughPlugin(const Job& job, const fs::path& work)
 {
     auto printed = std::make_unique<Printed>();
@@ -80,6 +89,8 @@ std::unique_ptr<Printed> PrintThroughPlugin(const Job& job, const fs::path& work
         host::JobSettings::PrepareJob(*session.Plugin(), job.definition.string(), settingsFile);
     std::vector<std::uint8_t> devmode =
         host::JobSettings::MergeJobDevmode(*session.Plugin(), host::CoreDevmode(features), prepared);
+    if (job.adjustDevmode)
+        job.adjustDevmode(devmode);
     {
         host::DeviceContext dc(session, prepared.printerName, std::move(devmode), job.options);
         printed->result = host::PlayDocument(dc, *job.document, job.start, [&](int page) {

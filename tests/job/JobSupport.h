@@ -28,12 +28,18 @@ std::string PluginPath();
 std::filesystem::path DefinitionWithWorkflowType(const std::string& example, const std::filesystem::path& into,
                                                  int workflowType);
 
+// A copy of an example definition in the folder whose device settings say that the driver collates
+// (device setting 270 "driver collation supported").
+std::filesystem::path DefinitionWithDriverCollation(const std::string& example, const std::filesystem::path& into);
+
 struct Job {
     std::filesystem::path definition;
     std::string settings;  // a job settings file's text; empty: the plug-in's defaults
     host::DocumentStart start;
     host::DeviceOptions options;
     std::shared_ptr<const host::DocumentSource> document = std::make_shared<host::SampleDocument>(2);
+    // Changes the job's DEVMODE as the application hands it over (copies, paper ...).
+    std::function<void(std::vector<std::uint8_t>&)> adjustDevmode;
     // Before page n of the document (the device context, n from 1).
     std::function<void(host::DeviceContext&, int)> beforePage;
 };
