@@ -148,6 +148,29 @@ TEST_F(CoreJob, ImagesAreCalledAsTheCoresImageProcedureIsCalled)
     EXPECT_PRINTS(stream, 1);
 }
 
+TEST_F(CoreJob, EveryImageCallReachesTheCoreThroughItsHook)
+{
+    host::Bitmap mask = host::Bitmap::Blank(BMF_1BPP, 10, 4);
+    mask.bits[0] = 0xF0;
+    host::Bitmap grey = host::Bitmap::Blank(BMF_8BPP, 4, 4);
+    grey.bits.assign(grey.bits.size(), 0x80);
+    host::Page page;
+    page.calls.push_back(host::DrawImage{mask, RECTL{100, 100, 0, 0}, host::ImageCall::CopyBits});
+    page.calls.push_back(host::DrawImage{grey, RECTL{200, 200, 0, 0}, host::ImageCall::BitBlt});
+    page.calls.push_back(host::DrawImage{grey, RECTL{300, 300, 700, 700}, host::ImageCall::StretchBltROP});
+    page.calls.push_back(host::DrawRectangle{RECTL{800, 800, 1000, 900}, {0, 128, 0}});
+    auto dc = Dc(WithFake());
+    const host::JobResult job = host::PlayDocument(*dc, host::PageListDocument(u"Images", {page}));
+    for (const char* hook : {"OEMCopyBits", "OEMBitBlt", "OEMStretchBltROP"})
+        EXPECT_EQ(std::count(plugin_->calls.begin(), plugin_->calls.end(), hook), hook == std::string("OEMBitBlt") ? 2 : 1)
+            << hook;
+    const std::string stream = Stream(job.jobId);
+    EXPECT_NE(stream.find(": 10 4 1 0 100 104 10 -4 0 0 1 0 0 0\r\ndoNimage\r\n"), std::string::npos);
+    EXPECT_NE(stream.find(": 4 4 8 0 200 204 4 -4 "), std::string::npos);
+    EXPECT_NE(stream.find("800 800 200 100 rf\r\n"), std::string::npos);
+    EXPECT_PRINTS(stream, 1);
+}
+
 TEST_F(CoreJob, CommandRunsAtEveryInjectionPointInTheCoresOrder)
 {
     DriverSession& session = WithFake();
