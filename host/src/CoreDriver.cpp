@@ -1,5 +1,7 @@
 #include "host/CoreDriver.h"
 
+#include "PdevRegistry.h"
+
 #include <utility>
 
 namespace host {
@@ -32,10 +34,12 @@ HRESULT CoreDriverPS::DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD, PD
     return E_NOTIMPL;
 }
 
-HRESULT CoreDriverPS::DrvWriteSpoolBuf(PDEVOBJ, PVOID buffer, DWORD size, DWORD* written)
+HRESULT CoreDriverPS::DrvWriteSpoolBuf(PDEVOBJ pdevobj, PVOID buffer, DWORD size, DWORD* written)
 {
     if (buffer == nullptr && size != 0)
         return E_POINTER;
+    if (HRESULT answer = S_OK; WriteToDevicePdev(pdevobj, buffer, size, written, answer))
+        return answer;
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     spooled_.insert(spooled_.end(), bytes, bytes + size);
     if (written != nullptr)
@@ -65,7 +69,7 @@ HRESULT CoreHelper::GetOption(const DEVMODEW* devmode, DWORD size, PCSTR feature
                 *option = nullptr;
             return E_INVALIDARG;
         }
-        return devmode_.GetOption(current_.data(), current_.size(), feature, option);
+        return devmode_.GetOption(Current().data(), Current().size(), feature, option);
     }
     return devmode_.GetOption(reinterpret_cast<const std::uint8_t*>(devmode), size, feature, option);
 }
@@ -79,8 +83,8 @@ HRESULT CoreHelper::SetOptions(PDEVMODEW devmode, DWORD size, BOOL, const PRINT_
         *result = kSetOptionsResultNoConflict;
     if ((pairs == nullptr && count != 0) || (devmode == nullptr && size != 0))
         return E_INVALIDARG;
-    std::uint8_t* bytes = devmode == nullptr ? current_.data() : reinterpret_cast<std::uint8_t*>(devmode);
-    const std::size_t length = devmode == nullptr ? current_.size() : size;
+    std::uint8_t* bytes = devmode == nullptr ? Current().data() : reinterpret_cast<std::uint8_t*>(devmode);
+    const std::size_t length = devmode == nullptr ? Current().size() : size;
     for (DWORD i = 0; i < count; ++i) {
         const HRESULT hr = devmode_.SetOption(bytes, length, pairs[i].pszFeature, pairs[i].pszOption);
         if (FAILED(hr))

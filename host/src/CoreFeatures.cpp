@@ -50,9 +50,9 @@ CoreFeatureTable CoreFeaturesOfDefinition(const std::string& folder)
         CoreDevmode check(table);  // refuses a table the core cannot keep
         return table;
     } catch (const TalvoException& e) {
-        throw HostError(e.GetMessage().ToUtf8());
+        throw InputError(e.GetMessage().ToUtf8());
     } catch (const HostError& e) {
-        throw HostError(JsonFault::Message(file, "/core", CXString::FromMultiByte(e.what(), 65001)).ToUtf8());
+        throw InputError(JsonFault::Message(file, "/core", CXString::FromMultiByte(e.what(), 65001)).ToUtf8());
     }
 }
 

@@ -114,18 +114,18 @@ std::string TextOf(std::string_view text, const std::string& where)
     if (text.empty() || text.front() != '"')
         return std::string(text);
     if (text.size() < 2 || text.back() != '"')
-        throw HostError(where + "the text's closing '\"' is missing");
+        throw InputError(where + "the text's closing '\"' is missing");
     std::string unquoted;
     const std::string_view inner = text.substr(1, text.size() - 2);
     for (std::size_t i = 0; i < inner.size(); ++i) {
         if (inner[i] == '"')
-            throw HostError(where + "a '\"' inside quotes is written \\\"");
+            throw InputError(where + "a '\"' inside quotes is written \\\"");
         if (inner[i] != '\\') {
             unquoted += inner[i];
             continue;
         }
         if (i + 1 == inner.size() || (inner[i + 1] != '"' && inner[i + 1] != '\\'))
-            throw HostError(where + "in quotes only \\\" and \\\\ are escapes");
+            throw InputError(where + "in quotes only \\\" and \\\\ are escapes");
         unquoted += inner[++i];
     }
     return unquoted;
@@ -142,10 +142,10 @@ void SetValue(AttributeBytesIndexedList& settings, const FeatureId& feature, Fea
         case FeatureType::Option: {
             const auto value = ValueOf(valueText);
             if (!value)
-                throw HostError(where + "unknown value " + Quoted(valueText));
+                throw InputError(where + "unknown value " + Quoted(valueText));
             const FeatureId owner = value->GetFeature();
             if (owner != FeatureId() && owner != feature)
-                throw HostError(where + "the value " + value->GetEnumName().ToUtf8() + " belongs to " + NameOf(owner) +
+                throw InputError(where + "the value " + value->GetEnumName().ToUtf8() + " belongs to " + NameOf(owner) +
                                 ", not to " + name);
             settings.SetOptionValue(id, value->GetValueEnum());
             return;
@@ -153,33 +153,33 @@ void SetValue(AttributeBytesIndexedList& settings, const FeatureId& feature, Fea
         case FeatureType::Integer: {
             const auto number = WholeNumber(valueText);
             if (!number)
-                throw HostError(where + name + " takes a whole number from -2147483648 to 2147483647, not " +
+                throw InputError(where + name + " takes a whole number from -2147483648 to 2147483647, not " +
                                 Quoted(valueText));
             settings.SetIntegerValue(id, *number);
             return;
         }
         case FeatureType::Boolean:
             if (valueText != "true" && valueText != "false")
-                throw HostError(where + name + " takes true or false, not " + Quoted(valueText));
+                throw InputError(where + name + " takes true or false, not " + Quoted(valueText));
             settings.SetBooleanValue(id, valueText == "true");
             return;
         case FeatureType::String:
         case FeatureType::Bytes: {
             const std::string text = TextOf(valueText, where + name + ": ");
             if (!IsUtf8(text))
-                throw HostError(where + name + ": the text " + Quoted(text) + " is not UTF-8");
+                throw InputError(where + name + ": the text " + Quoted(text) + " is not UTF-8");
             if (type == FeatureType::String) {
                 settings.SetStringValue(id, CXString::FromMultiByte(text, 65001));
                 return;
             }
             for (const char c : text)
                 if (static_cast<unsigned char>(c) > 0x7F)
-                    throw HostError(where + name + " takes ASCII characters only, not " + Quoted(text));
+                    throw InputError(where + name + " takes ASCII characters only, not " + Quoted(text));
             settings.SetDataBlobValue(id, ByteBuffer(text.data(), text.size()));
             return;
         }
         default:
-            throw HostError(where + name + " is a " + CXString(GetFeatureTypeName(type)).ToUtf8() +
+            throw InputError(where + name + " is a " + CXString(GetFeatureTypeName(type)).ToUtf8() +
                             " feature; a settings file gives option values, whole numbers, true or false, and texts");
     }
 }
@@ -205,7 +205,7 @@ public:
             model_->PopulateFromSourceData({});
         } catch (const TalvoException& fault) {
             Release();
-            throw HostError("the data model " + Quoted(file) + " cannot be read: " + fault.GetMessage().ToUtf8());
+            throw InputError("the data model " + Quoted(file) + " cannot be read: " + fault.GetMessage().ToUtf8());
         } catch (...) {
             Release();
             throw;
@@ -253,18 +253,18 @@ AttributeBytesIndexedList JobSettings::Parse(const std::string& text, const std:
             continue;
         for (const char c : content)
             if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
-                throw HostError(where + "the line holds the control byte " + Printable(std::string_view(&c, 1)));
+                throw InputError(where + "the line holds the control byte " + Printable(std::string_view(&c, 1)));
         const std::size_t equals = content.find('=');
         if (equals == std::string_view::npos)
-            throw HostError(where + "expected \"FEATURE = VALUE\", found " + Quoted(content));
+            throw InputError(where + "expected \"FEATURE = VALUE\", found " + Quoted(content));
         const std::string_view featureText = Trim(content.substr(0, equals));
         const std::string_view valueText = Trim(content.substr(equals + 1));
         const auto feature = FeatureOf(featureText);
         if (!feature)
-            throw HostError(where + "unknown feature " + Quoted(featureText));
+            throw InputError(where + "unknown feature " + Quoted(featureText));
         const auto [first, isNew] = lineOf.emplace(feature->GetNumber(), number);
         if (!isNew)
-            throw HostError(where + NameOf(*feature) + " is given twice; first on line " +
+            throw InputError(where + NameOf(*feature) + " is given twice; first on line " +
                             std::to_string(first->second));
         SetValue(settings, *feature, types ? types(*feature) : FeatureType::None, valueText, where);
     }
@@ -279,7 +279,7 @@ std::string JobSettings::ReadFile(const std::string& path)
     const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         const int error = errno;
-        throw HostError(named + (error == ENOENT ? std::string(" does not exist")
+        throw InputError(named + (error == ENOENT ? std::string(" does not exist")
                                                  : " cannot be opened: " + std::string(std::strerror(error))));
     }
     struct Closer {
@@ -288,9 +288,9 @@ std::string JobSettings::ReadFile(const std::string& path)
     } closer{descriptor};
     struct stat status {};
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-        throw HostError(named + " is not a file");
+        throw InputError(named + " is not a file");
     const auto tooLarge = [&](std::uintmax_t size) {
-        return HostError(named + " holds " + std::to_string(size) + " bytes, more than the " +
+        return InputError(named + " holds " + std::to_string(size) + " bytes, more than the " +
                          std::to_string(kLargestFile) + " (1 MiB) allowed");
     };
     if (static_cast<std::uintmax_t>(status.st_size) > kLargestFile)
@@ -303,7 +303,7 @@ std::string JobSettings::ReadFile(const std::string& path)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw HostError("cannot read " + named + ": " + std::strerror(errno));
+            throw InputError("cannot read " + named + ": " + std::strerror(errno));
         if (got == 0)
             break;
         text.append(buffer, static_cast<std::size_t>(got));
@@ -335,9 +335,9 @@ void JobSettings::Write(DEVMODEW* devmode, std::size_t length, const AttributeBy
                                                  settings.ExportToRawList());
     XDevmode writer(devmode, length, false);
     if (writer.GetOemDevmode() == nullptr)
-        throw HostError("the DEVMODE has no private part of the plug-in to hold the settings");
+        throw InputError("the DEVMODE has no private part of the plug-in to hold the settings");
     if (!writer.SetPropertyAndWrite(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES, attributes.GetPersistentAttributesState()))
-        throw HostError("the settings do not fit the plug-in's private DEVMODE part");
+        throw InputError("the settings do not fit the plug-in's private DEVMODE part");
 }
 
 AttributeBytesIndexedList JobSettings::Read(DEVMODEW* devmode, std::size_t length)
@@ -346,25 +346,28 @@ AttributeBytesIndexedList JobSettings::Read(DEVMODEW* devmode, std::size_t lengt
     return reader.GetDocPropAttributeBytesIndexedList();
 }
 
-std::vector<std::uint8_t> JobSettings::BuildJobDevmode(IPrintOemPS2& plugin, const std::string& definitionFolder,
-                                                       const std::string& settingsPath)
+JobSettings::PreparedJob JobSettings::PrepareJob(IPrintOemPS2& plugin, const std::string& definitionFolder,
+                                                 const std::string& settingsPath)
 {
     // The file first; its settings are read against the staged data model before the install
     // commits, so a bad file leaves nothing installed.
-    const std::string text = ReadFile(settingsPath);
+    const std::optional<std::string> text =
+        settingsPath.empty() ? std::nullopt : std::optional<std::string>(ReadFile(settingsPath));
     const CoreDevmode core(CoreFeaturesOfDefinition(definitionFolder));
     AttributeBytesIndexedList settings;
     const auto readSettings = [&](const PrinterInstaller::Staged& staged) {
+        if (!text)
+            return;
         FeatureTypes types;
         if (!staged.dataModelFile.empty()) {
             try {
                 types = DataModelTypes((std::filesystem::path(staged.folder) / staged.dataModelFile).string());
             } catch (const HostError& fault) {
-                throw HostError("printer definition " + definitionFolder + ": its data-model file " +
-                                Quoted(staged.dataModelFile) + ": " + fault.what());
+                throw InputError("printer definition " + definitionFolder + ": its data-model file " +
+                                 Quoted(staged.dataModelFile) + ": " + fault.what());
             }
         }
-        settings = Parse(text, settingsPath, types);
+        settings = Parse(*text, settingsPath, types);
     };
     const PrinterInstaller::Installed installed = PrinterInstaller::Install(definitionFolder, {}, readSettings);
     std::u16string name = installed.printerName;
@@ -374,11 +377,45 @@ std::vector<std::uint8_t> JobSettings::BuildJobDevmode(IPrintOemPS2& plugin, con
                         " cannot be opened (error " + std::to_string(GetLastError()) + ")");
     try {
         JobDevmode job(plugin, printer, core, name);
-        Write(job.Devmode(), job.Bytes().size(), settings);
+        if (text)
+            Write(job.Devmode(), job.Bytes().size(), settings);
         ClosePrinter(printer);
-        return job.Bytes();
+        return {installed.printerName, job.Bytes(), job.PluginPartOffset()};
     } catch (...) {
         ClosePrinter(printer);
+        throw;
+    }
+}
+
+std::vector<std::uint8_t> JobSettings::BuildJobDevmode(IPrintOemPS2& plugin, const std::string& definitionFolder,
+                                                       const std::string& settingsPath)
+{
+    return PrepareJob(plugin, definitionFolder, settingsPath).devmode;
+}
+
+std::vector<std::uint8_t> JobSettings::MergeJobDevmode(IPrintOemPS2& plugin, const CoreDevmode& core,
+                                                       const PreparedJob& job)
+{
+    HANDLE printer = nullptr;
+    std::u16string name = job.printerName;
+    if (!OpenPrinterW(name.data(), &printer, nullptr))
+        throw HostError("the printer " + Quoted(CXString(job.printerName).ToUtf8()) + " cannot be opened (error " +
+                        std::to_string(GetLastError()) + ")");
+    try {
+        JobDevmode merged(plugin, printer, core, name, job.devmode.data() + job.pluginPartOffset,
+                          job.devmode.size() - job.pluginPartOffset);
+        ClosePrinter(printer);
+        printer = nullptr;
+        if (merged.Bytes().size() != job.devmode.size() || merged.PluginPartOffset() != job.pluginPartOffset)
+            throw HostError("the plug-in's DEVMODE part changed its size between two DevMode requests");
+        // The public part and the core's as the application gave them; the plug-in's as merged.
+        std::vector<std::uint8_t> devmode = merged.Bytes();
+        std::copy(job.devmode.begin(), job.devmode.begin() + static_cast<std::ptrdiff_t>(job.pluginPartOffset),
+                  devmode.begin());
+        return devmode;
+    } catch (...) {
+        if (printer != nullptr)
+            ClosePrinter(printer);
         throw;
     }
 }
@@ -397,7 +434,7 @@ std::vector<std::uint8_t> JobSettings::RunSession(DriverSession& session, const 
         std::ofstream out(devmodeOut, std::ios::binary);
         out.write(reinterpret_cast<const char*>(devmode.data()), static_cast<std::streamsize>(devmode.size()));
         if (!out)
-            throw HostError("cannot write the DEVMODE to " + Quoted(devmodeOut));
+            throw InputError("cannot write the DEVMODE to " + Quoted(devmodeOut));
     }
     session.DisableDriver();
     session.ReleasePlugin();

@@ -87,7 +87,7 @@ bool IsUtf8(std::string_view text)
 void RefuseNul(std::string_view name, std::string_view what)
 {
     if (name.find('\0') != std::string_view::npos)
-        throw HostError(std::string(what) + " " + Quoted(name) + " holds a NUL byte");
+        throw InputError(std::string(what) + " " + Quoted(name) + " holds a NUL byte");
 }
 
 void RequireFolder(const std::string& path, std::string_view what)
@@ -96,11 +96,11 @@ void RequireFolder(const std::string& path, std::string_view what)
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found)
-        throw HostError(std::string(what) + " " + Quoted(path) + " does not exist");
+        throw InputError(std::string(what) + " " + Quoted(path) + " does not exist");
     if (error)
-        throw HostError(std::string(what) + " " + Quoted(path) + " cannot be reached: " + error.message());
+        throw InputError(std::string(what) + " " + Quoted(path) + " cannot be reached: " + error.message());
     if (status.type() != std::filesystem::file_type::directory)
-        throw HostError(std::string(what) + " " + Quoted(path) + " is not a folder");
+        throw InputError(std::string(what) + " " + Quoted(path) + " is not a folder");
 }
 
 }  // namespace host

@@ -631,11 +631,11 @@ PrinterInstaller::Installed PrinterInstaller::Install(const std::string& folder,
         platform::CheckPrinterDriverInstallation(definition.driver);
         platform::CheckPrinterInstallation(definition.printer);
     } catch (const TalvoException& fault) {
-        throw HostError("printer definition " + folder + ": " + fault.GetMessage().ToUtf8());
+        throw InputError("printer definition " + folder + ": " + fault.GetMessage().ToUtf8());
     } catch (const HostError& fault) {
-        throw HostError("printer definition " + folder + ": " + fault.what());
+        throw InputError("printer definition " + folder + ": " + fault.what());
     } catch (const std::invalid_argument& fault) {
-        throw HostError("printer definition " + folder + ": " + Printable(fault.what()));
+        throw InputError("printer definition " + folder + ": " + Printable(fault.what()));
     }
 
     // Nothing of the state has been touched so far; from here on, what is not kept is undone.

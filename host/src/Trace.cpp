@@ -8,9 +8,58 @@ namespace host {
 
 void Trace::Add(const std::string& line)
 {
-    lines_.push_back(line);
+    const std::string indented = std::string(2 * static_cast<std::size_t>(depth_), ' ') + line;
+    if (recording_)
+        lines_.push_back(indented);
     if (echo_ != nullptr)
-        *echo_ << line << '\n';
+        *echo_ << indented << '\n';
+}
+
+std::size_t Trace::Begin(const std::string& call)
+{
+    const std::size_t token = calls_.size();
+    if (recording_)
+        calls_.push_back({call, std::nullopt, std::nullopt, false});
+    open_.push_back(call);
+    ++depth_;
+    return token;
+}
+
+void Trace::End(std::size_t token, long result, bool isBool)
+{
+    if (depth_ > 0)
+        --depth_;
+    TraceCall call{open_.empty() ? std::string() : open_.back(), result, std::nullopt, isBool};
+    if (!open_.empty())
+        open_.pop_back();
+    if (recording_ && token < calls_.size())
+        calls_[token] = call;
+    Add(Line(call));
+}
+
+void Trace::AddCall(const TraceCall& call)
+{
+    if (recording_)
+        calls_.push_back(call);
+    Add(Line(call));
+}
+
+void Trace::Clear()
+{
+    lines_.clear();
+    calls_.clear();
+}
+
+std::string Trace::Line(const TraceCall& call)
+{
+    std::string line = call.call;
+    if (call.result) {
+        line += " -> ";
+        line += call.isBool ? (*call.result != 0 ? std::string("TRUE") : std::string("FALSE")) : HresultName(*call.result);
+    }
+    if (call.word)
+        line += ", " + std::to_string(*call.word);
+    return line;
 }
 
 std::string HresultName(long value)

@@ -4,6 +4,8 @@
 
 #include "host/JobSettings.h"
 
+#include "printer/Expect.h"
+
 #include "platform/Spooler.h"
 #include "platform/State.h"
 #include "t2util/DataModelIds.h"
@@ -115,7 +117,7 @@ TEST_F(RenpsPrintTest, ABadSettingsFileIsRefusedAndInstallsNothing)
         const fs::path settings = Settings(c.text);
         const Outcome run = RenpsPrint(
             {"--quiet", "--state", State(), "--printer", kDefinition, "--settings", settings.string()}, work_.Path());
-        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.status, 4) << run.output;
         EXPECT_NE(run.output.find("renps-print: " + settings.string() + c.message), std::string::npos) << run.output;
         EXPECT_TRUE(InstalledPrinters().empty());
     }
@@ -168,6 +170,146 @@ TEST_F(RenpsPrintTest, ARelativePluginPathIsThatFile)
     EXPECT_EQ(beside.status, 0) << beside.output;
     const Outcome bare = RenpsPrint({"--quiet", "--state", State(), "--plugin", "renps.dll"}, folder);
     EXPECT_EQ(bare.status, 0) << bare.output;
+}
+
+// ---- printing a document
+
+std::string ReadFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(RenpsPrintTest, HelpListsTheExitStatus)
+{
+    const Outcome run = RenpsPrint({"--help"}, work_.Path());
+    EXPECT_EQ(run.status, 0);
+    for (const char* line : {"Exit status:", "4  an input cannot be used", "5  the job was aborted",
+                             "6  the pages could not be rendered"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line;
+}
+
+TEST_F(RenpsPrintTest, InputsThatCannotBeUsedAreRefusedBeforeAnythingIsInstalled)
+{
+    const fs::path latin1 = work_.Path() / "latin1.txt";
+    std::ofstream(latin1, std::ios::binary) << "caf\xE9\n";
+    const fs::path document = work_.Path() / "letter.txt";
+    std::ofstream(document, std::ios::binary) << "Dear reader\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"a missing document", {(work_.Path() / "none.txt").string(), "-o", (work_.Path() / "out.prn").string()}, 4,
+         "the document \"" + (work_.Path() / "none.txt").string() + "\" does not exist"},
+        {"a document that is not UTF-8", {latin1.string(), "-o", (work_.Path() / "out.prn").string()}, 4,
+         latin1.string() + "\" (line 1): not UTF-8 text"},
+        {"an output in a missing folder", {document.string(), "-o", (work_.Path() / "no" / "out.prn").string()}, 4,
+         "the output's folder \"" + (work_.Path() / "no").string() + "\" does not exist"},
+        {"an output that is a folder", {document.string(), "-o", work_.String()}, 4, "is a folder"},
+        {"a document and the sample", {document.string(), "--sample", "2"}, 2, "excludes"},
+        {"an output without a document", {"-o", (work_.Path() / "out.prn").string()}, 2, "need a document"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {"--state", State(), "--printer", kDefinition};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome run = RenpsPrint(arguments, work_.Path());
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_TRUE(InstalledPrinters().empty());
+        EXPECT_FALSE(fs::exists(work_.Path() / "out.prn"));
+    }
+}
+
+// fakeplugin.dll: a plug-in that answers as the platform documents (below).
+std::string FakePlugin();
+
+TEST_F(RenpsPrintTest, AFailedJobLeavesTheOutputAsItWas)
+{
+    // The spooler cannot keep the job's data: the job fails once the printer is set up.
+    fs::create_directories(fs::path(State()) / "spool");
+    std::ofstream(fs::path(State()) / "spool" / "jobs") << "not a folder";
+    const fs::path out = work_.Path() / "out.prn";
+    std::ofstream(out, std::ios::binary) << "an earlier job";
+    const Outcome run = RenpsPrint(
+        {"--state", State(), "--plugin", FakePlugin(), "--printer", kDefinition, "--sample", "1", "-o", out.string()},
+        work_.Path());
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("the spooler refused to start the document"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadFile(out), "an earlier job");
+    for (const fs::directory_entry& entry : fs::directory_iterator(work_.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
+}
+
+// ---- printing through a plug-in that answers as the platform documents (fakeplugin.dll), so that
+// renps-print's own work is tested whatever the real plug-in can do yet; the real plug-in's jobs
+// through renps-print are tests/job's
+
+std::string FakePlugin()
+{
+    return (fs::path(RENPS_PRINT_PATH).parent_path() / "fakeplugin.dll").string();
+}
+
+TEST_F(RenpsPrintTest, PrintsASampleJobWritesItsStreamAndRendersItsPages)
+{
+    const fs::path out = work_.Path() / "sample.prn";
+    const fs::path pages = work_.Path() / "pages";
+    const Outcome run = RenpsPrint({"--state", State(), "--plugin", FakePlugin(), "--printer", kDefinition, "--sample",
+                                    "2", "-o", out.string(), "--preview", pages.string()},
+                                   work_.Path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string stream = ReadFile(out);
+    EXPECT_NE(run.output.find("renps-print: 2 pages, " + std::to_string(stream.size()) + " bytes, "), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(" s, direct, 2 pages rendered\n"), std::string::npos) << run.output;
+    EXPECT_PRINTS(stream, 2);
+    EXPECT_TRUE(fs::is_regular_file(pages / "page-1.png"));
+    EXPECT_TRUE(fs::is_regular_file(pages / "page-2.png"));
+    // The job is gone from the spooler once its stream is written.
+    EXPECT_TRUE(fs::is_empty(fs::path(State()) / "spool" / "jobs"));
+}
+
+TEST_F(RenpsPrintTest, PrintsATextDocumentFromStandardInputToStandardOutput)
+{
+    const std::string command = "cd '" + work_.String() + "' && printf 'one\\ftwo\\n' | '" + RENPS_PRINT_PATH +
+                                "' --quiet --state '" + State() + "' --plugin '" + FakePlugin() + "' --printer '" +
+                                kDefinition + "' - > stream.prn";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string stream = ReadFile(work_.Path() / "stream.prn");
+    EXPECT_NE(stream.find("%%Title: standard input"), std::string::npos);
+    EXPECT_NE(stream.find("(one) show"), std::string::npos);
+    EXPECT_PRINTS(stream, 2);
+}
+
+TEST_F(RenpsPrintTest, TheSummarySaysWhenTheJobWasSpooledFirst)
+{
+    setenv("RENPS_FAKE_PLUGIN", "divert", 1);
+    const Outcome run = RenpsPrint({"--state", State(), "--plugin", FakePlugin(), "--printer", kDefinition, "--sample",
+                                    "1", "-o", (work_.Path() / "out.prn").string()},
+                                   work_.Path());
+    unsetenv("RENPS_FAKE_PLUGIN");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(" s, diverted\n"), std::string::npos) << run.output;
+    EXPECT_PRINTS(ReadFile(work_.Path() / "out.prn"), 1);
+}
+
+TEST_F(RenpsPrintTest, AJobWhoseOutputIsRefusedIsAbortedAndWritesNothing)
+{
+    setenv("RENPS_FAKE_PLUGIN", "refuse-writes", 1);
+    const fs::path out = work_.Path() / "out.prn";
+    const Outcome run = RenpsPrint(
+        {"--state", State(), "--plugin", FakePlugin(), "--printer", kDefinition, "--sample", "1", "-o", out.string()},
+        work_.Path());
+    unsetenv("RENPS_FAKE_PLUGIN");
+    EXPECT_EQ(run.status, 5) << run.output;
+    EXPECT_NE(run.output.find("renps-print: the job was aborted: the plug-in's WritePrinter answered E_FAIL"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(out));
+    for (const fs::directory_entry& entry : fs::directory_iterator(work_.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
 }
 
 }  // namespace

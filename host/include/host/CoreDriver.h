@@ -37,6 +37,9 @@ protected:
     std::function<void()> onLastRelease_;
 };
 
+// The core's spool-buffer writer. For a PDEV of a device context (DeviceContext) the bytes go into
+// that device's output, in their place among the core's own; for any other PDEVOBJ (a test's own)
+// they are kept here, in Spooled().
 class CoreDriverPS final : public CountedObject<IPrintOemDriverPS> {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
@@ -83,14 +86,26 @@ public:
     HRESULT STDMETHODCALLTYPE CreateInstanceOfMSXMLObject(REFCLSID, IUnknown*, DWORD, REFIID, LPVOID*) override;
 
     // The core's current DEVMODE (the one a plug-in is given as its public DEVMODE) and its size.
-    DEVMODEW* CurrentDevmode() { return reinterpret_cast<DEVMODEW*>(current_.data()); }
-    DWORD CurrentDevmodeSize() const { return static_cast<DWORD>(current_.size()); }
+    DEVMODEW* CurrentDevmode() { return reinterpret_cast<DEVMODEW*>(Current().data()); }
+    DWORD CurrentDevmodeSize() const { return static_cast<DWORD>(Current().size()); }
+    // Makes the DEVMODE of a PDEV the current one (what a call without a DEVMODE reads and changes),
+    // until Unbind with the same buffer; the buffer must outlive the binding.
+    void Bind(std::vector<std::uint8_t>* devmode) { bound_ = devmode; }
+    void Unbind(const std::vector<std::uint8_t>* devmode)
+    {
+        if (bound_ == devmode)
+            bound_ = nullptr;
+    }
     // The printer's features and the layout of this core's DEVMODEs.
     const CoreDevmode& Devmode() const { return devmode_; }
 
 private:
+    std::vector<std::uint8_t>& Current() { return bound_ != nullptr ? *bound_ : current_; }
+    const std::vector<std::uint8_t>& Current() const { return bound_ != nullptr ? *bound_ : current_; }
+
     CoreDevmode devmode_;
     std::vector<std::uint8_t> current_;
+    std::vector<std::uint8_t>* bound_ = nullptr;
 };
 
 // The first interface the core publishes; it answers neither of the interfaces a plug-in wants.

@@ -59,6 +59,22 @@ public:
     static std::vector<std::uint8_t> BuildJobDevmode(IPrintOemPS2& plugin, const std::string& definitionFolder,
                                                      const std::string& settingsPath);
 
+    // A printer installed for a job and the job's DEVMODE as the application hands it over.
+    struct PreparedJob {
+        std::u16string printerName;
+        std::vector<std::uint8_t> devmode;
+        std::size_t pluginPartOffset = 0;  // where the plug-in's part starts
+    };
+    // BuildJobDevmode, also answering the printer; an empty settings path writes no settings (the
+    // plug-in's defaults).
+    static PreparedJob PrepareJob(IPrintOemPS2& plugin, const std::string& definitionFolder,
+                                  const std::string& settingsPath);
+    // The DEVMODE the core driver works with: a fresh DEVMODE of the printer (DevMode size and
+    // default) with the application's plug-in part merged into it (DevMode merge), and the public
+    // and core parts the application gave.
+    static std::vector<std::uint8_t> MergeJobDevmode(IPrintOemPS2& plugin, const CoreDevmode& core,
+                                                     const PreparedJob& job);
+
     // The whole session renps-print plays for a job's settings: the driver set-up, the job's
     // DEVMODE (BuildJobDevmode), written to devmodeOut when that is not empty, and the tear-down.
     // Answers the DEVMODE; a failed step throws HostError, and so does a path holding a NUL.

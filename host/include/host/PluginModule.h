@@ -16,6 +16,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An input of the host that cannot be used: a file that is missing or malformed, a printer
+// definition, job settings or a document at fault.
+class InputError : public HostError {
+public:
+    using HostError::HostError;
+};
+
 class PluginModule {
 public:
     // Loads the module from a path (POSIX or Windows form); a relative path, a bare file name too,
