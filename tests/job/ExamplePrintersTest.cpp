@@ -48,7 +48,7 @@ TEST_P(ExamplePrinter, TheBareCorePrintsASampleJob)
     EXPECT_PRINTS(printed->stream, 2);
 }
 
-TEST_P(ExamplePrinter, DISABLED_PrintsDirectThroughTheHostLibrary)
+TEST_P(ExamplePrinter, PrintsDirectThroughTheHostLibrary)
 {
     job::Job job;
     job.definition = job::ExampleFolder(GetParam());
@@ -68,7 +68,7 @@ TEST_P(ExamplePrinter, DISABLED_PrintsDirectThroughTheHostLibrary)
     EXPECT_PRINTS(printed->stream, 2);
 }
 
-TEST_P(ExamplePrinter, DISABLED_PrintsDivertedThroughTheHostLibrary)
+TEST_P(ExamplePrinter, PrintsDivertedThroughTheHostLibrary)
 {
     // The spooling workflow with no usable port spools the job to a file first; the client's send
     // override then sends it to the printer at its end.
@@ -82,7 +82,7 @@ TEST_P(ExamplePrinter, DISABLED_PrintsDivertedThroughTheHostLibrary)
     EXPECT_PRINTS(printed->stream, 2);
 }
 
-TEST_P(ExamplePrinter, DISABLED_PrintsABookletJobDivertedThroughTheHostLibrary)
+TEST_P(ExamplePrinter, PrintsABookletJobDivertedThroughTheHostLibrary)
 {
     job::Job job;
     job.definition = job::ExampleFolder(GetParam());
@@ -95,7 +95,7 @@ TEST_P(ExamplePrinter, DISABLED_PrintsABookletJobDivertedThroughTheHostLibrary)
     EXPECT_TRUE(run.Clean()) << run.Describe();
 }
 
-TEST_P(ExamplePrinter, DISABLED_PrintsThroughRenpsPrint)
+TEST_P(ExamplePrinter, PrintsThroughRenpsPrint)
 {
     const fs::path out = state_.Folder().Path() / "job.prn";
     const std::string command = std::string("'") + RENPS_PRINT_PATH + "' --state '" +
@@ -124,7 +124,7 @@ TEST_P(ExamplePrinter, DISABLED_PrintsThroughRenpsPrint)
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExamplePrinter, ::testing::ValuesIn(job::ExamplePrinters()), NameOf);
 
-TEST(DriverCollation, DISABLED_ACollatedJobTheDriverCollatesIsSpooledFirst)
+TEST(DriverCollation, ACollatedJobTheDriverCollatesIsSpooledFirst)
 {
     // Two collated copies on the example printer whose product lets the driver collate, configured to
     // do so: the stream carries one uncollated copy and is spooled to a file first.

@@ -41,7 +41,7 @@ protected:
     job::StateFolder state_;
 };
 
-TEST_F(JobSequence, DISABLED_OneJobCallsThePluginInTheCoresOrderAndGetsTheAnswersItNeeds)
+TEST_F(JobSequence, OneJobCallsThePluginInTheCoresOrderAndGetsTheAnswersItNeeds)
 {
     const auto printed = PrintOnePage("family-8432-basic");
     ASSERT_FALSE(printed->result.aborted) << printed->result.abortReason;
@@ -95,7 +95,7 @@ TEST_F(JobSequence, DISABLED_OneJobCallsThePluginInTheCoresOrderAndGetsTheAnswer
     }
 }
 
-TEST_F(JobSequence, DISABLED_TheStreamHoldsItsSectionsInOrder)
+TEST_F(JobSequence, TheStreamHoldsItsSectionsInOrder)
 {
     const auto printed = PrintOnePage("family-8432-basic");
     ASSERT_FALSE(printed->result.aborted) << printed->result.abortReason;
@@ -114,7 +114,7 @@ TEST_F(JobSequence, DISABLED_TheStreamHoldsItsSectionsInOrder)
     EXPECT_PRINTS(stream, 1);
 }
 
-TEST_F(JobSequence, DISABLED_APjlProductsStreamIsFramedByItsPjl)
+TEST_F(JobSequence, APjlProductsStreamIsFramedByItsPjl)
 {
     const auto printed = PrintOnePage("generic-driver-pm12");
     ASSERT_FALSE(printed->result.aborted) << printed->result.abortReason;

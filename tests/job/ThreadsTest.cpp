@@ -126,7 +126,7 @@ TEST(Threads, EightJobsOnEightThreadsThroughAPluginObjectEach)
     }
 }
 
-TEST(Threads, DISABLED_EightJobsOnEightThreadsThroughThePlugin)
+TEST(Threads, EightJobsOnEightThreadsThroughThePlugin)
 {
     job::StateFolder state;
     const std::string definition = job::ExampleFolder("family-8430-page-device").string();

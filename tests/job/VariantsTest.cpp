@@ -53,7 +53,7 @@ protected:
     std::unique_ptr<host::DeviceContext> dc_;
 };
 
-TEST_F(PluginJob, DISABLED_ResetDcDuringADocumentKeepsOneJobAndOneHeader)
+TEST_F(PluginJob, ResetDcDuringADocumentKeepsOneJobAndOneHeader)
 {
     const host::JobResult job = host::PlayDocument(*dc_, host::SampleDocument(3), {}, [&](int page) {
         if (page == 2)
@@ -65,7 +65,7 @@ TEST_F(PluginJob, DISABLED_ResetDcDuringADocumentKeepsOneJobAndOneHeader)
     EXPECT_PRINTS(stream, 3);
 }
 
-TEST_F(PluginJob, DISABLED_ResetDcBetweenDocumentsLeavesBothDocumentsWhole)
+TEST_F(PluginJob, ResetDcBetweenDocumentsLeavesBothDocumentsWhole)
 {
     const host::JobResult first = host::PlayDocument(*dc_, host::SampleDocument(1, u"First"));
     dc_->ResetDC(devmode_);
@@ -74,7 +74,7 @@ TEST_F(PluginJob, DISABLED_ResetDcBetweenDocumentsLeavesBothDocumentsWhole)
     EXPECT_PRINTS(Stream(second.jobId), 2);
 }
 
-TEST_F(PluginJob, DISABLED_ResetDcAfterTheLastPageEndsTheJobWithThePjlEndOfJob)
+TEST_F(PluginJob, ResetDcAfterTheLastPageEndsTheJobWithThePjlEndOfJob)
 {
     dc_->StartDoc({u"Reset at the end", u"", 0});
     dc_->StartPage();
@@ -90,7 +90,7 @@ TEST_F(PluginJob, DISABLED_ResetDcAfterTheLastPageEndsTheJobWithThePjlEndOfJob)
     EXPECT_PRINTS(stream, 1);
 }
 
-TEST_F(PluginJob, DISABLED_TwoDocumentsOnOneDeviceContextPrintEachInFull)
+TEST_F(PluginJob, TwoDocumentsOnOneDeviceContextPrintEachInFull)
 {
     const host::JobResult first = host::PlayDocument(*dc_, host::SampleDocument(2, u"First"));
     const host::JobResult second = host::PlayDocument(*dc_, host::SampleDocument(3, u"Second"));
@@ -99,7 +99,7 @@ TEST_F(PluginJob, DISABLED_TwoDocumentsOnOneDeviceContextPrintEachInFull)
     EXPECT_PRINTS(Stream(second.jobId), 3);
 }
 
-TEST_F(PluginJob, DISABLED_AJobCancelledInTheQueueIsAborted)
+TEST_F(PluginJob, AJobCancelledInTheQueueIsAborted)
 {
     const host::JobResult job = host::PlayDocument(*dc_, host::SampleDocument(3), {}, [&](int page) {
         if (page == 2)
@@ -109,7 +109,7 @@ TEST_F(PluginJob, DISABLED_AJobCancelledInTheQueueIsAborted)
     EXPECT_FALSE(host::spooler::Job(dc_->Printer(), job.jobId).has_value());
 }
 
-TEST_F(PluginJob, DISABLED_AJobCancelledByItsClientIsAborted)
+TEST_F(PluginJob, AJobCancelledByItsClientIsAborted)
 {
     // The cancel property, set mid-job through the plug-in's property escape.
     const host::JobResult job = host::PlayDocument(*dc_, host::SampleDocument(3), {}, [&](int page) {
@@ -120,7 +120,7 @@ TEST_F(PluginJob, DISABLED_AJobCancelledByItsClientIsAborted)
     EXPECT_FALSE(host::spooler::Job(dc_->Printer(), job.jobId).has_value());
 }
 
-TEST_F(PluginJob, DISABLED_AfterADocumentThePdevKeepsOnlyItsDevmode)
+TEST_F(PluginJob, AfterADocumentThePdevKeepsOnlyItsDevmode)
 {
     // Read through the plug-in's property escapes.
     const host::JobResult job = host::PlayDocument(*dc_, host::SampleDocument(1));
@@ -134,7 +134,7 @@ TEST_F(PluginJob, DISABLED_AfterADocumentThePdevKeepsOnlyItsDevmode)
     EXPECT_TRUE(settingsCache.has_value() && settingsCache->empty());
 }
 
-TEST_F(PluginJob, DISABLED_APassThroughJobCarriesNoTicket)
+TEST_F(PluginJob, APassThroughJobCarriesNoTicket)
 {
     const host::JobResult job = host::PlayDocument(*dc_, host::SampleDocument(2), {u"", u"L11=1", 0});
     ASSERT_FALSE(job.aborted) << job.abortReason;
@@ -144,7 +144,7 @@ TEST_F(PluginJob, DISABLED_APassThroughJobCarriesNoTicket)
     EXPECT_PRINTS(stream, 2);
 }
 
-TEST_F(PluginJob, DISABLED_ABufferedCoresBlocksPrintTheSameJob)
+TEST_F(PluginJob, ABufferedCoresBlocksPrintTheSameJob)
 {
     // Block boundaries that fall anywhere, the final Ctrl-D's block included.
     dc_->Close();
