@@ -377,7 +377,9 @@ JobSettings::PreparedJob JobSettings::PrepareJob(IPrintOemPS2& plugin, const std
                         " cannot be opened (error " + std::to_string(GetLastError()) + ")");
     try {
         JobDevmode job(plugin, printer, core, name);
-        if (text)
+        // The printer's user interface keeps the job's settings in the DEVMODE: the file's, or, without
+        // one, none beyond the data model's defaults (when the plug-in has a part to hold them).
+        if (text || XDevmode(job.Devmode(), job.Bytes().size(), false).GetOemDevmode() != nullptr)
             Write(job.Devmode(), job.Bytes().size(), settings);
         ClosePrinter(printer);
         return {installed.printerName, job.Bytes(), job.PluginPartOffset()};

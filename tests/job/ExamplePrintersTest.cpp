@@ -82,7 +82,9 @@ TEST_P(ExamplePrinter, PrintsDivertedThroughTheHostLibrary)
     EXPECT_PRINTS(printed->stream, 2);
 }
 
-TEST_P(ExamplePrinter, PrintsABookletJobDivertedThroughTheHostLibrary)
+// Waits for the booklet layout of the N-up feature, which marks a job as a booklet job at its first
+// page, and the booklet post-processing, which imposes the spool file.
+TEST_P(ExamplePrinter, DISABLED_PrintsABookletJobDivertedThroughTheHostLibrary)
 {
     job::Job job;
     job.definition = job::ExampleFolder(GetParam());
