@@ -1,10 +1,7 @@
 // A job for every example printer, end to end: through the host library and through renps-print,
 // sent directly and spooled to a file first, and the printer stream run by Ghostscript after the
 // printer's resident prelude.
-//
-// The tests through the plug-in wait for its PDEV enabling, its document, page and drawing hooks and
-// its write entry; until those land in this checkout they are marked DISABLED_ (the plug-in answers
-// E_NOTIMPL at EnablePDEV). Run them with --gtest_also_run_disabled_tests.
+
 #include "JobSupport.h"
 
 #include "platform/DevMode.h"

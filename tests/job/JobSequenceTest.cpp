@@ -1,10 +1,6 @@
 // One job through the real plug-in, call by call, and its printer stream section by section, in the
 // order the core driver plays and writes them.
-//
-// Through the plug-in these wait for its PDEV enabling, its document, page and drawing hooks and its
-// write entry, and are marked DISABLED_ until those land (run them with
-// --gtest_also_run_disabled_tests). The section checks of the PJL header and end of job wait also for
-// the PJL job-header generation.
+
 #include "JobSupport.h"
 
 #include "platform/PrintOem.h"

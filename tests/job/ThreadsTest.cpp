@@ -1,10 +1,7 @@
 // Eight jobs on eight threads, each with its own device context and PDEV: every stream is its own
 // job's, whole, with no byte of another. These tests carry the ctest label "threads" and run under
 // ThreadSanitizer in the tsan preset.
-//
-// Through the plug-in (one module, one plug-in object per thread) the test waits for the plug-in's
-// PDEV enabling, its document, page and drawing hooks and its write entry, and is marked DISABLED_
-// until those land (run it with --gtest_also_run_disabled_tests).
+
 #include "FakePlugin.h"
 #include "JobSupport.h"
 

@@ -1,10 +1,7 @@
 // The variants of a job the core driver plays through the real plug-in: ResetDC in a document,
 // between documents and after the last page, two documents on one device context, a cancelled job
 // and a pass-through job.
-//
-// They wait for the plug-in's PDEV enabling and resetting, its document, page and drawing hooks and
-// its write entry, and are marked DISABLED_ until those land (run them with
-// --gtest_also_run_disabled_tests); the escape tests wait also for the escape hook.
+
 #include "JobSupport.h"
 
 #include "host/CoreFeatures.h"
