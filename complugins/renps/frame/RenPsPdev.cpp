@@ -117,7 +117,7 @@ HRESULT RenPs::EnablePDEV(PDEVOBJ pdevobj, PWSTR printerName, ULONG patternCount
         }
         pdev->SetEscapeSuppressed(suppressed);
 
-        pdev->GetJpeg().ProcessEnablePDEV(printer, settings, *pdev, acrobat);
+        pdev->GetJpeg().ProcessEnablePDEV(printer, settings, this, pdevobj, *pdev, acrobat, suppressed);
 
         PageSequenceState& sequence = pdev->GetPageSequenceState();
         const bool spooling = workflowObject_.GetWorkFlowType() == kSpoolingWorkflow;
@@ -234,7 +234,7 @@ HRESULT RenPs::ResetPDEV(PDEVOBJ oldPdevobj, PDEVOBJ newPdevobj)
         newPdev->GetInsertionQueue().Swap(oldPdev->GetInsertionQueue());
         newPdev->GetInsertionQueue().Invalidate();
 
-        newPdev->GetJpeg().ProcessResetPDEV(*newPdev, oldPdev->GetJpeg());
+        newPdev->GetJpeg().ProcessResetPDEV(newPdevobj, *newPdev, oldPdev->GetJpeg());
         newPdev->GetPageSequenceState().CopyJobSettings(oldPdev->GetPageSequenceState());
         newPdev->CopyEncryptionState(*oldPdev);
 

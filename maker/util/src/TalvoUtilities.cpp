@@ -59,3 +59,13 @@ CXString TalvoUtilities::GetUniqueMutexName(const CXString& printerName, const C
     }
     return name;
 }
+
+CXString TalvoUtilities::ConvertPrinterNameToRegistryKey(const CXString& printerName)
+{
+    std::u16string key = printerName.str();
+    for (char16_t& c : key) {
+        if (c == u'\\')
+            c = u',';
+    }
+    return CXString(std::move(key));
+}
