@@ -42,3 +42,15 @@ HRESULT LanFaxVerticalFeature::Handle_PSINJECT_BEGINPROLOG(PDEVOBJ, XOemPdev&)
 {
     return S_OK;
 }
+
+ULONG LanFaxVerticalFeature::HandleClientEscape(SURFOBJ*, XOemPdev&, ULONG code, ULONG, const void*, ULONG cjOut,
+                                                void* pvOut)
+{
+    if (code != OEMESC_SET_FAX_RECIPIENTS && code != OEMESC_SET_CLIENT_PROLOG_DATA &&
+        code != OEMESC_SET_FAX_EXTRA_DATA && code != OEMESC_SET_FAX_CONFIRMATION_EMAIL)
+        return static_cast<ULONG>(E_NOTIMPL);
+    // No fax data is kept yet: the client learns that this part of its fax will not be sent.
+    if (pvOut != nullptr && cjOut == 1)
+        *static_cast<std::uint8_t*>(pvOut) = 0;
+    return static_cast<ULONG>(E_FAIL);
+}

@@ -1,6 +1,6 @@
 // LanFaxVerticalFeature: the LAN-fax client data and the fax attributes in the job. One object per
 // PDEV. The client data, the data file and the attributes come with the feature itself; until
-// then the object holds no buffers, sets no capability and writes nothing.
+// then the object holds no buffers, sets no capability, writes nothing and refuses a client's data.
 #pragma once
 
 #include "platform/Ddi.h"
@@ -8,6 +8,7 @@
 #include "platform/WinTypes.h"
 #include "t2util/CXString.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class InsertionQueue;
@@ -15,8 +16,20 @@ class ProductData;
 class XDevmode;
 class XOemPdev;
 
+// The private escapes by which a client hands over the fax data.
+constexpr ULONG OEMESC_SET_FAX_RECIPIENTS = 0xF43575CC;
+constexpr ULONG OEMESC_SET_CLIENT_PROLOG_DATA = 0xF43575CD;
+constexpr ULONG OEMESC_SET_FAX_EXTRA_DATA = 0xF43575CF;
+constexpr ULONG OEMESC_SET_FAX_CONFIRMATION_EMAIL = 0xF43575D0;
+
 class LanFaxVerticalFeature {
 public:
+    // OEMESC_SET_FAX_RECIPIENTS: a DWORD count, then count recipient records (LanFaxClientRecipient).
+    static constexpr std::size_t kRecipientCountSize = 4;
+    static constexpr std::size_t kRecipientRecordSize = 102;
+    // OEMESC_SET_FAX_EXTRA_DATA: the fixed part of the options record (LanFaxClientOptions).
+    static constexpr std::size_t kClientOptionsFixedSize = 58;
+
     LanFaxVerticalFeature();
     ~LanFaxVerticalFeature();
     LanFaxVerticalFeature(const LanFaxVerticalFeature&) = delete;
@@ -44,4 +57,10 @@ public:
     void SetPersistConfirmationEmail(bool persist);
     // The client's prolog at PSINJECT_BEGINPROLOG; S_OK when there is none.
     HRESULT Handle_PSINJECT_BEGINPROLOG(PDEVOBJ pdevobj, XOemPdev& pdev);
+
+    // A client's fax data (the four OEMESC_SET_FAX_ and OEMESC_SET_CLIENT_PROLOG_DATA escapes):
+    // E_FAIL, and 0 in an output byte (output size 1), while no fax data can be kept; E_NOTIMPL for
+    // every other code. The escape hook hands over only inputs that hold what each code reads first.
+    ULONG HandleClientEscape(SURFOBJ* surface, XOemPdev& pdev, ULONG code, ULONG cjIn, const void* pvIn, ULONG cjOut,
+                             void* pvOut);
 };

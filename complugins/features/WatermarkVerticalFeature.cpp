@@ -38,3 +38,14 @@ HRESULT WatermarkVerticalFeature::HandleEndDoc(PDEVOBJ, XOemPdev&, FLONG)
 {
     return S_OK;
 }
+
+ULONG WatermarkVerticalFeature::HandleClientEscape(SURFOBJ*, XOemPdev&, ULONG code, ULONG, const void*, ULONG cjOut,
+                                                   void* pvOut)
+{
+    if (code != OEMESC_SET_WATERMARK)
+        return static_cast<ULONG>(E_NOTIMPL);
+    // No watermark is kept yet: the client learns that this one will not be drawn.
+    if (pvOut != nullptr && cjOut == 1)
+        *static_cast<std::uint8_t*>(pvOut) = 0;
+    return static_cast<ULONG>(E_FAIL);
+}

@@ -1,19 +1,27 @@
 // WatermarkVerticalFeature: draws the job's watermark at the set-up and page points. One object
 // per PDEV. The watermark data and its PostScript come with the feature itself; until then the
-// object holds no buffers, sets no capability and writes nothing.
+// object holds no buffers, sets no capability, writes nothing and refuses a client's watermark.
 #pragma once
 
 #include "platform/Ddi.h"
 #include "platform/PrintOem.h"
 #include "platform/WinTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class XDevmode;
 class XOemPdev;
 
+// The private escape by which a client hands over the watermark.
+constexpr ULONG OEMESC_SET_WATERMARK = 0xF4357504;
+
 class WatermarkVerticalFeature {
 public:
+    // The head of the watermark record: its size, flags, and the offset and length of each of the
+    // three parts, eight DWORDs.
+    static constexpr std::size_t kClientRecordHeaderSize = 32;
+
     WatermarkVerticalFeature();
     ~WatermarkVerticalFeature();
     WatermarkVerticalFeature(const WatermarkVerticalFeature&) = delete;
@@ -36,4 +44,10 @@ public:
     HRESULT Handle_PSINJECT_ENDPAGESETUP(PDEVOBJ pdevobj, XOemPdev& pdev);
     void HandleSendPage(PDEVOBJ pdevobj, XOemPdev& pdev);
     HRESULT HandleEndDoc(PDEVOBJ pdevobj, XOemPdev& pdev, FLONG flags);
+
+    // A client's watermark (OEMESC_SET_WATERMARK): E_FAIL, and 0 in an output byte (output size
+    // 1), while no watermark can be drawn; E_NOTIMPL for every other code. The escape hook hands
+    // over only records that hold the whole header.
+    ULONG HandleClientEscape(SURFOBJ* surface, XOemPdev& pdev, ULONG code, ULONG cjIn, const void* pvIn, ULONG cjOut,
+                             void* pvOut);
 };

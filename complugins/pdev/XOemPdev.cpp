@@ -2,7 +2,52 @@
 
 #include "encryption/PDLEncryption.h"
 
+#include "t2util/LittleEndian.h"
 #include "t2util/TalvoException.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr ULONG kDone = 1;
+constexpr ULONG kFail = static_cast<ULONG>(E_FAIL);
+constexpr ULONG kNotMine = static_cast<ULONG>(E_NOTIMPL);
+
+// The head of OEMESC_SET_PROPERTY's input: the key and the byte count before the bytes.
+constexpr std::size_t kSetPropertyHead = 8;
+// The smallest input OEMESC_SET_PROPERTY takes.
+constexpr std::size_t kSetPropertyMinimum = 12;
+// A key, a page count and the answer copy: one 32-bit value each.
+constexpr std::size_t kValueSize = 4;
+
+const std::uint8_t* Bytes(const void* buffer)
+{
+    return static_cast<const std::uint8_t*>(buffer);
+}
+
+std::uint8_t* Bytes(void* buffer)
+{
+    return static_cast<std::uint8_t*>(buffer);
+}
+
+// The key of an input that is exactly one key.
+bool ReadKeyInput(ULONG cjIn, const void* pvIn, std::int32_t& key)
+{
+    if (pvIn == nullptr || cjIn != kValueSize)
+        return false;
+    key = LittleEndian::ReadI32(Bytes(pvIn), cjIn, 0);
+    return true;
+}
+
+// The answer copied to an output that has room for exactly it.
+void CopyAnswer(ULONG answer, ULONG cjOut, void* pvOut)
+{
+    if (pvOut != nullptr && cjOut == kValueSize)
+        LittleEndian::WriteU32(Bytes(pvOut), cjOut, 0, answer);
+}
+
+}  // namespace
 
 XOemPdev::XOemPdev() = default;
 
@@ -142,4 +187,56 @@ void XOemPdev::CopyEncryptionState(XOemPdev& other)
     encryptionSettingsRead_ = other.encryptionSettingsRead_;
     passPhrase_ = other.passPhrase_;
     GetPdlEncryption().CopyFrom(other.GetPdlEncryption());
+}
+
+ULONG XOemPdev::HandlePropertyEscape(SURFOBJ*, ULONG code, ULONG cjIn, const void* pvIn, ULONG cjOut, void* pvOut)
+{
+    switch (code) {
+        case OEMESC_SET_PROPERTY: {
+            ULONG answer = kFail;
+            if (pvIn != nullptr && cjIn >= kSetPropertyMinimum) {
+                const std::int32_t key = LittleEndian::ReadI32(Bytes(pvIn), cjIn, 0);
+                const std::uint32_t size = LittleEndian::ReadU32(Bytes(pvIn), cjIn, 4);
+                // A key the driver keeps for itself is refused here, before the setter would throw.
+                if (size <= cjIn - kSetPropertyHead && PdevProperties::IsClientSettable(key)) {
+                    SetClientProperty(key, ByteBuffer(Bytes(pvIn) + kSetPropertyHead, size));
+                    answer = kDone;
+                }
+            }
+            CopyAnswer(answer, cjOut, pvOut);
+            return answer;
+        }
+        case OEMESC_GET_PROPERTY_SIZE: {
+            std::int32_t key = 0;
+            if (!ReadKeyInput(cjIn, pvIn, key) || pvOut == nullptr || cjOut != kValueSize)
+                return kFail;
+            const ByteBuffer* bytes = Find(key);
+            if (bytes == nullptr)
+                return kFail;
+            LittleEndian::WriteU32(Bytes(pvOut), cjOut, 0, static_cast<std::uint32_t>(bytes->size()));
+            return kDone;
+        }
+        case OEMESC_GET_PROPERTY_BYTES: {
+            if (pvOut == nullptr || cjOut == 0)
+                return kFail;
+            std::memset(pvOut, 0, cjOut);
+            std::int32_t key = 0;
+            if (!ReadKeyInput(cjIn, pvIn, key))
+                return kFail;
+            const ByteBuffer* bytes = Find(key);
+            if (bytes == nullptr || bytes->size() > cjOut)
+                return kFail;
+            std::copy_n(bytes->data(), bytes->size(), Bytes(pvOut));
+            return kDone;
+        }
+        case OEMESC_SET_LAST_PRINTED_PAGE: {
+            if (pvIn == nullptr || cjIn < kValueSize)
+                return kFail;
+            SetClientDwordProperty(PDEVPROP_LAST_PRINTED_PAGE, LittleEndian::ReadI32(Bytes(pvIn), cjIn, 0));
+            CopyAnswer(kDone, cjOut, pvOut);
+            return kDone;
+        }
+        default:
+            return kNotMine;
+    }
 }

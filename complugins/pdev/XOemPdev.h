@@ -22,6 +22,12 @@ struct IPrintOemDriverPS;
 class PDLEncryption;
 class ProductData;
 
+// The private escapes by which a client sets and reads the store (XOemPdev::HandlePropertyEscape).
+constexpr ULONG OEMESC_SET_PROPERTY = 0xF43574AA;
+constexpr ULONG OEMESC_GET_PROPERTY_SIZE = 0xF43574AB;
+constexpr ULONG OEMESC_GET_PROPERTY_BYTES = 0xF43574AC;
+constexpr ULONG OEMESC_SET_LAST_PRINTED_PAGE = 0xF43574AD;
+
 class XOemPdev {
 public:
     // The buffers are shared by a copy of the map and never changed in place: a store replaces
@@ -89,6 +95,21 @@ public:
     void SetClientProperty(std::int32_t key, const ByteBuffer& buffer);
     void SetClientTextProperty(std::int32_t key, const CXString& text);
     void SetClientDwordProperty(std::int32_t key, std::int32_t value);
+
+    // Answers the four property escapes of a client; E_NOTIMPL for any other code.
+    // - OEMESC_SET_PROPERTY, input {int32 key, uint32 size, size bytes} of at least 12 bytes with
+    //   the size within the input: stores the bytes under the key through the client setter, 1.
+    //   E_FAIL for other input and for a key the driver keeps. Either answer is also written to an
+    //   output of exactly 4 bytes.
+    // - OEMESC_GET_PROPERTY_SIZE, input a 4-byte key, output exactly 4 bytes: the property's byte
+    //   count, 1; E_FAIL (output untouched) for an absent key or other buffers.
+    // - OEMESC_GET_PROPERTY_BYTES, input a 4-byte key, output any non-empty buffer: the output is
+    //   zeroed, then the property's bytes copied to its start, 1; E_FAIL for an absent key, a
+    //   property longer than the output or other buffers, the output left zeroed.
+    // - OEMESC_SET_LAST_PRINTED_PAGE, input at least 4 bytes: property 48 := the int32, 1, and 1
+    //   written to an output of exactly 4 bytes; E_FAIL for a shorter or missing input.
+    // Nothing is read or written outside the caller's buffers.
+    ULONG HandlePropertyEscape(SURFOBJ* surface, ULONG code, ULONG cjIn, const void* pvIn, ULONG cjOut, void* pvOut);
 
     // The map itself, so that a ResetPDEV can exchange the maps of two PDEVs.
     PropertyMap& GetPropertyMap() { return properties_; }

@@ -1,21 +1,28 @@
 // The hooked DDI functions. Each finds its PDEV object through the surface (its dhpdev is the
 // PDEVOBJ, whose pdevOEM is the PDEV) and hands the call to the core driver's own function of the
 // same row; a row the core driver did not supply answers failure (FALSE, or 0 for an escape)
-// rather than call through nothing. No exception leaves a hook: what fails is reported under the
-// hook's name, and the hook answers as its failure rules say.
+// rather than call through nothing. The escape hook first answers what is the plug-in's own: the
+// private codes of its clients (PrivateEscapes.h) and the pass-through escapes a PDEV refuses.
+// No exception leaves a hook: what fails is reported under the hook's name, and the hook answers
+// as its failure rules say.
 #include "renps/frame/HookTable.h"
 
 #include "com/ComBoundary.h"
 #include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
 #include "encryption/PDLEncryption.h"
+#include "escapes/AttributeQueryEscape.h"
 #include "features/ClientJobDataVerticalFeature.h"
+#include "features/LanFaxVerticalFeature.h"
 #include "features/LayoutFeatureManager.h"
 #include "features/WatermarkVerticalFeature.h"
+#include "jobsettings/PageRotation.h"
 #include "msdevmode/MsFeatureManager.h"
 #include "renbase/JobIdentity.h"
 #include "renbase/TempSpoolDirectory.h"
+#include "renps/frame/InjectedPageSize.h"
 #include "renps/frame/PageAnnotation.h"
+#include "renps/frame/PrivateEscapes.h"
 #include "renps/frame/RenPs.h"
 #include "renps/frame/XOemPdevPs.h"
 #include "renps/queue/InsertionQueue.h"
@@ -25,12 +32,18 @@
 #include "platform/Time.h"
 #include "t2util/CXString.h"
 #include "t2util/DataModelIds.h"
+#include "t2util/LittleEndian.h"
 #include "t2util/OperatingSystem.h"
+#include "t2util/ProductData.h"
 #include "t2util/TalvoException.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 using namespace DataModelIds;
@@ -236,6 +249,152 @@ BOOL BracketImage(const char16_t* hook, XOemPdevPs& pdev, SURFOBJ* source, CLIPO
     return result;
 }
 
+// An escape that nothing answered yet; after the whole chain it goes to the core driver.
+constexpr ULONG kNotAnswered = static_cast<ULONG>(E_NOTIMPL);
+constexpr ULONG kEscapeFailed = static_cast<ULONG>(E_FAIL);
+// The PostScript language level the plug-in tells its clients.
+constexpr std::uint8_t kPostScriptLevel = 2;
+
+// The escapes by which an application writes PostScript of its own into the job, which the PDEV
+// may refuse (QUERYESCSUPPORT then answers that they are not supported).
+constexpr ULONG kPassThroughEscapes[] = {
+    PASSTHROUGH,         GETTECHNOLOGY,        EPSPRINTING,           POSTSCRIPT_DATA,        POSTSCRIPT_IGNORE,
+    OPENCHANNEL,         DOWNLOADHEADER,       CLOSECHANNEL,          POSTSCRIPT_PASSTHROUGH, ENCAPSULATED_POSTSCRIPT,
+    POSTSCRIPT_IDENTIFY, POSTSCRIPT_INJECTION, GET_PS_FEATURESETTING, SPCLPASSTHROUGH2};
+
+const std::uint8_t* InputBytes(const void* in)
+{
+    return static_cast<const std::uint8_t*>(in);
+}
+
+// QUERYESCSUPPORT for a pass-through escape while the PDEV refuses them.
+bool IsRefusedPassThrough(const XOemPdevPs& pdev, ULONG inSize, const void* in)
+{
+    if (!pdev.IsEscapeSuppressed() || in == nullptr || inSize < 4)
+        return false;
+    const ULONG asked = LittleEndian::ReadU32(InputBytes(in), inSize, 0);
+    return std::find(std::begin(kPassThroughEscapes), std::end(kPassThroughEscapes), asked) !=
+           std::end(kPassThroughEscapes);
+}
+
+// A page size that an application injects at a set-up point is kept for its page, so that the
+// page's insertions are generated for it.
+void CaptureInjectedPageSize(XOemPdevPs& pdev, ULONG inSize, const void* in)
+{
+    if (in == nullptr || inSize < PsInjectDataOffset::Data)
+        return;
+    const std::uint8_t* bytes = InputBytes(in);
+    const std::uint16_t point = LittleEndian::ReadU16(bytes, inSize, PsInjectDataOffset::InjectionPoint);
+    if (point != PSINJECT_BEGINSETUP && point != PSINJECT_ENDSETUP && point != PSINJECT_BEGINPAGESETUP &&
+        point != PSINJECT_ENDPAGESETUP)
+        return;
+    // The text ends at its first zero byte or with the input, whatever its own byte count says.
+    std::string_view text(reinterpret_cast<const char*>(bytes) + PsInjectDataOffset::Data,
+                          inSize - PsInjectDataOffset::Data);
+    text = text.substr(0, text.find('\0'));
+    if (const std::optional<InjectedPageSize> size = FindInjectedPageSize(text)) {
+        const std::uint16_t page = LittleEndian::ReadU16(bytes, inSize, PsInjectDataOffset::PageNumber);
+        pdev.GetInsertionQueue().RecordInjectionPageSize(page, size->width, size->height);
+    }
+}
+
+// The page count one ahead while the page to come is asked about; back however the question ends.
+class NextPageAhead {
+public:
+    explicit NextPageAhead(XOemPdev& pdev) : pdev_(pdev) { pdev_.SetPageCount(pdev_.GetPageCount() + 1); }
+    ~NextPageAhead() { pdev_.SetPageCount(pdev_.GetPageCount() - 1); }
+    NextPageAhead(const NextPageAhead&) = delete;
+    NextPageAhead& operator=(const NextPageAhead&) = delete;
+
+private:
+    XOemPdev& pdev_;
+};
+
+ULONG AnswerPageRotation(SURFOBJ* surface, XOemPdevPs& pdev)
+{
+    const PDEVOBJ pdevobj = PdevobjOf(surface);
+    NextPageAhead ahead(pdev);
+    XDevmode settings;
+    XDevmode::XDevmodeWithCachingInPdev(settings, pdevobj, &pdev);
+    std::unique_ptr<MsFeatureManager> features;
+    CreateMsFeatureManager(features, pdevobj->hPrinter, &settings, 3, pdev.GetCoreHelper(), nullptr);
+    ProductData* product = pdev.GetProductData();
+    const bool rotated =
+        product != nullptr && product->IsTCPTSupported()
+            ? ShouldRotatePageForPrintTicket(product, settings, *features, pdev, pdevobj->hPrinter, true)
+            : ShouldRotatePage(product, settings, *features, pdev, pdevobj->hPrinter, true);
+    return rotated ? 1 : 0;
+}
+
+// The chain of the private range: the property escapes, the attribute queries, the watermark, the
+// LAN fax; each is asked only while the escape is not answered.
+void AskPrivateHandlers(SURFOBJ* surface, XOemPdevPs& pdev, ULONG escape, ULONG inSize, const void* in, ULONG outSize,
+                        void* out, ULONG& result)
+{
+    result = pdev.HandlePropertyEscape(surface, escape, inSize, in, outSize, out);
+    if (result != kNotAnswered)
+        return;
+    const PDEVOBJ pdevobj = PdevobjOf(surface);
+    XDevmode settings;
+    XDevmode::XDevmodeWithCachingInPdev(settings, pdevobj, &pdev);
+    result = settings.HandleAttributeQueryEscape(PrintableAreaSource{pdev.GetProductData(), pdevobj}, surface, escape,
+                                                 inSize, in, outSize, out);
+    if (result != kNotAnswered)
+        return;
+    WatermarkVerticalFeature* watermark = pdev.GetWatermark();
+    LanFaxVerticalFeature* lanFax = pdev.GetLanFax();
+    if (watermark == nullptr && lanFax == nullptr)
+        return;
+    // No feature handler sees an input shorter than what it reads first; the refusal tells the
+    // client in its output byte as the handlers do.
+    if (!FeatureEscapeInputFits(escape, inSize, in)) {
+        if (out != nullptr && outSize == 1)
+            *static_cast<std::uint8_t*>(out) = 0;
+        result = kEscapeFailed;
+        return;
+    }
+    if (watermark != nullptr)
+        result = watermark->HandleClientEscape(surface, pdev, escape, inSize, in, outSize, out);
+    if (result == kNotAnswered && lanFax != nullptr)
+        result = lanFax->HandleClientEscape(surface, pdev, escape, inSize, in, outSize, out);
+}
+
+// What the plug-in answers itself; result stays kNotAnswered for what goes to the core driver.
+void AnswerEscape(SURFOBJ* surface, XOemPdevPs& pdev, ULONG escape, ULONG inSize, const void* in, ULONG outSize,
+                  void* out, ULONG& result)
+{
+    switch (escape) {
+        case QUERYESCSUPPORT:
+            if (IsRefusedPassThrough(pdev, inSize, in))
+                result = 0;
+            return;
+        case POSTSCRIPT_INJECTION:
+            // The core driver still injects the text.
+            CaptureInjectedPageSize(pdev, inSize, in);
+            return;
+        case OEMESC_GET_LEVEL_BYTE:
+            if (out != nullptr && outSize >= 1) {
+                *static_cast<std::uint8_t*>(out) = kPostScriptLevel;
+                result = 1;
+                return;
+            }
+            break;
+        case OEMESC_GET_LEVEL:
+            result = kPostScriptLevel;
+            return;
+        case OEMESC_GET_RAW_MODE:
+            result = pdev.IsRaw() ? 1 : 0;
+            return;
+        case OEMESC_QUERY_PAGE_ROTATION:
+            result = AnswerPageRotation(surface, pdev);
+            return;
+        default:
+            break;
+    }
+    if (escape >= OEMESC_FIRST_PRIVATE_CODE)
+        AskPrivateHandlers(surface, pdev, escape, inSize, in, outSize, out, result);
+}
+
 }  // namespace
 
 BOOL OEMCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translate, RECTL* destination,
@@ -364,10 +523,17 @@ BOOL OEMSendPage(SURFOBJ* surface)
 
 ULONG OEMEscape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out)
 {
-    // The escapes of the plug-in's own come with their own work; until then every escape is the core's.
+    XOemPdevPs* pdev = PdevOf(surface);
+    if (pdev == nullptr)
+        return 0;
+    // A failure on the way leaves what was answered so far; an escape still unanswered is the core's.
+    ULONG result = kNotAnswered;
+    ComBoundary::Guard(ComCall(u"OEMEscape"),
+                       [&] { AnswerEscape(surface, *pdev, escape, inSize, in, outSize, out, result); });
+    if (result != kNotAnswered)
+        return result;
     return ComBoundary::Guard(ComCall(u"OEMEscape"), ULONG{0}, [&]() -> ULONG {
-        XOemPdevPs* pdev = PdevOf(surface);
-        const PFN_DrvEscape core = pdev == nullptr ? nullptr : pdev->GetCoreEscape();
+        const PFN_DrvEscape core = pdev->GetCoreEscape();
         return core != nullptr ? core(surface, escape, inSize, in, outSize, out) : 0;
     });
 }

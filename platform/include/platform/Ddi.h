@@ -4,6 +4,8 @@
 #include "platform/DevMode.h"
 #include "platform/WinTypes.h"
 
+#include <cstddef>
+
 struct RECTL {
     LONG left;
     LONG top;
@@ -207,3 +209,30 @@ using PFN_DrvAlphaBlend = BOOL (*)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECT
 using PFN_DrvGradientFill = BOOL (*)(SURFOBJ*, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, ULONG, PVOID, ULONG, RECTL*, POINTL*,
                                      ULONG);
 using PFN_DrvQueryDeviceSupport = BOOL (*)(SURFOBJ*, XLATEOBJ*, XFORMOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
+
+// Printer escapes (DrvEscape's iEsc, as an application's ExtEscape names them).
+constexpr ULONG QUERYESCSUPPORT = 8;
+constexpr ULONG SETCOPYCOUNT = 17;
+constexpr ULONG PASSTHROUGH = 19;
+constexpr ULONG GETTECHNOLOGY = 20;
+constexpr ULONG EPSPRINTING = 33;
+constexpr ULONG POSTSCRIPT_DATA = 37;
+constexpr ULONG POSTSCRIPT_IGNORE = 38;
+constexpr ULONG OPENCHANNEL = 4110;
+constexpr ULONG DOWNLOADHEADER = 4111;
+constexpr ULONG CLOSECHANNEL = 4112;
+constexpr ULONG POSTSCRIPT_PASSTHROUGH = 4115;
+constexpr ULONG ENCAPSULATED_POSTSCRIPT = 4116;
+constexpr ULONG POSTSCRIPT_IDENTIFY = 4117;
+constexpr ULONG POSTSCRIPT_INJECTION = 4118;
+constexpr ULONG GET_PS_FEATURESETTING = 4121;
+constexpr ULONG SPCLPASSTHROUGH2 = 4568;
+
+// PSINJECTDATA, the head of POSTSCRIPT_INJECTION's input: the data's byte count (DWORD), the
+// injection point and the page number (WORDs), then the PostScript text.
+namespace PsInjectDataOffset {
+constexpr std::size_t DataBytes = 0;
+constexpr std::size_t InjectionPoint = 4;
+constexpr std::size_t PageNumber = 6;
+constexpr std::size_t Data = 8;
+}  // namespace PsInjectDataOffset

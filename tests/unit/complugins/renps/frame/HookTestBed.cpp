@@ -79,8 +79,9 @@ BOOL CoreSendPage(SURFOBJ* s)
 {
     return Record("SendPage", s);
 }
-ULONG CoreEscape(SURFOBJ* s, ULONG escape, ULONG, PVOID, ULONG, PVOID)
+ULONG CoreEscape(SURFOBJ* s, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out)
 {
+    FakeCore::Current()->escapes.push_back({escape, inSize, in, outSize, out});
     Record(("Escape " + std::to_string(escape)).c_str(), s);
     return FakeCore::Current()->escapeAnswer;
 }

@@ -55,7 +55,17 @@ public:
     // The table handed to EnablePDEV, without the rows of the indices left out.
     DRVENABLEDATA* Table(const std::vector<ULONG>& leftOut = {});
 
+    // The arguments of one call of the core's DrvEscape.
+    struct EscapeCall {
+        ULONG code;
+        ULONG inSize;
+        const void* in;
+        ULONG outSize;
+        void* out;
+    };
+
     std::vector<std::string> calls;
+    std::vector<EscapeCall> escapes;
     BOOL answer = TRUE;
     ULONG escapeAnswer = 7;
     std::function<void(const std::string& call, SURFOBJ* surface)> onCall;
