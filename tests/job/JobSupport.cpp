@@ -76,14 +76,20 @@ fs::path DefinitionWithDriverCollation(const std::string& example, const fs::pat
 
 std::unique_ptr<Printed> PrintThroughPlugin(const Job& job, const fs::path& work)
 {
-    auto printed = std::make_unique<Printed>();
+    return std::move(PrintDocumentsThroughPlugin(job, work, 1).front());
+}
+
+std::vector<std::unique_ptr<Printed>> PrintDocumentsThroughPlugin(const Job& job, const fs::path& work, int documents)
+{
+    std::vector<std::unique_ptr<Printed>> printed;
+    host::Trace trace;
     std::string settingsFile;
     if (!job.settings.empty()) {
         settingsFile = (work / "settings.txt").string();
         std::ofstream(settingsFile, std::ios::binary | std::ios::trunc) << job.settings;
     }
     const host::CoreFeatureTable features = host::CoreFeaturesOfDefinition(job.definition.string());
-    host::DriverSession session(PluginPath(), printed->trace, features);
+    host::DriverSession session(PluginPath(), trace, features);
     session.SetUp();
     const host::JobSettings::PreparedJob prepared =
         host::JobSettings::PrepareJob(*session.Plugin(), job.definition.string(), settingsFile);
@@ -93,15 +99,21 @@ std::unique_ptr<Printed> PrintThroughPlugin(const Job& job, const fs::path& work
         job.adjustDevmode(devmode);
     {
         host::DeviceContext dc(session, prepared.printerName, std::move(devmode), job.options);
-        printed->result = host::PlayDocument(dc, *job.document, job.start, [&](int page) {
-            if (job.beforePage)
-                job.beforePage(dc, page);
-        });
-        if (!printed->result.aborted)
-            printed->stream = host::spooler::ReadData(printed->result.jobId);
+        for (int document = 0; document < documents; ++document) {
+            auto one = std::make_unique<Printed>();
+            one->result = host::PlayDocument(dc, *job.document, job.start, [&](int page) {
+                if (job.beforePage)
+                    job.beforePage(dc, page);
+            });
+            if (!one->result.aborted)
+                one->stream = host::spooler::ReadData(one->result.jobId);
+            printed.push_back(std::move(one));
+        }
         dc.Close();
     }
     session.TearDown();
+    // The session's trace goes with the first document.
+    printed.front()->trace = std::move(trace);
     return printed;
 }
 

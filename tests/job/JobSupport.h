@@ -52,6 +52,10 @@ struct Printed {
 
 // Prints the job through the real plug-in; the state folder is the caller's.
 std::unique_ptr<Printed> PrintThroughPlugin(const Job& job, const std::filesystem::path& work);
+// Prints the job that many times, one document after the other on one device context; the session's
+// trace is the first one's.
+std::vector<std::unique_ptr<Printed>> PrintDocumentsThroughPlugin(const Job& job, const std::filesystem::path& work,
+                                                                  int documents);
 // Prints the job through the core alone.
 std::unique_ptr<Printed> PrintThroughBareCore(const Job& job);
 
