@@ -163,8 +163,10 @@ TEST(PlatformRegistryUpdate, NoNumberIsTakenTwiceByThreadsOrProcesses)
             }
         });
     DWORD number = 0;
-    while (read(channel[0], &number, sizeof number) == sizeof number)
+    while (read(channel[0], &number, sizeof number) == sizeof number) {
+        std::lock_guard lock(mutex);
         numbers.push_back(number);
+    }
     for (std::thread& thread : threads)
         thread.join();
     close(channel[0]);
