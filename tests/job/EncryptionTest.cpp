@@ -113,7 +113,10 @@ TEST_P(EncryptedJob, ThePrinterDecryptsTheJobWithItsPasscode)
     EXPECT_EQ(secureCut->body.find("%!PS-Adobe"), std::string::npos);
     EXPECT_EQ(secureCut->tail, clearCut->tail);
 
-    EXPECT_FALSE(Decrypt(secureCut->body, "4712", state_.Folder().Path()).has_value());
+    // A wrong pass phrase passes openssl's padding check about once in 256 tries, so what counts is
+    // that it never gives back the job.
+    const auto wrong = Decrypt(secureCut->body, "4712", state_.Folder().Path());
+    EXPECT_TRUE(!wrong.has_value() || wrong->find("%%EOF") == std::string::npos);
     const auto body = Decrypt(secureCut->body, kPasscode, state_.Folder().Path());
     ASSERT_TRUE(body.has_value());
     EXPECT_EQ(body->rfind(clearCut->body.substr(0, 64), 0), 0u) << body->substr(0, 64);

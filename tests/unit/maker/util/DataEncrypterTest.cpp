@@ -121,6 +121,17 @@ TEST_F(DataEncrypterTest, TalvoSimple1IsBase64OfWhatOpensslDecryptsWithItsKey)
     EXPECT_EQ(DataEncrypter::DecryptStringWithTalvoSimple1(CXString::FromAscii(base64)), text);
 }
 
+// The scheme has padding but no check of its own: a changed text or another key is refused, or, about
+// once in 256 tries when the padding happens to look right, decrypts to garbage. Never to the text.
+bool NeverGivesBack(const std::string& encrypted, const CXString& text)
+{
+    try {
+        return DataEncrypter::DecryptStringWithTalvoSimple1(CXString::FromAscii(encrypted)) != text;
+    } catch (const ExceptionDataEncrypterFailure&) {
+        return true;
+    }
+}
+
 TEST_F(DataEncrypterTest, TalvoSimple1RefusesWhatItDidNotMake)
 {
     EXPECT_TRUE(DataEncrypter::EncryptStringWithTalvoSimple1(u"").empty());
@@ -129,13 +140,14 @@ TEST_F(DataEncrypterTest, TalvoSimple1RefusesWhatItDidNotMake)
     std::string changed = good;
     changed[30] = changed[30] == 'A' ? 'B' : 'A';
     for (const std::string& bad :
-         {std::string("not base64!"), std::string("QUJD"), good.substr(0, good.size() - 4), changed, good + "="}) {
+         {std::string("not base64!"), std::string("QUJD"), good.substr(0, good.size() - 4), good + "="}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(DataEncrypter::DecryptStringWithTalvoSimple1(CXString::FromAscii(bad)),
                      ExceptionDataEncrypterFailure);
     }
     EXPECT_THROW(DataEncrypter::DecryptStringWithTalvoSimple1(u"\u00e9\u00e9\u00e9\u00e9"),
                  ExceptionDataEncrypterFailure);
+    EXPECT_TRUE(NeverGivesBack(changed, u"1234"));
 
     // Under another key the text is not the printer's any more.
     HKEY key = nullptr;
@@ -146,8 +158,7 @@ TEST_F(DataEncrypterTest, TalvoSimple1RefusesWhatItDidNotMake)
     ASSERT_EQ(RegSetValueExW(key, BuiltInSecrets::kTalvoSimple1KeyValue, 0, REG_SZ, other, sizeof other),
               ERROR_SUCCESS);
     RegCloseKey(key);
-    EXPECT_THROW(DataEncrypter::DecryptStringWithTalvoSimple1(CXString::FromAscii(good)),
-                 ExceptionDataEncrypterFailure);
+    EXPECT_TRUE(NeverGivesBack(good, u"1234"));
 }
 
 }  // namespace
