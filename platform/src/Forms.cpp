@@ -45,7 +45,7 @@ constexpr const char* kSchema =
 StateDatabase::Connection Open()
 {
     StateDatabase::Connection db = StateDatabase::Acquire();
-    db.Execute(kSchema);
+    db.EnsureSchema(kSchema);
     return db;
 }
 

@@ -80,7 +80,7 @@ constexpr const char16_t* kDatatypes[] = {u"RAW",          u"RAW [FF appended]",
 StateDatabase::Connection Open()
 {
     StateDatabase::Connection db = platform::detail::OpenSpooler();
-    db.Execute(kSchema);
+    db.EnsureSchema(kSchema);
     return db;
 }
 

@@ -2,10 +2,12 @@
 
 #include "platform/State.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -51,6 +53,7 @@ struct Shared {
     int users = 0;               // connections handed out and not yet let go (one thread's, nested)
     bool closeWhenIdle = false;  // a Close came while this thread held the connection
     bool exiting = false;        // the process is ending: every use closes after itself
+    std::vector<const char*> schemas;  // the texts EnsureSchema ran on this opening of the database
 };
 
 Shared& TheShared()
@@ -84,6 +87,7 @@ void CloseShared(Shared& shared)
     }
     shared.db = nullptr;
     shared.file.clear();
+    shared.schemas.clear();
     shared.closeWhenIdle = false;
 }
 
@@ -250,6 +254,18 @@ void StateDatabase::Connection::Execute(const char* sql)
     Exec(db_, sql, "running a statement");
 }
 
+void StateDatabase::Connection::EnsureSchema(const char* sql)
+{
+    // The caller holds the connection, and so the shared lock.
+    auto& schemas = TheShared().schemas;
+    if (std::find(schemas.begin(), schemas.end(), sql) != schemas.end())
+        return;
+    Exec(db_, sql, "creating a module's tables");
+    // Inside a transaction the tables go again if it is rolled back, so only a committed run counts.
+    if (sqlite3_get_autocommit(db_) != 0)
+        schemas.push_back(sql);
+}
+
 int StateDatabase::Connection::Changes() const
 {
     return sqlite3_changes(db_);
@@ -265,6 +281,7 @@ StateDatabase::Connection StateDatabase::Acquire()
         // parent's locks, so it is left alone and a connection of our own is opened.
         shared.db = nullptr;
         shared.users = 0;
+        shared.schemas.clear();
     }
     if (shared.db != nullptr && shared.file != file) {
         if (shared.users > 0)

@@ -38,6 +38,9 @@ public:
         Statement Prepare(std::string_view sql);
         // Runs SQL that takes no parameters and gives no rows.
         void Execute(const char* sql);
+        // Runs a module's CREATE ... IF NOT EXISTS text once for each database the process opens,
+        // not at every call: parsing it every time was most of what a registry read cost.
+        void EnsureSchema(const char* sql);
         // Rows changed by the last write.
         int Changes() const;
         sqlite3* Handle() const { return db_; }
