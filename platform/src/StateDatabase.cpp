@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <string>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <sqlite3.h>
@@ -54,7 +57,22 @@ struct Shared {
     bool closeWhenIdle = false;  // a Close came while this thread held the connection
     bool exiting = false;        // the process is ending: every use closes after itself
     std::vector<const char*> schemas;  // the texts EnsureSchema ran on this opening of the database
+    std::unordered_map<std::string, std::shared_ptr<StateDatabase::CachedStatement>> statements;
 };
+
+// Before the connection closes: a statement someone still holds is finalized when they let go.
+void ForgetStatements(Shared& shared, bool finalize)
+{
+    for (auto& [sql, cached] : shared.statements) {
+        if (!finalize)
+            cached->abandoned = true;
+        else if (cached->inUse)
+            cached->finalizeOnRelease = true;
+        else
+            sqlite3_finalize(cached->statement);
+    }
+    shared.statements.clear();
+}
 
 Shared& TheShared()
 {
@@ -81,6 +99,7 @@ void Exec(sqlite3* db, const char* sql, const char* what)
 // The caller holds the mutex.
 void CloseShared(Shared& shared)
 {
+    ForgetStatements(shared, shared.db != nullptr && shared.pid == getpid());
     if (shared.db != nullptr && shared.pid == getpid()) {
         sqlite3_wal_checkpoint_v2(shared.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         sqlite3_close_v2(shared.db);
@@ -146,12 +165,31 @@ StateDatabase::Statement::Statement(sqlite3* db, std::string_view sql) : db_(db)
     Check(sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr), "preparing");
 }
 
-StateDatabase::Statement::~Statement()
+StateDatabase::Statement::Statement(sqlite3* db, std::shared_ptr<CachedStatement> cached)
+    : db_(db), statement_(cached->statement), cached_(std::move(cached))
 {
-    sqlite3_finalize(statement_);
+    cached_->inUse = true;
 }
 
-StateDatabase::Statement::Statement(Statement&& other) noexcept : db_(other.db_), statement_(other.statement_)
+StateDatabase::Statement::~Statement()
+{
+    if (!cached_) {
+        sqlite3_finalize(statement_);
+        return;
+    }
+    if (cached_->abandoned) {
+        // left as it is
+    } else if (cached_->finalizeOnRelease) {
+        sqlite3_finalize(statement_);
+    } else {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    cached_->inUse = false;
+}
+
+StateDatabase::Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), statement_(other.statement_), cached_(std::move(other.cached_))
 {
     other.statement_ = nullptr;
 }
@@ -246,7 +284,23 @@ StateDatabase::Connection::~Connection()
 
 StateDatabase::Statement StateDatabase::Connection::Prepare(std::string_view sql)
 {
-    return Statement(db_, sql);
+    // The caller holds the connection, and so the shared lock.
+    auto& statements = TheShared().statements;
+    const auto found = statements.find(std::string(sql));
+    if (found != statements.end()) {
+        // The same text again while the first is still stepping (a nested call) gets one of its own.
+        if (found->second->inUse)
+            return Statement(db_, sql);
+        return Statement(db_, found->second);
+    }
+    auto cached = std::make_shared<CachedStatement>();
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &cached->statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(cached->statement);
+        Throw(db_, "preparing");
+    }
+    statements.emplace(std::string(sql), cached);
+    return Statement(db_, std::move(cached));
 }
 
 void StateDatabase::Connection::Execute(const char* sql)
@@ -279,6 +333,8 @@ StateDatabase::Connection StateDatabase::Acquire()
     if (shared.db != nullptr && shared.pid != getpid()) {
         // Inherited through fork(): SQLite must not use it here, and closing it could disturb the
         // parent's locks, so it is left alone and a connection of our own is opened.
+        // Its statements belong to the parent's connection too: dropped, never finalized here.
+        ForgetStatements(shared, false);
         shared.db = nullptr;
         shared.users = 0;
         shared.schemas.clear();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <stdexcept>
@@ -35,6 +36,8 @@ public:
         Connection& operator=(Connection&&) = delete;
         ~Connection();
 
+        // Statements are kept prepared for the process's connection: preparing the same text at
+        // every registry call was most of what the call cost.
         Statement Prepare(std::string_view sql);
         // Runs SQL that takes no parameters and gives no rows.
         void Execute(const char* sql);
@@ -52,10 +55,20 @@ public:
         sqlite3* db_;
     };
 
+    // A prepared statement the connection keeps for the next call with the same text.
+    struct CachedStatement {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+        bool finalizeOnRelease = false;  // the connection closed while it was in use
+        bool abandoned = false;          // inherited through fork(): the parent's, never touched here
+    };
+
     // One prepared statement; parameters are bound, never spliced into the text. Indexes start at 1.
     class Statement {
     public:
         Statement(sqlite3* db, std::string_view sql);
+        // Borrows the connection's kept statement, which it resets and hands back at its end.
+        Statement(sqlite3* db, std::shared_ptr<CachedStatement> cached);
         ~Statement();
         Statement(Statement&& other) noexcept;
         Statement(const Statement&) = delete;
@@ -75,6 +88,7 @@ public:
         void Check(int rc, const char* what) const;
         sqlite3* db_;
         sqlite3_stmt* statement_ = nullptr;
+        std::shared_ptr<CachedStatement> cached_;
     };
 
     // BEGIN IMMEDIATE now, so that a writer waits for the write lock up front instead of failing

@@ -256,4 +256,31 @@ TEST(StateChangeTest, AnotherStateFolderDuringAChangeIsRefused)
     EXPECT_EQ(platform::InstalledPrinters(), std::vector<std::u16string>{u"First"});
 }
 
+// The connection keeps its tables' creation and its prepared statements between calls; neither may
+// outlive what they were made for.
+TEST(StateChangeTest, WhatTheConnectionKeepsFollowsTheDatabase)
+{
+    ScopedStateFolder state;
+    {
+        // The spooler's first call in this folder creates its tables inside a change that is undone.
+        platform::StateChange change;
+        InstallExample(u"Undone");
+    }
+    EXPECT_TRUE(platform::InstalledPrinters().empty());
+    InstallExample(u"Here");
+
+    TemporaryFolder elsewhere;
+    platform::SetStateDirectory(elsewhere.Path().string());
+    EXPECT_TRUE(platform::InstalledPrinters().empty());
+    InstallExample(u"There");
+    WriteCounter(3);
+    platform::SetStateDirectory(state.Path().string());
+    EXPECT_EQ(platform::InstalledPrinters(), std::vector<std::u16string>{u"Here"});
+    EXPECT_EQ(ReadCounter(), std::nullopt);
+    platform::SetStateDirectory(elsewhere.Path().string());
+    EXPECT_EQ(platform::InstalledPrinters(), std::vector<std::u16string>{u"There"});
+    EXPECT_EQ(ReadCounter(), 3u);
+    platform::SetStateDirectory(state.Path().string());
+}
+
 }  // namespace
