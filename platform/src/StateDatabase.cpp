@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
-#include <string>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -53,9 +53,9 @@ struct Shared {
     sqlite3* db = nullptr;
     std::string file;
     pid_t pid = 0;
-    int users = 0;               // connections handed out and not yet let go (one thread's, nested)
-    bool closeWhenIdle = false;  // a Close came while this thread held the connection
-    bool exiting = false;        // the process is ending: every use closes after itself
+    int users = 0;                     // connections handed out and not yet let go (one thread's, nested)
+    bool closeWhenIdle = false;        // a Close came while this thread held the connection
+    bool exiting = false;              // the process is ending: every use closes after itself
     std::vector<const char*> schemas;  // the texts EnsureSchema ran on this opening of the database
     std::unordered_map<std::string, std::shared_ptr<StateDatabase::CachedStatement>> statements;
 };
@@ -294,8 +294,8 @@ StateDatabase::Statement StateDatabase::Connection::Prepare(std::string_view sql
         return Statement(db_, found->second);
     }
     auto cached = std::make_shared<CachedStatement>();
-    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                           &cached->statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &cached->statement,
+                           nullptr) != SQLITE_OK) {
         sqlite3_finalize(cached->statement);
         Throw(db_, "preparing");
     }

@@ -16,7 +16,7 @@
 namespace {
 
 // The PJL end of job that closes a document started after a ResetDC.
-const std::string kEndOfJob = "\x1b%-12345X@PJL EOJ\r\x1b%-12345X";
+const std::string kEndOfJob = "\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X";
 
 // A session of the real plug-in with the job's DEVMODE for a printer, for tests that play the
 // device context's calls themselves.

@@ -98,6 +98,27 @@ TEST(RunStream, AWrongPageCountFailsTheOneLineCheck)
     EXPECT_PRINTS(Job(2, "<< /EndPage {exch pop 2 ne} >> setpagedevice "), 2);
 }
 
+TEST(RunStream, TheOneLineCheckTakesThePjlAsAPrinterWould)
+{
+    const std::string header = kUel + "@PJL JOB NAME=\"Report\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
+    const std::string end = kUel + "@PJL EOJ\r\n" + kUel;
+    struct Case {
+        const char* what;
+        std::string stream;
+        bool prints;
+    } cases[] = {
+        {"PostScript alone", Job(1), true},
+        {"a header and its end", header + Job(1) + end, true},
+        {"PostScript closed by an end of job", Job(1) + end, true},
+        {"an end of job ended by a carriage return alone", Job(1) + kUel + "@PJL EOJ\r" + kUel, false},
+        {"a header without its end of job", header + Job(1), false},
+        {"a job name without its closing quote",
+         kUel + "@PJL JOB NAME=\"Report\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n" + Job(1) + end, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(static_cast<bool>(printer::Prints(c.stream, 1)), c.prints) << c.what;
+}
+
 TEST(RunStream, TheResidentProcedureSetsRecordTheirCalls)
 {
     const std::string body =

@@ -51,9 +51,10 @@ using namespace DataModelIds;
 namespace {
 
 // The closing byte of a job that the spooler does not frame, and the PJL end of job after it: a
-// UEL, the end-of-job line ended by a carriage return alone, and a second UEL.
+// UEL, the end-of-job line and a second UEL. PJL requires the line feed that ends a command line; a
+// line ended by a carriage return alone is no command, and the printer would never see the end.
 constexpr std::uint8_t kCtrlD = 0x04;
-constexpr std::string_view kPjlEndOfJob = "\x1b%-12345X@PJL EOJ\r\x1b%-12345X";
+constexpr std::string_view kPjlEndOfJob = "\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X";
 
 // A port of this name reaches a direct-print utility, never a device: its jobs go to a file first.
 constexpr char16_t kNomadPort[] = u"Talvo Nomad Direct Port";

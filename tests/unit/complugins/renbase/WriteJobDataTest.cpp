@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kEndOfJob = "\x1b%-12345X@PJL EOJ\r\x1b%-12345X";
+constexpr std::string_view kEndOfJob = "\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X";
 
 // The plug-in object's write path, with the booklet step seen by the test.
 class TestRenBase : public RenBase {

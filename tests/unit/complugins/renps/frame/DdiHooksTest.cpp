@@ -21,7 +21,7 @@ using namespace DataModelIds;
 
 namespace {
 
-const std::string kEndOfJob = std::string("\x1b%-12345X@PJL EOJ\r\x1b%-12345X", 27);
+const std::string kEndOfJob = std::string("\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X", 28);
 const std::string kTrailer = "%%Trailer\r\n%%EOF\r\n";
 
 class DdiHooksTest : public HookTestBed {
