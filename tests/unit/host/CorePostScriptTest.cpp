@@ -54,7 +54,7 @@ TEST(CorePostScript, NumbersDoNotFollowTheLocale)
         GTEST_SKIP() << "no de_DE.UTF-8 locale (scripts/install-deps makes it)";
     EXPECT_EQ(coreps::Number(30 / 255.0), "0.1176");
     EXPECT_EQ(coreps::Number(2.0), "2");
-    EXPECT_EQ(coreps::ColourOf({255, 0, 128}), "1 0 0.502 scol\r\n");
+    EXPECT_EQ(coreps::ColourOf({255, 0, 128}), "1 0 0.502 setrgbcolor\r\n");
     std::setlocale(LC_ALL, saved.c_str());
 }
 
@@ -99,9 +99,14 @@ TEST(CorePostScript, AnImageCallHasFifteenArgumentsAndTheRowsFromTheBottom)
     source.lDelta = bitmap.Stride();
     source.iBitmapFormat = BMF_8BPP;
     const std::string call = coreps::Image(source, nullptr, RECTL{10, 20, 30, 60});
-    EXPECT_EQ(call, ": 2 2 8 0 10 60 20 -40 0 0 1 0 0 0\r\ndoNimage\r\n5500AA00 Z\r\n% end of image\r\n");
-    source.iBitmapFormat = BMF_PNG;
+    EXPECT_EQ(call, ": 2 2 8 0 10 60 20 -40 0 0 1 0 0 0\r\ndoNimage\r\n5500AA00 Z\r\n;\r\n");
+    source.iBitmapFormat = BMF_4BPP;
     EXPECT_EQ(coreps::Image(source, nullptr, RECTL{10, 20, 30, 60}), "");
+    // A PNG source is passed on only as a PNG file.
+    source.iBitmapFormat = BMF_PNG;
+    source.pvBits = bitmap.bits.data();
+    source.cjBits = static_cast<ULONG>(bitmap.bits.size());
+    EXPECT_THROW(coreps::Image(source, nullptr, RECTL{10, 20, 30, 60}), HostError);
 }
 
 class Geometry : public ::testing::Test {
