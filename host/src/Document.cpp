@@ -323,7 +323,8 @@ ImageDocument::ImageDocument(std::u16string name, std::vector<Picture> pages, La
         std::size_t same = 0;
         while (same < i && pages_[same] != pages_[i])
             ++same;
-        bitmaps_.push_back(same < i ? bitmaps_[same] : PictureBitmap(pages_[i], layout_.width, layout_.height));
+        bitmaps_.push_back(same < i ? bitmaps_[same]
+                                    : std::make_shared<const Bitmap>(PictureBitmap(pages_[i], layout_.width, layout_.height)));
     }
 }
 
@@ -337,7 +338,7 @@ Page ImageDocument::PageAt(int index, const PageGeometry& geometry) const
     label.size = geometry.YPixels(12);
     page.calls.push_back(DrawText{label});
     DrawImage image;
-    image.bitmap = bitmaps_[at];
+    image.bitmap = *bitmaps_[at];
     image.call = layout_.call;
     image.destination = layout_.wholePage
                             ? RECTL{0, 0, geometry.PixelWidth(), geometry.PixelLength()}

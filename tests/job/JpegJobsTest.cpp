@@ -88,12 +88,24 @@ std::vector<Raster> Render(const std::string& stream, const fs::path& folder)
         std::ifstream in(folder / ("page-" + std::to_string(page) + ".ppm"), std::ios::binary);
         if (!in)
             break;
-        std::string magic;
-        int maximum = 0;
-        Raster raster;
-        in >> magic >> raster.width >> raster.height >> maximum;
+        // "P6", width, height and the largest value, with comment lines among them.
+        std::string fields[4];
+        for (std::string& field : fields) {
+            in >> std::ws;
+            while (in.peek() == '#') {
+                std::string comment;
+                std::getline(in, comment);
+                in >> std::ws;
+            }
+            in >> field;
+        }
         in.get();
+        Raster raster;
+        EXPECT_EQ(fields[0], "P6");
+        raster.width = std::atoi(fields[1].c_str());
+        raster.height = std::atoi(fields[2].c_str());
         raster.rgb.assign(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(raster.rgb.size(), static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height) * 3);
         pages.push_back(std::move(raster));
     }
     return pages;
@@ -119,6 +131,30 @@ Difference Compare(const Raster& a, const Raster& b)
     }
     d.mean = sum / static_cast<double>(a.rgb.size());
     return d;
+}
+
+// The difference of two rasters in a rectangle of pixels (left, top inclusive; right, bottom not).
+Difference CompareArea(const Raster& a, const Raster& b, int left, int top, int right, int bottom)
+{
+    Raster x{right - left, bottom - top, {}};
+    Raster y = x;
+    if (a.width != b.width || a.height != b.height || right > a.width || bottom > a.height)
+        return Difference{256, 256};
+    for (int row = top; row < bottom; ++row) {
+        const std::size_t from = (static_cast<std::size_t>(row) * static_cast<std::size_t>(a.width) +
+                                  static_cast<std::size_t>(left)) * 3;
+        const std::size_t count = static_cast<std::size_t>(right - left) * 3;
+        x.rgb.append(a.rgb, from, count);
+        y.rgb.append(b.rgb, from, count);
+    }
+    return Compare(x, y);
+}
+
+// The grey level of a pixel (its red).
+int Level(const Raster& raster, int x, int y)
+{
+    return static_cast<unsigned char>(raster.rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(raster.width) +
+                                                  static_cast<std::size_t>(x)) * 3]);
 }
 
 void ExpectAlike(const std::vector<Raster>& plain, const std::vector<Raster>& encoded, const std::string& what)
@@ -249,6 +285,23 @@ TEST_P(EveryImageForm, RendersAsWithoutJpegAndKeepsWhatJpegDoesNotShrink)
     const std::vector<Raster> plain = Render(off->stream, Folder("off"));
     const std::vector<Raster> encoded = Render(on->stream, Folder("on"));
     ExpectAlike(plain, encoded, c.name);
+    if (c.call != host::ImageCall::CopyBits) {
+        // Each source drawn the right way up: the PNG as the same pixels drawn from the core's own
+        // data, in the image's area (four by three inches, an inch from the left and two from the
+        // top, at 72 dpi); the checker's top left block white (its bits set), the one right of it
+        // and the bottom left one black.
+        const auto at = [&](Picture picture) {
+            return static_cast<std::size_t>(std::find(pictures.begin(), pictures.end(), picture) - pictures.begin());
+        };
+        const Difference png = CompareArea(plain[at(Picture::SmoothColour)], plain[at(Picture::PngColour)], 72, 144,
+                                           360, 360);
+        EXPECT_LE(png.largest, kPixelTolerance) << "mean " << png.mean;
+        EXPECT_LT(png.mean, kMeanTolerance) << "largest " << png.largest;
+        const Raster& checker = plain[at(Picture::Monochrome)];
+        EXPECT_EQ(Level(checker, 75, 147), 255);
+        EXPECT_EQ(Level(checker, 82, 147), 0);
+        EXPECT_EQ(Level(checker, 75, 356), 0);
+    }
     // The images left alone are drawn from the core's own data; the smooth ones from JPEG data,
     // which is close but not the same (the banded ones' flat blocks JPEG may keep exactly).
     ASSERT_EQ(plain.size(), pictures.size());

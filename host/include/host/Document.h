@@ -7,6 +7,7 @@
 #include "host/Paper.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,7 +112,7 @@ private:
     std::u16string name_;
     std::vector<Picture> pages_;
     Layout layout_;
-    std::vector<Bitmap> bitmaps_;  // per page, made once
+    std::vector<std::shared_ptr<const Bitmap>> bitmaps_;  // per page, each picture made once
 };
 
 // A document given as its pages, the same on every geometry.

@@ -243,3 +243,40 @@ TEST(TextDocument, AFileIsReadAndNamedAfterItself)
 }
 
 }  // namespace
+
+TEST(CorePostScript, APngSourceGoesOutAsItsOwnDataOrNotAtAll)
+{
+    const std::vector<std::uint8_t> pixels(4 * 3 * 3, 0x40);
+    const Bitmap png = Bitmap::Png(4, 3, 3, pixels);
+    const auto surface = [](const std::vector<std::uint8_t>& bytes, LONG width, LONG height) {
+        SURFOBJ source{};
+        source.sizlBitmap = {width, height};
+        source.pvBits = const_cast<std::uint8_t*>(bytes.data());
+        source.cjBits = static_cast<ULONG>(bytes.size());
+        source.iBitmapFormat = BMF_PNG;
+        return source;
+    };
+    const RECTL destination{10, 20, 50, 50};
+    const std::string call = coreps::Image(surface(png.bits, 4, 3), nullptr, destination);
+    EXPECT_EQ(call.rfind(": 4 3 24 0 10 50 40 -30 0 0 3 0 0 0\r\ndoPNGimage\r\n", 0), 0u) << call;
+    EXPECT_EQ(call.substr(call.size() - 9), "~> Z\r\n;\r\n");
+
+    std::vector<std::uint8_t> truncated(png.bits.begin(), png.bits.end() - 20);
+    std::vector<std::uint8_t> sixteenBits = png.bits;
+    sixteenBits[8 + 8 + 8] = 16;  // the header's bit depth
+    const RECTL part{0, 0, 2, 2};
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        LONG width;
+        const RECTL* part;
+    } cases[] = {
+        {"a truncated file", truncated, 4, nullptr},
+        {"16 bits a channel", sixteenBits, 4, nullptr},
+        {"another size than the surface's", png.bits, 5, nullptr},
+        {"a part of it", png.bits, 4, &part},
+        {"no PNG", pixels, 4, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_THROW(coreps::Image(surface(c.bytes, c.width, 3), c.part, destination), HostError) << c.name;
+}
