@@ -6,6 +6,7 @@
 
 #include "host/CoreDevmode.h"
 #include "host/DeviceContext.h"
+#include "host/Document.h"
 #include "host/DriverSession.h"
 #include "host/PrintJob.h"
 #include "host/Spooler.h"
@@ -144,6 +145,20 @@ TEST_F(CoreJob, ImagesAreCalledAsTheCoresImageProcedureIsCalled)
     // The bottom row first, in RGB.
     const std::string data = "\r\ndoNimage\r\n0F0E0D121110151413030201060504090807 Z\r\n;\r\n";
     EXPECT_EQ(stream.substr(call + line.size(), data.size()), data);
+    EXPECT_PRINTS(stream, 1);
+}
+
+TEST_F(CoreJob, APageSizePngSourceIsReadToItsEndAndThePageGoesOn)
+{
+    host::Page page;
+    page.calls.push_back(host::DrawImage{host::PictureBitmap(host::Picture::PngColour, 1200, 900),
+                                         RECTL{600, 600, 4200, 3300}, host::ImageCall::StretchBlt});
+    page.calls.push_back(host::DrawText{host::TextRun{u"After the image", {600, 3600}, 100}});
+    auto dc = Dc(Bare());
+    const host::JobResult job = host::PlayDocument(*dc, host::PageListDocument(u"PNG", {page}));
+    const std::string stream = Stream(job.jobId);
+    EXPECT_NE(stream.find(": 1200 900 24 0 600 3300 3600 -2700 0 0 3 0 0 0\r\ndoPNGimage\r\n"), std::string::npos);
+    EXPECT_NE(stream.find("(After the image) show"), std::string::npos);
     EXPECT_PRINTS(stream, 1);
 }
 
