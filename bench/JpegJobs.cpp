@@ -22,10 +22,9 @@ bench::Measured PageImages(bool jpeg, int pages)
         layout.height = 3508;
         layout.wholePage = true;
         // Made before the job's clock starts: the application's drawing is not the job's.
-        const host::ImageDocument document(u"Page images",
-                                           std::vector<host::Picture>(static_cast<std::size_t>(pages),
-                                                                      host::Picture::SmoothColour),
-                                           layout);
+        const host::ImageDocument document(
+            u"Page images", std::vector<host::Picture>(static_cast<std::size_t>(pages), host::Picture::SmoothColour),
+            layout);
         return bench::RunJob(
             kDefinition, true, [&](host::DeviceContext& dc) { return host::PlayDocument(dc, document); }, {},
             jpeg ? kJpegOn : kJpegOff);
@@ -47,10 +46,8 @@ void PageImageJob(benchmark::State& state, bool jpeg)
         state.counters["s_per_page"] = measured.seconds / pages;
     }
 }
-BENCHMARK_CAPTURE(PageImageJob, jpeg_off, false)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
-BENCHMARK_CAPTURE(PageImageJob, jpeg_on, true)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK_CAPTURE(PageImageJob, jpeg_off, false)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(PageImageJob, jpeg_on, true)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The feature's cost as a factor on the job without it, both measured in the same iteration.
 void JpegOnToOff(benchmark::State& state)

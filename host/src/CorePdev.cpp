@@ -414,9 +414,9 @@ BOOL CorePdev::OnImage(SURFOBJ* sourceSurface, const RECTL* part, const RECTL* d
 
 bool CorePdev::BinaryProtocol() const
 {
+    const CoreDevmode& core = dc.session_.Helper().Devmode();
     const char* protocol = nullptr;
-    if (dc.session_.Helper().Devmode().GetOption(devmode.data(), devmode.size(), "%OutputProtocol", &protocol) != S_OK ||
-        protocol == nullptr)
+    if (core.GetOption(devmode.data(), devmode.size(), "%OutputProtocol", &protocol) != S_OK || protocol == nullptr)
         return false;
     return strcasecmp(protocol, "Binary") == 0;
 }

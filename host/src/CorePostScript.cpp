@@ -3,6 +3,7 @@
 #include "host/PluginModule.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -218,10 +219,28 @@ void AppendBinaryInteger(std::string& out, long value)
         out += static_cast<char>((bits >> shift) & 0xFF);
 }
 
+using Numbers = std::array<long, 14>;
+
+// The numbers of an image call: width, height and bits per pixel, where the image goes and its size,
+// the data source; the core's own numbers 0.
+Numbers ImageNumbers(long width, long height, long bits, const RECTL& destination, long source)
+{
+    Numbers numbers{};
+    numbers[0] = width;
+    numbers[1] = height;
+    numbers[2] = bits;
+    numbers[4] = destination.left;
+    numbers[5] = destination.bottom;
+    numbers[6] = destination.right - destination.left;
+    numbers[7] = destination.top - destination.bottom;
+    numbers[10] = source;
+    return numbers;
+}
+
 // The call's opening: ":" and the 14 numbers (text), or gsave's binary token and the numbers as
 // binary integers with six blanks after them, so that what follows them is no part of a number;
 // then what stands after the numbers and the operator line.
-std::string Arguments(const long (&numbers)[14], bool binary, const std::string& after, const char* operatorName)
+std::string Arguments(const Numbers& numbers, bool binary, const std::string& after, const char* operatorName)
 {
     std::string out;
     if (binary) {
@@ -262,7 +281,7 @@ std::uint32_t BigEndian32(const std::uint8_t* bytes)
 struct PngImage {
     long width = 0;
     long height = 0;
-    int bits = 0;  // 8 grey, 24 RGB
+    int bits = 0;            // 8 grey, 24 RGB
     std::string compressed;  // the zlib stream of the IDAT chunks
 };
 
@@ -317,12 +336,11 @@ std::string PngImageCall(const SURFOBJ& source, const RECTL* part, const RECTL& 
         throw HostError("a PNG source of " + std::to_string(png.width) + " x " + std::to_string(png.height) +
                         " pixels on a surface of " + std::to_string(source.sizlBitmap.cx) + " x " +
                         std::to_string(source.sizlBitmap.cy));
-    if (part != nullptr && (part->left != 0 || part->top != 0 || part->right != png.width || part->bottom != png.height))
+    if (part != nullptr &&
+        (part->left != 0 || part->top != 0 || part->right != png.width || part->bottom != png.height))
         throw HostError("a PNG source goes out whole, not a part of it");
-    const long numbers[14] = {png.width, png.height, png.bits, 0, destination.left, destination.bottom,
-                              destination.right - destination.left, destination.top - destination.bottom,
-                              0, 0, binary ? 0 : 3, 0, 0, 0};
-    std::string out = Arguments(numbers, binary, {}, "doPNGimage");
+    std::string out =
+        Arguments(ImageNumbers(png.width, png.height, png.bits, destination, binary ? 0 : 3), binary, {}, "doPNGimage");
     out += binary ? png.compressed : Ascii85(png.compressed);
     return out + " Z\r\n;\r\n";
 }
@@ -433,9 +451,7 @@ std::string Image(const SURFOBJ& source, const RECTL* part, const RECTL& destina
     // Compressed only where that saves a quarter of the data at least.
     const bool compressed = packed.size() * 4 <= pixels.size() * 3;
     const long dataSource = binary ? (compressed ? 2 : 0) : (compressed ? 3 : 1);
-    const long numbers[14] = {width, height, bits == 1 ? 8 : bits, 0, destination.left, destination.bottom,
-                              destination.right - destination.left, destination.top - destination.bottom,
-                              0, 0, dataSource, 0, 0, 0};
+    const Numbers numbers = ImageNumbers(width, height, bits == 1 ? 8 : bits, destination, dataSource);
     std::string out = bits == 1 ? Arguments(numbers, binary, "<000000FFFFFF>", "doclutimage")
                                 : Arguments(numbers, binary, {}, "doNimage");
     if (binary)

@@ -576,9 +576,8 @@ void DeviceContext::Draw(const DrawCall& drawing)
                 source.iBitmapFormat = bitmap.format;
                 source.iType = kBitmapSurface;
                 source.fjBitmap = kTopDown;
-                if (!compressed &&
-                    static_cast<std::size_t>(bitmap.Stride()) * static_cast<std::size_t>(bitmap.height) >
-                        bitmap.bits.size())
+                if (!compressed && static_cast<std::size_t>(bitmap.Stride()) * static_cast<std::size_t>(bitmap.height) >
+                                       bitmap.bits.size())
                     throw HostError("a bitmap of " + std::to_string(bitmap.width) + " x " +
                                     std::to_string(bitmap.height) + " pixels holds only " +
                                     std::to_string(bitmap.bits.size()) + " bytes");

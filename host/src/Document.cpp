@@ -323,8 +323,10 @@ ImageDocument::ImageDocument(std::u16string name, std::vector<Picture> pages, La
         std::size_t same = 0;
         while (same < i && pages_[same] != pages_[i])
             ++same;
-        bitmaps_.push_back(same < i ? bitmaps_[same]
-                                    : std::make_shared<const Bitmap>(PictureBitmap(pages_[i], layout_.width, layout_.height)));
+        if (same < i)
+            bitmaps_.push_back(bitmaps_[same]);
+        else
+            bitmaps_.push_back(std::make_shared<const Bitmap>(PictureBitmap(pages_[i], layout_.width, layout_.height)));
     }
 }
 
@@ -340,9 +342,11 @@ Page ImageDocument::PageAt(int index, const PageGeometry& geometry) const
     DrawImage image;
     image.bitmap = *bitmaps_[at];
     image.call = layout_.call;
-    image.destination = layout_.wholePage
-                            ? RECTL{0, 0, geometry.PixelWidth(), geometry.PixelLength()}
-                            : RECTL{geometry.XPixels(72), geometry.YPixels(144), geometry.XPixels(360), geometry.YPixels(360)};
+    if (layout_.wholePage)
+        image.destination = RECTL{0, 0, geometry.PixelWidth(), geometry.PixelLength()};
+    else
+        image.destination = RECTL{geometry.XPixels(72), geometry.YPixels(144), geometry.XPixels(360),
+                                  geometry.YPixels(360)};
     page.calls.push_back(std::move(image));
     return page;
 }

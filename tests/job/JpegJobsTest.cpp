@@ -61,8 +61,9 @@ fs::path BinaryDefinition(const fs::path& into)
     const std::size_t features = json.find("\"features\": [", json.find("\"core\""));
     if (features == std::string::npos)
         throw std::runtime_error("the definition has no core features");
-    json.insert(features + 13, "{\"keyword\": \"%OutputProtocol\", \"options\": [\"ASCII\", \"Binary\"], "
-                               "\"default\": \"Binary\"},");
+    json.insert(features + 13,
+                "{\"keyword\": \"%OutputProtocol\", \"options\": [\"ASCII\", \"Binary\"], "
+                "\"default\": \"Binary\"},");
     std::ofstream(to / "printer.json", std::ios::binary | std::ios::trunc) << json;
     return to;
 }
@@ -105,7 +106,8 @@ std::vector<Raster> Render(const std::string& stream, const fs::path& folder)
         raster.width = std::atoi(fields[1].c_str());
         raster.height = std::atoi(fields[2].c_str());
         raster.rgb.assign(std::istreambuf_iterator<char>(in), {});
-        EXPECT_EQ(raster.rgb.size(), static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height) * 3);
+        EXPECT_EQ(raster.rgb.size(),
+                  static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height) * 3);
         pages.push_back(std::move(raster));
     }
     return pages;
@@ -141,8 +143,8 @@ Difference CompareArea(const Raster& a, const Raster& b, int left, int top, int 
     if (a.width != b.width || a.height != b.height || right > a.width || bottom > a.height)
         return Difference{256, 256};
     for (int row = top; row < bottom; ++row) {
-        const std::size_t from = (static_cast<std::size_t>(row) * static_cast<std::size_t>(a.width) +
-                                  static_cast<std::size_t>(left)) * 3;
+        const std::size_t from =
+            (static_cast<std::size_t>(row) * static_cast<std::size_t>(a.width) + static_cast<std::size_t>(left)) * 3;
         const std::size_t count = static_cast<std::size_t>(right - left) * 3;
         x.rgb.append(a.rgb, from, count);
         y.rgb.append(b.rgb, from, count);
@@ -153,8 +155,10 @@ Difference CompareArea(const Raster& a, const Raster& b, int left, int top, int 
 // The grey level of a pixel (its red).
 int Level(const Raster& raster, int x, int y)
 {
-    return static_cast<unsigned char>(raster.rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(raster.width) +
-                                                  static_cast<std::size_t>(x)) * 3]);
+    return static_cast<unsigned char>(
+        raster
+            .rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(raster.width) + static_cast<std::size_t>(x)) *
+                 3]);
 }
 
 void ExpectAlike(const std::vector<Raster>& plain, const std::vector<Raster>& encoded, const std::string& what)
@@ -293,8 +297,8 @@ TEST_P(EveryImageForm, RendersAsWithoutJpegAndKeepsWhatJpegDoesNotShrink)
         const auto at = [&](Picture picture) {
             return static_cast<std::size_t>(std::find(pictures.begin(), pictures.end(), picture) - pictures.begin());
         };
-        const Difference png = CompareArea(plain[at(Picture::SmoothColour)], plain[at(Picture::PngColour)], 72, 144,
-                                           360, 360);
+        const Difference png =
+            CompareArea(plain[at(Picture::SmoothColour)], plain[at(Picture::PngColour)], 72, 144, 360, 360);
         EXPECT_LE(png.largest, kPixelTolerance) << "mean " << png.mean;
         EXPECT_LT(png.mean, kMeanTolerance) << "largest " << png.largest;
         const Raster& checker = plain[at(Picture::Monochrome)];
@@ -329,8 +333,8 @@ TEST_F(JpegJobs, ADivertedJobEndsWithTheCapturesCtrlDWithheldFromTheSpoolFile)
     job::Job job;
     job.definition = job::DefinitionWithWorkflowType("family-8432-basic", state_.Folder().Path(), 2);
     job.start.clientParameters = u"S3=printer";
-    job.document = std::make_shared<host::ImageDocument>(
-        u"Images", std::vector<Picture>{Picture::SmoothColour, Picture::Icon});
+    job.document =
+        std::make_shared<host::ImageDocument>(u"Images", std::vector<Picture>{Picture::SmoothColour, Picture::Icon});
     const auto on = Print(job, kJpegOn);
     ASSERT_TRUE(on->result.diverted);
     EXPECT_EQ(on->stream.find('\x04'), std::string::npos);

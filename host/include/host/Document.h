@@ -103,7 +103,10 @@ public:
         bool wholePage = false;
     };
     ImageDocument(std::u16string name, std::vector<Picture> pages, Layout layout);
-    ImageDocument(std::u16string name, std::vector<Picture> pages) : ImageDocument(std::move(name), std::move(pages), Layout{}) {}
+    ImageDocument(std::u16string name, std::vector<Picture> pages)
+        : ImageDocument(std::move(name), std::move(pages), Layout{})
+    {
+    }
     std::u16string Name() const override { return name_; }
     int PageCount(const PageGeometry&) const override { return static_cast<int>(pages_.size()); }
     Page PageAt(int index, const PageGeometry& page) const override;

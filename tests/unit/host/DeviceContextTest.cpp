@@ -179,8 +179,7 @@ TEST_F(CoreJob, EveryImageCallReachesTheCoreThroughItsHook)
         EXPECT_EQ(std::count(plugin_->calls.begin(), plugin_->calls.end(), hook), hook == std::string("OEMBitBlt") ? 2 : 1)
             << hook;
     const std::string stream = Stream(job.jobId);
-    EXPECT_NE(stream.find(": 10 4 8 0 100 104 10 -4 0 0 3 0 0 0 <000000FFFFFF>\r\ndoclutimage\r\n"),
-              std::string::npos);
+    EXPECT_NE(stream.find(": 10 4 8 0 100 104 10 -4 0 0 3 0 0 0 <000000FFFFFF>\r\ndoclutimage\r\n"), std::string::npos);
     EXPECT_NE(stream.find(": 4 4 8 0 200 204 4 -4 "), std::string::npos);
     EXPECT_NE(stream.find("800 800 200 100 rf\r\n"), std::string::npos);
     EXPECT_PRINTS(stream, 1);
