@@ -58,9 +58,10 @@ inline std::string PluginPath()
 using Play = std::function<host::JobResult(host::DeviceContext& dc)>;
 
 // In the child: installs the definition in a fresh state folder, sets up the plug-in (or none), and
-// plays the job.
+// plays the job; with the plug-in, the job's settings are the settings file's text (none: the
+// plug-in's defaults).
 inline Measured RunJob(const std::string& definition, bool withPlugin, const Play& play,
-                       const host::DeviceOptions& options = {})
+                       const host::DeviceOptions& options = {}, const std::string& settings = {})
 {
     Measured measured;
     std::string folder = (std::filesystem::temp_directory_path() / "renps-bench-XXXXXX").string();
@@ -76,8 +77,13 @@ inline Measured RunJob(const std::string& definition, bool withPlugin, const Pla
         if (withPlugin) {
             host::DriverSession session(PluginPath(), trace, features);
             session.SetUp();
+            std::string settingsFile;
+            if (!settings.empty()) {
+                settingsFile = folder + "/settings.txt";
+                std::ofstream(settingsFile, std::ios::binary | std::ios::trunc) << settings;
+            }
             const host::JobSettings::PreparedJob prepared =
-                host::JobSettings::PrepareJob(*session.Plugin(), definition, "");
+                host::JobSettings::PrepareJob(*session.Plugin(), definition, settingsFile);
             std::vector<std::uint8_t> devmode =
                 host::JobSettings::MergeJobDevmode(*session.Plugin(), host::CoreDevmode(features), prepared);
             host::DeviceContext dc(session, prepared.printerName, std::move(devmode), options);

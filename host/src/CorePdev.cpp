@@ -13,6 +13,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <strings.h>
+
 namespace host {
 
 using core::kEndDocAbort;
@@ -406,8 +408,17 @@ BOOL CorePdev::OnImage(SURFOBJ* sourceSurface, const RECTL* part, const RECTL* d
         Fault("the plug-in passed the core another source surface or destination than GDI gave it");
         return FALSE;
     }
-    Emit(coreps::Image(*sourceSurface, part, *destination));
+    Emit(coreps::Image(*sourceSurface, part, *destination, BinaryProtocol()));
     return Healthy();
+}
+
+bool CorePdev::BinaryProtocol() const
+{
+    const CoreDevmode& core = dc.session_.Helper().Devmode();
+    const char* protocol = nullptr;
+    if (core.GetOption(devmode.data(), devmode.size(), "%OutputProtocol", &protocol) != S_OK || protocol == nullptr)
+        return false;
+    return strcasecmp(protocol, "Binary") == 0;
 }
 
 BOOL CorePdev::OnCopyBits(SURFOBJ* sourceSurface, RECTL* destination, POINTL* from)

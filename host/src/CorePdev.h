@@ -99,6 +99,8 @@ public:
     BOOL OnPath(PATHOBJ* path, BRUSHOBJ* fill, BRUSHOBJ* stroke, bool filled, bool stroked);
 
     BOOL OnImage(SURFOBJ* sourceSurface, const RECTL* part, const RECTL* destination);
+    // The printer offers "%OutputProtocol" and the PDEV's DEVMODE selects "Binary" (in any case).
+    bool BinaryProtocol() const;
 
     BOOL OnCopyBits(SURFOBJ* sourceSurface, RECTL* destination, POINTL* from);
 

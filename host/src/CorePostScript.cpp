@@ -1,9 +1,13 @@
 #include "host/CorePostScript.h"
 
+#include "host/PluginModule.h"
+
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace host::coreps {
 
@@ -15,33 +19,51 @@ constexpr std::size_t kHexLineBytes = 64;
 
 constexpr const char* kBasicProcset =
     "%%BeginResource: procset Pscript_Win_Basic 1.0 0\r\n"
-    "/d /def load def /b /bind load d /bd {bind d} bind d\r\n"
-    "/@ /dup load d /` /begin load d /E /end load d /~ /exch load d /^ /index load d\r\n"
-    "/? /ifelse load d /! /pop load d /+ /translate load d /+S /scale load d\r\n"
-    "/T true d /F false d /fx /fill load d /rf /rectfill load d /scol /setrgbcolor load d\r\n"
-    "/colspA /DeviceGray d /colspABC /DeviceRGB d\r\n"
-    "/featurebegin {countdictstack mark} bd\r\n"
-    "/featurecleanup {stopped ! cleartomark countdictstack ~ sub @ 0 gt {{E} repeat} {!} ?} bd\r\n"
-    "/ReEncode {findfont @ length dict `\r\n"
-    " {1 ^ /FID ne {d} {! !} ?} forall /Encoding ISOLatin1Encoding d currentdict E definefont !} bd\r\n"
-    "/Courier-Latin1 /Courier ReEncode /Helvetica-Latin1 /Helvetica ReEncode\r\n"
-    "/Fs {~ findfont ~ @ neg matrix scale makefont setfont} bd\r\n"
+    "/d/def load def/b{bind d}bind d/bd{bind d}bind d\r\n"
+    "/@/dup load d/`/begin load d/E/end load d/~/exch load d/^/index load d\r\n"
+    "/?/ifelse load d/!/pop load d/+/translate load d/+S/scale load d\r\n"
+    "/T true d/F false d/fx{cvi}b/rf/rectfill load d/scol/setcolor load d\r\n"
+    "/colspA/DeviceGray d/colspABC/DeviceRGB d/:/gsave load d/;/grestore load d\r\n"
+    "/featurebegin{countdictstack mark}bd\r\n"
+    "/featurecleanup{stopped ! cleartomark countdictstack ~ sub @ 0 gt{{E}repeat}{!}?}bd\r\n"
+    "/ReEncode{findfont @ length dict `\r\n"
+    " {1 ^/FID ne{d}{! !}?}forall/Encoding ISOLatin1Encoding d currentdict E definefont !}bd\r\n"
+    "/Courier-Latin1/Courier ReEncode/Helvetica-Latin1/Helvetica ReEncode\r\n"
+    "/Fs{~ findfont ~ @ neg matrix scale makefont setfont}bd\r\n"
     "%%EndResource\r\n";
 
+// The image procedures as the plug-in's replacement of this resource defines them too, so that a
+// page whose images it rewrote draws the others alike; doPNGimage is the core's alone.
 constexpr const char* kDibProcset =
     "%%BeginResource: file Pscript_Win_Dib_L2 5.0 0\r\n"
-    "/: {} bd\r\n"
-    "/doNimage {! ! ! /im_src ~ d ! ! /im_sy ~ d /im_sx ~ d /im_y ~ d /im_x ~ d !\r\n"
-    " /im_bpc ~ d /im_h ~ d /im_w ~ d gsave im_x im_y + im_sx im_sy +S\r\n"
-    " im_bpc 24 eq {colspABC} {colspA} ? setcolorspace\r\n"
-    " /im_str im_w im_bpc mul 7 add 8 idiv string d\r\n"
-    " << /ImageType 1 /Width im_w /Height im_h /BitsPerComponent im_bpc 24 eq {8} {im_bpc} ?\r\n"
-    " /Decode im_bpc 24 eq {[0 1 0 1 0 1]} {[0 1]} ? /ImageMatrix [im_w 0 0 im_h 0 0]\r\n"
-    " /DataSource im_src 0 eq {{currentfile im_str readstring !}} {\r\n"
-    "  im_src 1 eq {{currentfile im_str readhexstring !}} {\r\n"
-    "  im_src 2 eq {currentfile /RunLengthDecode filter}\r\n"
-    "  {currentfile /ASCII85Decode filter /RunLengthDecode filter} ?} ?} ? >> image} bd\r\n"
-    "/Z {grestore} bd\r\n"
+    "/iw 0 d/ih 0 d/im_save 0 d/s 0 d\r\n"
+    "/polarity 0 d/smoothflag 0 d/mystring 0 d/bpc 0 d\r\n"
+    "/maskcolor 0 d/mask? F d\r\n"
+    "/setup1asciiproc{{currentfile mystring readhexstring !}}b\r\n"
+    "/setup1binaryproc{{currentfile mystring readstring !}}b\r\n"
+    "/setup2asciiproc{currentfile/ASCII85Decode filter/RunLengthDecode filter}b\r\n"
+    "/setup2binaryproc{currentfile/RunLengthDecode filter}b\r\n"
+    "/mycolorspace{bpc 24 eq{colspABC}{colspA}? setcolorspace}b\r\n"
+    "/myimagedict 10 dict d myimagedict `/ImageType 1 d/MultipleDataSource F d E\r\n"
+    "/imageprocarray[/setup1binaryproc load/setup1asciiproc load/setup2binaryproc load/setup2asciiproc load]d\r\n"
+    "/Q{/im_save save d}b\r\n"
+    "/X{/im_save save d/mask? T d maskcolor scol}b\r\n"
+    "/Z{im_save restore}b\r\n"
+    "/Y{Z/mask? F d}b\r\n"
+    "/imagetail{3{!}repeat/s ~ d/maskcolor ~ d/smoothflag ~ d}b\r\n"
+    "/imageplace{4 2 roll + +S/polarity ~ d/bpc ~ d/ih ~ d/iw ~ d}b\r\n"
+    "/imagematrix{/Width iw d/Height ih d/ImageMatrix[iw 0 0 ih 0 0]d/BitsPerComponent 8 d}b\r\n"
+    "/imagesource{/DataSource imageprocarray s 0 lt{3}{s}? get exec d}b\r\n"
+    "/doNimage{imagetail Q imageplace\r\n"
+    "/mystring iw bpc 8 idiv mul fx string d mycolorspace\r\n"
+    "myimagedict ` imagematrix/Decode bpc 24 eq{[0 1 0 1 0 1]}{[0 1]}? d imagesource E myimagedict image}b\r\n"
+    "/doclutimage{/lut ~ d imagetail Q imageplace/mystring iw fx string d\r\n"
+    "[/Indexed colspABC lut length 3 idiv 1 sub lut]setcolorspace\r\n"
+    "myimagedict ` imagematrix/Decode[0 255]d imagesource E myimagedict image}b\r\n"
+    "/pngsource{currentfile s 0 eq{}{/ASCII85Decode filter}?\r\n"
+    "<</Predictor 15/Colors bpc 8 idiv/BitsPerComponent 8/Columns iw>>/FlateDecode filter}b\r\n"
+    "/doPNGimage{imagetail Q imageplace mycolorspace myimagedict ` imagematrix/ImageMatrix[iw 0 0 ih neg 0 ih]d\r\n"
+    "/Decode bpc 24 eq{[0 1 0 1 0 1]}{[0 1]}? d/DataSource pngsource d E myimagedict image}b\r\n"
     "%%EndResource\r\n";
 
 void AppendOctal(std::string& out, unsigned value)
@@ -159,7 +181,7 @@ std::string Font(Typeface face, LONG size)
 std::string ColourOf(const Colour& colour)
 {
     return Number(colour.red / 255.0) + " " + Number(colour.green / 255.0) + " " + Number(colour.blue / 255.0) +
-           " scol\r\n";
+           " setrgbcolor\r\n";
 }
 
 std::string Text(const TextRun& run)
@@ -186,8 +208,212 @@ std::string Rectangle(const RECTL& area)
            Integer(area.bottom - area.top) + " rf\r\n";
 }
 
-std::string Image(const SURFOBJ& source, const RECTL* part, const RECTL& destination)
+namespace {
+
+void AppendBinaryInteger(std::string& out, long value)
 {
+    constexpr char kInteger32LowFirst = static_cast<char>(133);
+    out += kInteger32LowFirst;
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8)
+        out += static_cast<char>((bits >> shift) & 0xFF);
+}
+
+using Numbers = std::array<long, 14>;
+
+// The numbers of an image call: width, height and bits per pixel, where the image goes and its size,
+// the data source; the core's own numbers 0.
+Numbers ImageNumbers(long width, long height, long bits, const RECTL& destination, long source)
+{
+    Numbers numbers{};
+    numbers[0] = width;
+    numbers[1] = height;
+    numbers[2] = bits;
+    numbers[4] = destination.left;
+    numbers[5] = destination.bottom;
+    numbers[6] = destination.right - destination.left;
+    numbers[7] = destination.top - destination.bottom;
+    numbers[10] = source;
+    return numbers;
+}
+
+// The call's opening: ":" and the 14 numbers (text), or gsave's binary token and the numbers as
+// binary integers with six blanks after them, so that what follows them is no part of a number;
+// then what stands after the numbers and the operator line.
+std::string Arguments(const Numbers& numbers, bool binary, const std::string& after, const char* operatorName)
+{
+    std::string out;
+    if (binary) {
+        out += static_cast<char>(146);  // an executable name of the system name table
+        out += static_cast<char>(78);   // gsave
+        for (long number : numbers)
+            AppendBinaryInteger(out, number);
+        out += after.empty() ? "\r\n    " : " " + after + "\r\n";
+    } else {
+        out += ":";
+        for (long number : numbers)
+            out += " " + Integer(number);
+        out += after.empty() ? "\r\n" : " " + after + "\r\n";
+    }
+    return out + operatorName + "\r\n";
+}
+
+std::string HexLines(std::string_view bytes)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 2 + bytes.size() / kHexLineBytes * 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(bytes[i]);
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+        if ((i + 1) % kHexLineBytes == 0 && i + 1 < bytes.size())
+            out += "\r\n";
+    }
+    return out;
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* bytes)
+{
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+struct PngImage {
+    long width = 0;
+    long height = 0;
+    int bits = 0;            // 8 grey, 24 RGB
+    std::string compressed;  // the zlib stream of the IDAT chunks
+};
+
+// The parts of a PNG file the pass-through needs; throws HostError for one it cannot pass on.
+PngImage ReadPng(const std::uint8_t* data, std::size_t size)
+{
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto refuse = [](const std::string& why) { throw HostError("a PNG source the core cannot pass on: " + why); };
+    if (data == nullptr || size < 8 || std::memcmp(data, kSignature, 8) != 0)
+        refuse("no PNG signature");
+    PngImage png;
+    bool header = false;
+    bool ended = false;
+    for (std::size_t at = 8; !ended;) {
+        if (size - at < 12)
+            refuse("a chunk runs past the data");
+        const std::uint32_t length = BigEndian32(data + at);
+        if (length > size - at - 12)
+            refuse("a chunk runs past the data");
+        const std::string type(reinterpret_cast<const char*>(data + at + 4), 4);
+        const std::uint8_t* body = data + at + 8;
+        if (type == "IHDR") {
+            if (length != 13)
+                refuse("a header of " + std::to_string(length) + " bytes");
+            png.width = static_cast<long>(BigEndian32(body));
+            png.height = static_cast<long>(BigEndian32(body + 4));
+            const int depth = body[8];
+            const int colour = body[9];
+            if (depth != 8 || (colour != 0 && colour != 2))
+                refuse("bit depth " + std::to_string(depth) + ", colour type " + std::to_string(colour) +
+                       " (only 8-bit grey and RGB)");
+            if (body[10] != 0 || body[11] != 0 || body[12] != 0)
+                refuse("an interlaced or unknown encoding");
+            png.bits = colour == 0 ? 8 : 24;
+            header = true;
+        } else if (type == "IDAT") {
+            png.compressed.append(reinterpret_cast<const char*>(body), length);
+        } else if (type == "IEND") {
+            ended = true;
+        }
+        at += 12 + length;
+    }
+    if (!header || png.compressed.empty() || png.width <= 0 || png.height <= 0)
+        refuse("no header or no image data");
+    return png;
+}
+
+std::string PngImageCall(const SURFOBJ& source, const RECTL* part, const RECTL& destination, bool binary)
+{
+    const PngImage png = ReadPng(static_cast<const std::uint8_t*>(source.pvBits), source.cjBits);
+    if (png.width != source.sizlBitmap.cx || png.height != source.sizlBitmap.cy)
+        throw HostError("a PNG source of " + std::to_string(png.width) + " x " + std::to_string(png.height) +
+                        " pixels on a surface of " + std::to_string(source.sizlBitmap.cx) + " x " +
+                        std::to_string(source.sizlBitmap.cy));
+    if (part != nullptr &&
+        (part->left != 0 || part->top != 0 || part->right != png.width || part->bottom != png.height))
+        throw HostError("a PNG source goes out whole, not a part of it");
+    std::string out =
+        Arguments(ImageNumbers(png.width, png.height, png.bits, destination, binary ? 0 : 3), binary, {}, "doPNGimage");
+    out += binary ? png.compressed : Ascii85(png.compressed);
+    return out + " Z\r\n;\r\n";
+}
+
+}  // namespace
+
+std::string RunLength(std::string_view bytes)
+{
+    constexpr std::size_t kLongestRun = 128;
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / kLongestRun + 2);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::size_t run = 1;
+        while (i + run < bytes.size() && run < kLongestRun && bytes[i + run] == bytes[i])
+            ++run;
+        if (run >= 3) {
+            out += static_cast<char>(257 - run);
+            out += bytes[i];
+            i += run;
+            continue;
+        }
+        // A literal run up to the next run of three.
+        std::size_t literal = 0;
+        while (i + literal < bytes.size() && literal < kLongestRun) {
+            const std::size_t k = i + literal;
+            if (k + 2 < bytes.size() && bytes[k] == bytes[k + 1] && bytes[k] == bytes[k + 2])
+                break;
+            ++literal;
+        }
+        out += static_cast<char>(literal - 1);
+        out.append(bytes.substr(i, literal));
+        i += literal;
+    }
+    out += static_cast<char>(128);
+    return out;
+}
+
+std::string Ascii85(std::string_view bytes)
+{
+    constexpr std::size_t kLine = 72;
+    std::string out;
+    out.reserve(bytes.size() * 5 / 4 + bytes.size() / 50 + 8);
+    std::size_t inLine = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        const std::size_t n = std::min<std::size_t>(4, bytes.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            group = group << 8 | (k < n ? static_cast<std::uint8_t>(bytes[i + k]) : 0u);
+        if (n == 4 && group == 0) {
+            out += 'z';
+            ++inLine;
+        } else {
+            char digits[5];
+            for (int k = 4; k >= 0; --k) {
+                digits[k] = static_cast<char>('!' + group % 85);
+                group /= 85;
+            }
+            out.append(digits, n + 1);
+            inLine += n + 1;
+        }
+        if (inLine >= kLine) {
+            out += "\r\n";
+            inLine = 0;
+        }
+    }
+    return out + "~>";
+}
+
+std::string Image(const SURFOBJ& source, const RECTL* part, const RECTL& destination, bool binary)
+{
+    if (source.iBitmapFormat == BMF_PNG)
+        return PngImageCall(source, part, destination, binary);
     int bits = 0;
     switch (source.iBitmapFormat) {
     case BMF_1BPP: bits = 1; break;
@@ -206,44 +432,33 @@ std::string Image(const SURFOBJ& source, const RECTL* part, const RECTL& destina
     if (width == 0 || height == 0 || source.pvScan0 == nullptr)
         return {};
 
-    std::string out = ": " + Integer(width) + " " + Integer(height) + " " + Integer(bits) + " 0 " +
-                      Integer(destination.left) + " " + Integer(destination.bottom) + " " +
-                      Integer(destination.right - destination.left) + " " +
-                      Integer(destination.top - destination.bottom) + " 0 0 1 0 0 0\r\ndoNimage\r\n";
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string row;
-    std::size_t inLine = 0;
-    // The bottom row first, as the image matrix has it.
+    // The pixels, the bottom row first, as the image matrix has them; a 1-bit pixel as its index
+    // into the lookup table.
+    std::string pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * (bits == 24 ? 3 : 1));
     for (LONG y = area.bottom - 1; y >= area.top; --y) {
-        row.clear();
         if (bits == 1) {
             const auto* line =
                 static_cast<const std::uint8_t*>(source.pvScan0) + static_cast<std::ptrdiff_t>(y) * source.lDelta;
-            std::uint8_t byte = 0;
-            for (LONG x = 0; x < width; ++x) {
-                const LONG from = area.left + x;
-                const bool set = (line[from / 8] & (0x80 >> (from % 8))) != 0;
-                byte = static_cast<std::uint8_t>(byte | (set ? 0x80 >> (x % 8) : 0));
-                if (x % 8 == 7 || x == width - 1) {
-                    row += static_cast<char>(byte);
-                    byte = 0;
-                }
-            }
+            for (LONG x = area.left; x < area.right; ++x)
+                pixels += static_cast<char>((line[x / 8] & (0x80 >> (x % 8))) != 0 ? 1 : 0);
         } else {
             for (LONG x = area.left; x < area.right; ++x)
-                AppendPixel(row, source, x, y);
-        }
-        for (char c : row) {
-            const auto byte = static_cast<std::uint8_t>(c);
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-            if (++inLine == kHexLineBytes) {
-                out += "\r\n";
-                inLine = 0;
-            }
+                AppendPixel(pixels, source, x, y);
         }
     }
-    return out + " Z\r\n% end of image\r\n";
+    const std::string packed = RunLength(pixels);
+    // Compressed only where that saves a quarter of the data at least.
+    const bool compressed = packed.size() * 4 <= pixels.size() * 3;
+    const long dataSource = binary ? (compressed ? 2 : 0) : (compressed ? 3 : 1);
+    const Numbers numbers = ImageNumbers(width, height, bits == 1 ? 8 : bits, destination, dataSource);
+    std::string out = bits == 1 ? Arguments(numbers, binary, "<000000FFFFFF>", "doclutimage")
+                                : Arguments(numbers, binary, {}, "doNimage");
+    if (binary)
+        out += compressed ? packed : pixels;
+    else
+        out += compressed ? Ascii85(packed) : HexLines(pixels);
+    return out + " Z\r\n;\r\n";
 }
 
 }  // namespace host::coreps

@@ -570,12 +570,14 @@ void DeviceContext::Draw(const DrawCall& drawing)
                 source.cjBits = static_cast<ULONG>(bitmap.bits.size());
                 source.pvBits = const_cast<std::uint8_t*>(bitmap.bits.data());
                 source.pvScan0 = source.pvBits;
-                source.lDelta = bitmap.Stride();
+                // A compressed source (PNG, JPEG) holds its file, not rows.
+                const bool compressed = bitmap.format == BMF_PNG || bitmap.format == BMF_JPEG;
+                source.lDelta = compressed ? 0 : bitmap.Stride();
                 source.iBitmapFormat = bitmap.format;
                 source.iType = kBitmapSurface;
                 source.fjBitmap = kTopDown;
-                if (static_cast<std::size_t>(bitmap.Stride()) * static_cast<std::size_t>(bitmap.height) >
-                    bitmap.bits.size())
+                if (!compressed && static_cast<std::size_t>(bitmap.Stride()) * static_cast<std::size_t>(bitmap.height) >
+                                       bitmap.bits.size())
                     throw HostError("a bitmap of " + std::to_string(bitmap.width) + " x " +
                                     std::to_string(bitmap.height) + " pixels holds only " +
                                     std::to_string(bitmap.bits.size()) + " bytes");

@@ -234,4 +234,121 @@ Page SampleDocument::PageAt(int index, const PageGeometry& geometry) const
     return page;
 }
 
+std::string PictureName(Picture picture)
+{
+    switch (picture) {
+    case Picture::SmoothGrey: return "smooth grey";
+    case Picture::SmoothColour: return "smooth colour";
+    case Picture::BandedGrey: return "banded grey";
+    case Picture::BandedColour: return "banded colour";
+    case Picture::Icon: return "icon";
+    case Picture::Monochrome: return "monochrome";
+    case Picture::PngColour: return "PNG colour";
+    }
+    return "picture";
+}
+
+Bitmap PictureBitmap(Picture picture, LONG width, LONG height)
+{
+    constexpr LONG kIconSide = 12;
+    if (picture == Picture::Icon) {
+        picture = Picture::SmoothColour;
+        width = height = kIconSide;
+    }
+    const LONG w = std::max<LONG>(width - 1, 1);
+    const LONG h = std::max<LONG>(height - 1, 1);
+    // Ramps in each channel and a checker of soft steps: JPEG keeps it close and much smaller.
+    const auto smooth = [&](LONG x, LONG y, int channel) {
+        const LONG checker = ((x / 16 + y / 16) % 2) * 32;
+        switch (channel) {
+        case 0: return static_cast<std::uint8_t>(x * 200 / w + checker);
+        case 1: return static_cast<std::uint8_t>(y * 200 / h + checker);
+        default: return static_cast<std::uint8_t>((x + y) * 100 / (w + h) + 60 + checker);
+        }
+    };
+    const auto banded = [](LONG x, LONG y) { return static_cast<std::uint8_t>(((x / 8 + y / 8) % 8) * 28 + 20); };
+    switch (picture) {
+    case Picture::SmoothGrey:
+    case Picture::BandedGrey: {
+        Bitmap bitmap = Bitmap::Blank(BMF_8BPP, width, height);
+        for (LONG y = 0; y < height; ++y)
+            for (LONG x = 0; x < width; ++x)
+                bitmap.bits[static_cast<std::size_t>(y * bitmap.Stride() + x)] =
+                    picture == Picture::BandedGrey
+                        ? banded(x, y)
+                        : static_cast<std::uint8_t>((smooth(x, y, 0) + smooth(x, y, 1)) / 2);
+        return bitmap;
+    }
+    case Picture::SmoothColour:
+    case Picture::BandedColour:
+    case Picture::Icon: {
+        Bitmap bitmap = Bitmap::Blank(BMF_24BPP, width, height);
+        for (LONG y = 0; y < height; ++y) {
+            std::uint8_t* row = bitmap.bits.data() + static_cast<std::ptrdiff_t>(y) * bitmap.Stride();
+            for (LONG x = 0; x < width; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    // Stored blue, green, red.
+                    row[3 * x + c] = picture == Picture::BandedColour ? banded(x, y + 8) : smooth(x, y, 2 - c);
+                }
+            }
+        }
+        return bitmap;
+    }
+    case Picture::Monochrome: {
+        Bitmap bitmap = Bitmap::Blank(BMF_1BPP, width, height);
+        for (LONG y = 0; y < height; ++y)
+            for (LONG x = 0; x < width; ++x)
+                if ((x / 6 + y / 6) % 2 == 0)
+                    bitmap.bits[static_cast<std::size_t>(y * bitmap.Stride() + x / 8)] |=
+                        static_cast<std::uint8_t>(0x80 >> (x % 8));
+        return bitmap;
+    }
+    case Picture::PngColour: {
+        std::vector<std::uint8_t> pixels;
+        pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+        for (LONG y = 0; y < height; ++y)
+            for (LONG x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    pixels.push_back(smooth(x, y, c));
+        return Bitmap::Png(width, height, 3, pixels);
+    }
+    }
+    return Bitmap::Blank(BMF_24BPP, width, height);
+}
+
+ImageDocument::ImageDocument(std::u16string name, std::vector<Picture> pages, Layout layout)
+    : name_(std::move(name)), pages_(std::move(pages)), layout_(layout)
+{
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        std::size_t same = 0;
+        while (same < i && pages_[same] != pages_[i])
+            ++same;
+        if (same < i)
+            bitmaps_.push_back(bitmaps_[same]);
+        else
+            bitmaps_.push_back(std::make_shared<const Bitmap>(PictureBitmap(pages_[i], layout_.width, layout_.height)));
+    }
+}
+
+Page ImageDocument::PageAt(int index, const PageGeometry& geometry) const
+{
+    const auto at = static_cast<std::size_t>(index);
+    Page page;
+    TextRun label;
+    label.text = platform::ToUtf16(PictureName(pages_.at(at)));
+    label.origin = {geometry.XPixels(72), geometry.YPixels(108)};
+    label.size = geometry.YPixels(12);
+    page.calls.push_back(DrawText{label});
+    DrawImage image;
+    image.bitmap = *bitmaps_[at];
+    image.call = layout_.call;
+    if (layout_.wholePage)
+        image.destination = RECTL{0, 0, geometry.PixelWidth(), geometry.PixelLength()};
+    else
+        image.destination = RECTL{geometry.XPixels(72), geometry.YPixels(144), geometry.XPixels(360),
+                                  geometry.YPixels(360)};
+    page.calls.push_back(std::move(image));
+    return page;
+}
+
 }  // namespace host

@@ -26,7 +26,7 @@ std::string Job(int pages, const std::string& body = "")
     return job + "%%EOF\r\n";
 }
 
-TEST(StripPjl, TakesOutThePjlAroundAndInsideTheJobAndEveryCtrlD)
+TEST(StripPjl, TakesOutThePjlAroundAndInsideTheJobAndTheEndOfJobCtrlDs)
 {
     const std::string postscript = "%!PS\r\nshowpage\r\n";
     struct Case {
@@ -36,7 +36,11 @@ TEST(StripPjl, TakesOutThePjlAroundAndInsideTheJobAndEveryCtrlD)
     } cases[] = {
         {"no PJL", postscript, postscript},
         {"a Ctrl-D at the end", postscript + "\x04", postscript},
-        {"a PJL header", kUel + "@PJL JOB NAME=\"x\"\r\n@PJL SET COPIES=1\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n" + postscript,
+        {"Ctrl-Ds at the start and before the end of job", "\x04\r\n" + postscript + "\x04\r\n" + kUel + "@PJL EOJ\r\n",
+         "\r\n" + postscript + "\r\n"},
+        {"a Ctrl-D in binary data", "%!PS\r\n(\x04\x04) pop\r\nshowpage\r\n", "%!PS\r\n(\x04\x04) pop\r\nshowpage\r\n"},
+        {"a PJL header",
+         kUel + "@PJL JOB NAME=\"x\"\r\n@PJL SET COPIES=1\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n" + postscript,
          postscript},
         {"lines ended by LF alone, in lower case",
          kUel + "@pjl comment a\n\n@pjl enter language=postscript\n" + postscript, postscript},

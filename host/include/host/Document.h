@@ -7,6 +7,7 @@
 #include "host/Paper.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,51 @@ public:
 private:
     int pages_;
     std::u16string name_;
+};
+
+// The raster images the tests and benchmarks draw, one of each form the core writes (see
+// CorePostScript.h): smooth pictures go out uncompressed, banded ones as run-length data, the
+// icon is what JPEG does not make smaller (its data is shorter than JPEG's own tables), and the
+// 1-bit and PNG sources take their own procedures.
+enum class Picture {
+    SmoothGrey,    // 8-bit grey
+    SmoothColour,  // 24-bit RGB
+    BandedGrey,    // 8-bit grey in flat blocks of 8 x 8 pixels
+    BandedColour,  // 24-bit RGB, grey levels in flat blocks of 8 x 8 pixels
+    Icon,          // the smooth RGB picture in 12 x 12 pixels, whatever the size asked for
+    Monochrome,    // 1 bit a pixel, a checker
+    PngColour,     // the smooth RGB picture as a PNG file
+};
+// The picture's name ("smooth grey") and its bitmap of that many pixels (the icon's own size).
+std::string PictureName(Picture picture);
+Bitmap PictureBitmap(Picture picture, LONG width, LONG height);
+
+// One raster image a page, a picture of the list each, drawn through one DDI call, and a line
+// naming it.
+class ImageDocument final : public DocumentSource {
+public:
+    struct Layout {
+        LONG width = 240;  // the bitmap's pixels
+        LONG height = 180;
+        ImageCall call = ImageCall::StretchBlt;
+        // The image stretched over the whole page; else four by three inches, an inch from the left
+        // and two from the top (CopyBits: its top left corner there, 1:1).
+        bool wholePage = false;
+    };
+    ImageDocument(std::u16string name, std::vector<Picture> pages, Layout layout);
+    ImageDocument(std::u16string name, std::vector<Picture> pages)
+        : ImageDocument(std::move(name), std::move(pages), Layout{})
+    {
+    }
+    std::u16string Name() const override { return name_; }
+    int PageCount(const PageGeometry&) const override { return static_cast<int>(pages_.size()); }
+    Page PageAt(int index, const PageGeometry& page) const override;
+
+private:
+    std::u16string name_;
+    std::vector<Picture> pages_;
+    Layout layout_;
+    std::vector<std::shared_ptr<const Bitmap>> bitmaps_;  // per page, each picture made once
 };
 
 // A document given as its pages, the same on every geometry.

@@ -47,7 +47,8 @@ struct Brush {
 };
 
 // A bitmap in memory: rows from the top, each padded to four bytes, 24-bit pixels as blue, green,
-// red; 8-bit pixels are grey levels; 1-bit pixels have the leftmost pixel in the top bit.
+// red; 8-bit pixels are grey levels; 1-bit pixels have the leftmost pixel in the top bit (0 black,
+// 1 white). A BMF_PNG bitmap holds a PNG file of its size.
 struct Bitmap {
     ULONG format = BMF_24BPP;
     LONG width = 0;
@@ -58,6 +59,9 @@ struct Bitmap {
     LONG Stride() const;
     // A bitmap of the size with every byte 0.
     static Bitmap Blank(ULONG format, LONG width, LONG height);
+    // A BMF_PNG bitmap of the pixels (rows from the top, width x components bytes each, 1 grey or
+    // 3 RGB): 8 bits a channel, not interlaced, each row unfiltered.
+    static Bitmap Png(LONG width, LONG height, int components, const std::vector<std::uint8_t>& pixels);
 };
 
 // Which DDI function draws an image.

@@ -316,13 +316,26 @@ std::string StripPjl(std::string_view stream)
     std::size_t at = 0;
     if (StartsWithPjl(stream, 0))
         at = SkipPjlLines(stream, 0);
+    // A Ctrl-D ends a job only where nothing but blanks stands between it and the start of the
+    // PostScript, or between it and the next UEL or the end; elsewhere it is a byte of binary data.
+    const auto atEnd = [&](std::size_t from) {
+        while (from < stream.size() && (stream[from] == '\x04' || stream[from] == ' ' || stream[from] == '\t' ||
+                                        stream[from] == '\r' || stream[from] == '\n'))
+            ++from;
+        return from == stream.size() || stream.compare(from, kUel.size(), kUel) == 0;
+    };
+    bool atStart = true;
     while (at < stream.size()) {
         if (stream.compare(at, kUel.size(), kUel) == 0) {
             at = SkipPjlLines(stream, at + kUel.size());
+            atStart = true;
             continue;
         }
-        if (stream[at] != '\x04')
-            postscript += stream[at];
+        const char c = stream[at];
+        if (c != '\x04' || (!atStart && !atEnd(at + 1)))
+            postscript += c;
+        if (c != '\x04' && c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            atStart = false;
         ++at;
     }
     return postscript;

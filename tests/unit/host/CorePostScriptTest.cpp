@@ -54,7 +54,7 @@ TEST(CorePostScript, NumbersDoNotFollowTheLocale)
         GTEST_SKIP() << "no de_DE.UTF-8 locale (scripts/install-deps makes it)";
     EXPECT_EQ(coreps::Number(30 / 255.0), "0.1176");
     EXPECT_EQ(coreps::Number(2.0), "2");
-    EXPECT_EQ(coreps::ColourOf({255, 0, 128}), "1 0 0.502 scol\r\n");
+    EXPECT_EQ(coreps::ColourOf({255, 0, 128}), "1 0 0.502 setrgbcolor\r\n");
     std::setlocale(LC_ALL, saved.c_str());
 }
 
@@ -99,9 +99,14 @@ TEST(CorePostScript, AnImageCallHasFifteenArgumentsAndTheRowsFromTheBottom)
     source.lDelta = bitmap.Stride();
     source.iBitmapFormat = BMF_8BPP;
     const std::string call = coreps::Image(source, nullptr, RECTL{10, 20, 30, 60});
-    EXPECT_EQ(call, ": 2 2 8 0 10 60 20 -40 0 0 1 0 0 0\r\ndoNimage\r\n5500AA00 Z\r\n% end of image\r\n");
-    source.iBitmapFormat = BMF_PNG;
+    EXPECT_EQ(call, ": 2 2 8 0 10 60 20 -40 0 0 1 0 0 0\r\ndoNimage\r\n5500AA00 Z\r\n;\r\n");
+    source.iBitmapFormat = BMF_4BPP;
     EXPECT_EQ(coreps::Image(source, nullptr, RECTL{10, 20, 30, 60}), "");
+    // A PNG source is passed on only as a PNG file.
+    source.iBitmapFormat = BMF_PNG;
+    source.pvBits = bitmap.bits.data();
+    source.cjBits = static_cast<ULONG>(bitmap.bits.size());
+    EXPECT_THROW(coreps::Image(source, nullptr, RECTL{10, 20, 30, 60}), HostError);
 }
 
 class Geometry : public ::testing::Test {
@@ -238,3 +243,40 @@ TEST(TextDocument, AFileIsReadAndNamedAfterItself)
 }
 
 }  // namespace
+
+TEST(CorePostScript, APngSourceGoesOutAsItsOwnDataOrNotAtAll)
+{
+    const std::vector<std::uint8_t> pixels(4 * 3 * 3, 0x40);
+    const Bitmap png = Bitmap::Png(4, 3, 3, pixels);
+    const auto surface = [](const std::vector<std::uint8_t>& bytes, LONG width, LONG height) {
+        SURFOBJ source{};
+        source.sizlBitmap = {width, height};
+        source.pvBits = const_cast<std::uint8_t*>(bytes.data());
+        source.cjBits = static_cast<ULONG>(bytes.size());
+        source.iBitmapFormat = BMF_PNG;
+        return source;
+    };
+    const RECTL destination{10, 20, 50, 50};
+    const std::string call = coreps::Image(surface(png.bits, 4, 3), nullptr, destination);
+    EXPECT_EQ(call.rfind(": 4 3 24 0 10 50 40 -30 0 0 3 0 0 0\r\ndoPNGimage\r\n", 0), 0u) << call;
+    EXPECT_EQ(call.substr(call.size() - 9), "~> Z\r\n;\r\n");
+
+    std::vector<std::uint8_t> truncated(png.bits.begin(), png.bits.end() - 20);
+    std::vector<std::uint8_t> sixteenBits = png.bits;
+    sixteenBits[8 + 8 + 8] = 16;  // the header's bit depth
+    const RECTL part{0, 0, 2, 2};
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        LONG width;
+        const RECTL* part;
+    } cases[] = {
+        {"a truncated file", truncated, 4, nullptr},
+        {"16 bits a channel", sixteenBits, 4, nullptr},
+        {"another size than the surface's", png.bits, 5, nullptr},
+        {"a part of it", png.bits, 4, &part},
+        {"no PNG", pixels, 4, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_THROW(coreps::Image(surface(c.bytes, c.width, 3), c.part, destination), HostError) << c.name;
+}

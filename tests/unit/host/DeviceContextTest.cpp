@@ -6,6 +6,7 @@
 
 #include "host/CoreDevmode.h"
 #include "host/DeviceContext.h"
+#include "host/Document.h"
 #include "host/DriverSession.h"
 #include "host/PrintJob.h"
 #include "host/Spooler.h"
@@ -129,10 +130,9 @@ TEST_F(CoreJob, TheBareCoresPagesCanBeTakenOutByTheirDscComments)
 TEST_F(CoreJob, ImagesAreCalledAsTheCoresImageProcedureIsCalled)
 {
     host::Bitmap bitmap = host::Bitmap::Blank(BMF_24BPP, 3, 2);
-    // Blue, green, red of the top row's first pixel; the bottom row stays black.
-    bitmap.bits[0] = 0x11;
-    bitmap.bits[1] = 0x22;
-    bitmap.bits[2] = 0x33;
+    // Blue, green, red of each pixel, every byte another (so that the core sends them uncompressed).
+    for (std::size_t i = 0; i < bitmap.bits.size(); ++i)
+        bitmap.bits[i] = static_cast<std::uint8_t>(i + 1);
     host::DrawImage image{bitmap, RECTL{100, 200, 400, 400}, host::ImageCall::StretchBlt};
     auto dc = Dc(Bare());
     const host::JobResult job =
@@ -143,8 +143,22 @@ TEST_F(CoreJob, ImagesAreCalledAsTheCoresImageProcedureIsCalled)
     const std::string line = stream.substr(call, stream.find("\r\n", call) - call);
     EXPECT_EQ(line, ": 3 2 24 0 100 400 300 -200 0 0 1 0 0 0");
     // The bottom row first, in RGB.
-    const std::string data = "\r\ndoNimage\r\n000000000000000000332211000000000000 Z\r\n";
+    const std::string data = "\r\ndoNimage\r\n0F0E0D121110151413030201060504090807 Z\r\n;\r\n";
     EXPECT_EQ(stream.substr(call + line.size(), data.size()), data);
+    EXPECT_PRINTS(stream, 1);
+}
+
+TEST_F(CoreJob, APageSizePngSourceIsReadToItsEndAndThePageGoesOn)
+{
+    host::Page page;
+    page.calls.push_back(host::DrawImage{host::PictureBitmap(host::Picture::PngColour, 1200, 900),
+                                         RECTL{600, 600, 4200, 3300}, host::ImageCall::StretchBlt});
+    page.calls.push_back(host::DrawText{host::TextRun{u"After the image", {600, 3600}, 100}});
+    auto dc = Dc(Bare());
+    const host::JobResult job = host::PlayDocument(*dc, host::PageListDocument(u"PNG", {page}));
+    const std::string stream = Stream(job.jobId);
+    EXPECT_NE(stream.find(": 1200 900 24 0 600 3300 3600 -2700 0 0 3 0 0 0\r\ndoPNGimage\r\n"), std::string::npos);
+    EXPECT_NE(stream.find("(After the image) show"), std::string::npos);
     EXPECT_PRINTS(stream, 1);
 }
 
@@ -165,7 +179,7 @@ TEST_F(CoreJob, EveryImageCallReachesTheCoreThroughItsHook)
         EXPECT_EQ(std::count(plugin_->calls.begin(), plugin_->calls.end(), hook), hook == std::string("OEMBitBlt") ? 2 : 1)
             << hook;
     const std::string stream = Stream(job.jobId);
-    EXPECT_NE(stream.find(": 10 4 1 0 100 104 10 -4 0 0 1 0 0 0\r\ndoNimage\r\n"), std::string::npos);
+    EXPECT_NE(stream.find(": 10 4 8 0 100 104 10 -4 0 0 3 0 0 0 <000000FFFFFF>\r\ndoclutimage\r\n"), std::string::npos);
     EXPECT_NE(stream.find(": 4 4 8 0 200 204 4 -4 "), std::string::npos);
     EXPECT_NE(stream.find("800 800 200 100 rf\r\n"), std::string::npos);
     EXPECT_PRINTS(stream, 1);

@@ -60,7 +60,9 @@ const std::string& Prelude();
 // The PostScript of a printer stream: every Universal Exit Language sequence with the PJL lines
 // (lines starting "@PJL", and blank lines among them) that follow it is taken out, which removes
 // everything up to "@PJL ENTER LANGUAGE=POSTSCRIPT" and from the trailing UEL on, and so is every
-// Ctrl-D (0x04). A stream without PJL comes back without its Ctrl-Ds only.
+// Ctrl-D (0x04) that ends a job: one with only blanks between it and the start of the PostScript,
+// or between it and the next UEL or the end of the stream. A Ctrl-D inside the job is a byte of
+// its binary data and stays. A stream without PJL comes back without its end-of-job Ctrl-Ds only.
 std::string StripPjl(std::string_view stream);
 
 // Runs the stream (the prelude in front, the end-of-job check after it).
