@@ -7,6 +7,7 @@
 #include "pdev/PdevProperties.h"
 #include "pdev/XOemPdev.h"
 
+#include "t2core/DataModelFeatureServices.h"
 #include "t2core/DataModelLibraryImport.h"
 #include "t2core/MediaServices.h"
 #include "t2core/PageSizeDictionary.h"
@@ -192,6 +193,19 @@ int GetEffectiveOrientation(XDevmode& settings, MsFeatureManager& features)
     const int orientation = features.GetMsOptionFeatureValue(FEAT_MS_ORIENTATION);
     const int nup = settings.GetOptionValueFromAttributeBytes(FEAT_PAGES_PER_SHEET);
     if (nup == VAL_NUP_2 || nup == VAL_NUP_6 || settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET))
+        return orientation == VAL_ORIENTATION_PORTRAIT ? VAL_ORIENTATION_LANDSCAPE : VAL_ORIENTATION_PORTRAIT;
+    return orientation;
+}
+
+int GetTicketEffectiveOrientation(const DEVMODEW& devmode, DataModelFeatureServices& services)
+{
+    const int orientation = devmode.dmOrientation == 1 ? VAL_ORIENTATION_PORTRAIT : VAL_ORIENTATION_LANDSCAPE;
+    const OptionFeatureRef nupRef = services.GetOptionFeatureByContext(FeatureIdWithContext{FEAT_PAGES_PER_SHEET});
+    const BooleanFeatureRef bookletRef =
+        services.GetRootListOfFeatures().GetBooleanFeature(FeatureIdWithContext{FEAT_BOOKLET});
+    const int nup = nupRef.IsValid() ? nupRef.GetValue().GetNumber() : VAL_UNSPECIFIED;
+    const bool booklet = bookletRef.IsValid() && bookletRef.GetValue();
+    if (nup == VAL_NUP_2 || nup == VAL_NUP_6 || booklet)
         return orientation == VAL_ORIENTATION_PORTRAIT ? VAL_ORIENTATION_LANDSCAPE : VAL_ORIENTATION_PORTRAIT;
     return orientation;
 }

@@ -6,11 +6,13 @@
 // over the job's DEVMODE; its MS feature types are the FEAT_MS_ numbers.
 #pragma once
 
+#include "platform/DevMode.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
 #include <utility>
 
+class DataModelFeatureServices;
 class MsFeatureManager;
 class ProductData;
 class XDevmode;
@@ -61,3 +63,7 @@ std::pair<std::int32_t, std::int32_t> GetJobPaperDimensions(XDevmode& settings, 
 // The DEVMODE's orientation, turned for 2-up, 6-up and booklet: VAL_ORIENTATION_PORTRAIT or
 // _LANDSCAPE (rotated landscape passes through when nothing turns it).
 int GetEffectiveOrientation(XDevmode& settings, MsFeatureManager& features);
+
+// The same for the job ticket, from the DEVMODE's orientation (DMORIENT_PORTRAIT is portrait, any
+// other landscape) and the N-up and booklet of the data model's current settings.
+int GetTicketEffectiveOrientation(const DEVMODEW& devmode, DataModelFeatureServices& services);
