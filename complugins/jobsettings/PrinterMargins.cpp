@@ -18,6 +18,7 @@
 #include "t2util/ProductData.h"
 #include "t2util/TalvoException.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -37,6 +38,7 @@ constexpr std::uint64_t kKindPcl6 = 0x40;
 constexpr std::uint64_t kDriverKindMask = 0x807C0;
 constexpr std::uint64_t kFitToPageCapability = 0x200;
 constexpr int kMarginBufferSize = 16;
+constexpr double kLargestValue = 1e9;  // micrometres
 constexpr short kEnvelopeB5 = 34;  // DMPAPER_ENV_B5
 constexpr short kPortrait = 1;     // DMORIENT_PORTRAIT
 
@@ -89,9 +91,16 @@ std::optional<std::vector<double>> Numbers(const CXString& line, std::u16string_
     return numbers;
 }
 
-// The numbers of each sound line of the section with at least count of them.
+// No sheet is a kilometre across: a larger value is a damaged line, not a margin.
+bool WithinReach(double micrometres)
+{
+    return std::isfinite(micrometres) && std::fabs(micrometres) <= kLargestValue;
+}
+
+// The numbers of each sound line of the section with at least count of them; unit is the
+// Dimension unit the section's values are in.
 std::vector<std::vector<double>> SectionNumbers(const CXString& iniPath, const CXString& section, std::size_t count,
-                                                std::u16string_view blanks)
+                                                std::u16string_view blanks, int unit)
 {
     std::vector<std::vector<double>> rows;
     const std::vector<CXString> lines = ReadMarginSection(iniPath, section);
@@ -103,6 +112,13 @@ std::vector<std::vector<double>> SectionNumbers(const CXString& iniPath, const C
         }
         if (numbers->size() < count) {
             ReportDamagedLine(section, i + 1, lines[i], count == 6 ? u"it has fewer than 6 values" : u"it has fewer than 10 values");
+            continue;
+        }
+        const bool reachable = std::all_of(numbers->begin(), numbers->end(), [&](double value) {
+            return WithinReach(Dimension(value, unit).GetValue(Dimension::ThousandthMillimeter));
+        });
+        if (!reachable) {
+            ReportDamagedLine(section, i + 1, lines[i], u"a value is out of range");
             continue;
         }
         rows.push_back(std::move(*numbers));
@@ -199,7 +215,7 @@ std::vector<CXString> ReadMarginSection(const CXString& iniPath, const CXString&
 std::vector<PostScriptMarginRecord> LoadMarginTable(const CXString& iniPath)
 {
     std::vector<PostScriptMarginRecord> records;
-    for (const std::vector<double>& n : SectionNumbers(iniPath, u"PostScript", 6, u"x=")) {
+    for (const std::vector<double>& n : SectionNumbers(iniPath, u"PostScript", 6, u"x=", Dimension::Point)) {
         const double width = n[0];
         const double height = n[1];
         PostScriptMarginRecord record;
@@ -217,7 +233,7 @@ std::vector<PostScriptMarginRecord> LoadMarginTable(const CXString& iniPath)
 std::vector<PclMarginRecord> LoadPclMarginTable(const CXString& section, const CXString& iniPath)
 {
     std::vector<PclMarginRecord> records;
-    for (const std::vector<double>& t : SectionNumbers(iniPath, section, 10, u"x={}")) {
+    for (const std::vector<double>& t : SectionNumbers(iniPath, section, 10, u"x={}", Dimension::ThousandthMillimeter)) {
         PclMarginRecord record;
         record.width = t[0];
         record.height = t[1];

@@ -53,8 +53,8 @@ std::vector<CXString> ReadMarginSection(const CXString& iniPath, const CXString&
 
 // The "PostScript" records of the ini file: six numbers in points a line ("612 x 792 = 12 12 600
 // 780": paper width and height, then the imageable area's lower-left and upper-right corners); 'x'
-// and '=' count as blanks. A line with fewer than six numbers, or with a token that is not a
-// number, is damaged: it is reported and skipped.
+// and '=' count as blanks. A line with fewer than six numbers, with a token that is not a number,
+// or with a value beyond a kilometre, is damaged: it is reported and skipped.
 std::vector<PostScriptMarginRecord> LoadMarginTable(const CXString& iniPath);
 
 // The records of a PCL section: ten numbers in micrometres a line; 'x', '=', '{' and '}' count as

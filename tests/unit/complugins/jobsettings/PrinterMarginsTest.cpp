@@ -86,6 +86,7 @@ const char* const kTables =
     "499 x 709 = 20 20 479 689\r\n"
     "612 x 1008 = 12 12 600\r\n"
     "612 x 1008 = 12 12 600 99O\r\n"
+    "612 x 1e308 = 12 12 600 996\r\n"
     "\r\n[OTHER]\r\n"
     // Letter: portrait 206000 x 269000 at (5000, 5000); landscape 269000 x 206000 at (6000, 4000).
     "{215900 x 279400} = {206000 x 269000} 5000 5000 {206000 x 269000} 4000 6000\r\n"
@@ -110,12 +111,15 @@ TEST(MarginTables, PostScriptLinesGiveMarginsInMicrometresAndDamagedLinesAreRepo
     EXPECT_NEAR(Points(records[1].top), 12, 1e-9);
     EXPECT_NEAR(Points(records[1].right), 16, 1e-9);
     EXPECT_NEAR(Points(records[1].bottom), 21, 1e-9);
-    // The five-value line and the line with "99O" are reported, each with its line.
-    ASSERT_EQ(reports.All().size(), 2u) << reports.Joined();
+    // The five-value line, the line with "99O" and the one with a length beyond reach are reported,
+    // each with its line.
+    ASSERT_EQ(reports.All().size(), 3u) << reports.Joined();
     EXPECT_NE(reports.All()[0].find("[PostScript], line 5"), std::string::npos) << reports.Joined();
     EXPECT_NE(reports.All()[0].find("fewer than 6 values"), std::string::npos) << reports.Joined();
     EXPECT_NE(reports.All()[1].find("line 6"), std::string::npos) << reports.Joined();
     EXPECT_NE(reports.All()[1].find("not a number"), std::string::npos) << reports.Joined();
+    EXPECT_NE(reports.All()[2].find("line 7"), std::string::npos) << reports.Joined();
+    EXPECT_NE(reports.All()[2].find("out of range"), std::string::npos) << reports.Joined();
 }
 
 TEST(MarginTables, ASectionLongerThanTheProductsBufferIsReadWhole)
