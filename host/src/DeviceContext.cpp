@@ -260,31 +260,41 @@ void DeviceContext::AdjustPdev(CorePdev& pdev)
             throw HostError(call + " answered " + HresultName(hr) +
                             ", the core driver needs S_OK (adjusted) or S_FALSE (not adjusted)");
     };
+    // The core driver hands over its own imageable area on the sheet, portrait, in thousandths of a
+    // millimetre; these printers declare the whole sheet imageable, so the plug-in's margins are all
+    // there are.
+    const double sheetWidth = pdev.geometry.paperWidth * 25400.0 / 72.0;
+    const double sheetLength = pdev.geometry.paperLength * 25400.0 / 72.0;
     PDEV_ADJUST_PAPER_MARGIN margin{};
+    margin.rcImageableArea = {0, 0, static_cast<LONG>(std::lround(sheetWidth)),
+                              static_cast<LONG>(std::lround(sheetLength))};
     BOOL done = FALSE;
     HRESULT hr =
         pdev.plugin->GetPDEVAdjustment(&pdev.devobj, PDEV_ADJUST_PAPER_MARGIN_TYPE, &margin, sizeof margin, &done);
     check("GetPDEVAdjustment(PDEV_ADJUST_PAPER_MARGIN_TYPE)", hr);
     if (hr == S_OK && done) {
-        // The imageable area in thousandths of a millimetre, on the paper as drawn.
-        const double width = pdev.geometry.PageWidth() * 25400.0 / 72.0;
-        const double length = pdev.geometry.PageLength() * 25400.0 / 72.0;
         const RECTL& area = margin.rcImageableArea;
         const double slack = 1000.0;  // a millimetre of rounding
         if (area.left < 0 || area.top < 0 || area.left >= area.right || area.top >= area.bottom ||
-            area.right > width + slack || area.bottom > length + slack)
+            area.right > sheetWidth + slack || area.bottom > sheetLength + slack)
             throw HostError("GetPDEVAdjustment(PDEV_ADJUST_PAPER_MARGIN_TYPE) gave the imageable area (" +
                             std::to_string(area.left) + ", " + std::to_string(area.top) + ", " +
                             std::to_string(area.right) + ", " + std::to_string(area.bottom) +
-                            "), which is not inside the paper of " + std::to_string(std::lround(width)) + " x " +
-                            std::to_string(std::lround(length)) + " thousandths of a millimetre");
+                            "), which is not inside the paper of " + std::to_string(std::lround(sheetWidth)) +
+                            " x " + std::to_string(std::lround(sheetLength)) + " thousandths of a millimetre");
         const auto pixels = [](LONG micrometres, LONG resolution) {
             return static_cast<LONG>(std::lround(micrometres * resolution / 25400.0));
         };
-        pdev.gdi.ptlPhysOffset = {pixels(area.left, pdev.geometry.xResolution),
-                                  pixels(area.top, pdev.geometry.yResolution)};
-        pdev.gdi.ulHorzRes = static_cast<ULONG>(pixels(area.right - area.left, pdev.geometry.xResolution));
-        pdev.gdi.ulVertRes = static_cast<ULONG>(pixels(area.bottom - area.top, pdev.geometry.yResolution));
+        // On a landscape page the sheet's length runs across.
+        const bool turned = pdev.geometry.Landscape();
+        const LONG acrossOffset = turned ? area.top : area.left;
+        const LONG downOffset = turned ? area.left : area.top;
+        const LONG across = turned ? area.bottom - area.top : area.right - area.left;
+        const LONG down = turned ? area.right - area.left : area.bottom - area.top;
+        pdev.gdi.ptlPhysOffset = {pixels(acrossOffset, pdev.geometry.xResolution),
+                                  pixels(downOffset, pdev.geometry.yResolution)};
+        pdev.gdi.ulHorzRes = static_cast<ULONG>(pixels(across, pdev.geometry.xResolution));
+        pdev.gdi.ulVertRes = static_cast<ULONG>(pixels(down, pdev.geometry.yResolution));
     }
     BOOL hostFonts = FALSE;
     hr = pdev.plugin->GetPDEVAdjustment(&pdev.devobj, PDEV_HOSTFONT_ENABLED_TYPE, &hostFonts, sizeof hostFonts, &done);

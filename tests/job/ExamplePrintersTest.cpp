@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -63,6 +64,13 @@ TEST_P(ExamplePrinter, PrintsDirectThroughTheHostLibrary)
     EXPECT_FALSE(printed->result.diverted);
     EXPECT_EQ(printed->result.pages, 2);
     EXPECT_PRINTS(printed->stream, 2);
+    // The printer's margin tables shrank the core's imageable area (the values: MarginsModuleTest).
+    const std::vector<host::TraceCall>& calls = printed->trace.Calls();
+    const auto margins = std::find_if(calls.begin(), calls.end(), [](const host::TraceCall& call) {
+        return call.call == "GetPDEVAdjustment(PDEV_ADJUST_PAPER_MARGIN_TYPE)";
+    });
+    ASSERT_NE(margins, calls.end());
+    EXPECT_EQ(margins->result, S_OK);
 }
 
 TEST_P(ExamplePrinter, PrintsDivertedThroughTheHostLibrary)

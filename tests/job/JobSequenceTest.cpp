@@ -50,9 +50,8 @@ TEST_F(JobSequence, OneJobCallsThePluginInTheCoresOrderAndGetsTheAnswersItNeeds)
     std::vector<std::string> names;
     for (auto call = enable - 1; call != calls.end(); ++call) {
         if (call->call.rfind("GetPDEVAdjustment", 0) == 0) {
-            // Nothing adjusted (E_NOTIMPL) is an answer too: the margin tables and the true-colour rule
-            // decide when they have an adjustment to make.
-            EXPECT_TRUE(call->result == S_OK || call->result == S_FALSE || call->result == E_NOTIMPL) << call->call;
+            // Adjusted (S_OK) or not (S_FALSE): the margin tables and the true-colour rule decide.
+            EXPECT_TRUE(call->result == S_OK || call->result == S_FALSE) << call->call;
             continue;
         }
         names.push_back(call->call);

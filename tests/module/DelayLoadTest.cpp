@@ -47,11 +47,12 @@ protected:
         return platform::PosixPath(folder);
     }
 
-    // Loads a copy of the probe from the given folder, with the utility library it links beside it
+    // Loads a copy of the probe from the given folder, with the utility and media libraries it links beside it
     // as the driver's files lie together.
     std::unique_ptr<host::PluginModule> LoadProbe(const fs::path& folder)
     {
         testfiles::CopyInto(Built("t2utilQK.dll"), folder);
+        testfiles::CopyInto(Built("t2fputQK.dll"), folder);
         const fs::path probe = testfiles::CopyInto(Built("renps_probe.dll"), folder);
         auto module = std::make_unique<host::PluginModule>(probe.string());
         call_ = reinterpret_cast<CallLibrary>(GetProcAddress(module->Handle(), "RenpsProbeCallLibrary"));

@@ -6,6 +6,7 @@
 #include "renps/insertion/TPSInsertionCode.h"
 
 #include "devmode/XDevmode.h"
+#include "jobsettings/JobAccounting.h"
 #include "msdevmode/MsFeatureManager.h"
 #include "pdev/XOemPdev.h"
 #include "renbase/Passcodes.h"
@@ -13,6 +14,7 @@
 
 #include "t2coms/CIPAddress.h"
 #include "t2util/AttributeBytesIndexedList.h"
+#include "t2util/DataEncrypter.h"
 #include "t2util/DeviceSettingsManager.h"
 #include "t2util/Dimension.h"
 #include "t2util/FeatureId.h"
@@ -629,8 +631,30 @@ void TPSInsertionCode::AddJobAttrHeader(HANDLE printer, XOemPdev& pdev, XDevmode
     QueueText(queue, CXString(startSheet ? u"@PJL SET JOBATTR=\"@BANR=START\"\n" : u"@PJL SET JOBATTR=\"@BANR=OFF\"\n"),
               PjlProloguePoint);
 
-    // The accounting attributes (FormatAccountingAttributes) take their place here once the job's
-    // accounting data can be read.
+    {
+        int mode = VAL_UNSPECIFIED;
+        CXString userId;
+        CXString accountId;
+        int accountType = VAL_UNSPECIFIED;
+        CXString accountCode;
+        ByteBuffer userPassword;
+        ByteBuffer codePassword;
+        if (GetJobAccountingData(printer, nullptr, pdev, settings, mode, userId, accountId, accountType, accountCode,
+                                 userPassword, codePassword)) {
+            // The passwords come masked for the printer's scheme; the PJL carries them scrambled instead.
+            const auto unmasked = [](const ByteBuffer& masked) {
+                return DataEncrypter::DecryptStringWithTalvoSimple1(masked.getAsStringValueFromAnsiBuffer());
+            };
+            JobAccountingTexts accounting;
+            accounting.mode = mode;
+            accounting.userId = userId;
+            accounting.accountId = accountId;
+            accounting.accountCode = accountCode;
+            accounting.userPassword = unmasked(userPassword);
+            accounting.codePassword = unmasked(codePassword);
+            QueueText(queue, FormatAccountingAttributes(accounting, job_.userName), PjlProloguePoint, codePage);
+        }
+    }
 
     AttributeBytesIndexedList& docProp = settings.GetDocPropAttributeBytesIndexedList();
     AttributeBytesIndexedList booklet;

@@ -23,8 +23,10 @@ double StepsPerUnit(int unit)
             return 9.0;
         case Dimension::Point:
             return 3175.0;
+        case Dimension::HundredthPoint:
+            return 31.75;
         default:
-            T2_THROW(InvalidArgument, u"Dimension", u"unit %d is not a known unit (0, 5, 6, 8 or 9)", unit);
+            T2_THROW(InvalidArgument, u"Dimension", u"unit %d is not a known unit (0, 5, 6, 8, 9 or 11)", unit);
     }
 }
 
@@ -60,6 +62,11 @@ std::int32_t Dimension::GetLongValue(int unit) const
     return Number::GetLongValue(GetValue(unit));
 }
 
+bool Dimension::IsEquivalent(const Dimension& other, int unit, double tolerance) const
+{
+    return std::fabs(GetValue(unit) - other.GetValue(unit)) <= tolerance;
+}
+
 void Dimension::SetValue(double value, int unit)
 {
     CheckUnit(unit);
@@ -73,5 +80,5 @@ void Dimension::SetValue(double value, int unit)
 bool Dimension::IsValidUnit(int unit)
 {
     return unit == Inch || unit == Millimeter || unit == TenthMillimeter || unit == ThousandthMillimeter ||
-           unit == Point;
+           unit == Point || unit == HundredthPoint;
 }

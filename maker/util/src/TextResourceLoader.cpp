@@ -13,6 +13,7 @@ struct Text {
 
 // The product-independent texts, in English.
 constexpr Text kTexts[] = {
+    {TextResourceLoader::TEXT_WINDOWS_USER_NAME, u"%USERNAME%"},
     {TextResourceLoader::TEXT_RESOLUTION, u"%d x %d"},
     {TextResourceLoader::TEXT_AUTOMATIC_BIN, u"Automatically Select"},
     {TextResourceLoader::TEXT_PRINTER_DEFAULT, u"Printer Default"},

@@ -236,6 +236,27 @@ DM_FEATURE(FEAT_JOB_ATTRIBUTE_TEXT, 1044, u"Job attribute text")    // a text th
 DM_FEATURE(FEAT_JOB_MODE, 1046, u"Job mode")                        // the PJL job mode of a normal job
 DM_FEATURE(FEAT_SECURE_PRINT_PASSCODE_RULES, 2055, u"Secure print passcode rules")  // asks for 638's rules
 DM_FEATURE(FEAT_SAVED_JOB_PASSCODE_RULES, 2318, u"Saved job passcode rules")        // asks for 640's rules
+DM_FEATURE(FEAT_ACCOUNTING_MODE, 239, u"Accounting mode")           // in FEAT_DEVICE_SETTINGS: off, through the PDEV ...
+DM_FEATURE(FEAT_ACCOUNTING_KIND, 240, u"Accounting kind")           // in FEAT_DEVICE_SETTINGS: which jobs are accounted
+DM_FEATURE(FEAT_ACCOUNTING_USER_ID, 244, u"Accounting user ID")     // in FEAT_DEVICE_SETTINGS
+DM_FEATURE(FEAT_ACCOUNTING_ACCOUNT_ID, 245, u"Accounting account ID")  // in FEAT_DEVICE_SETTINGS
+DM_FEATURE(FEAT_ACCOUNTING_ACCOUNT_TYPE, 246, u"Accounting account type")  // in FEAT_DEVICE_SETTINGS
+DM_FEATURE(FEAT_ACCOUNTING_SECOND_TEXT, 604, u"Accounting second text")    // in FEAT_DEVICE_SETTINGS
+DM_FEATURE(FEAT_ACCOUNTING_THIRD_TEXT, 605, u"Accounting third text")      // in FEAT_DEVICE_SETTINGS
+DM_FEATURE(FEAT_ACCOUNTING_TEXT, 606, u"Accounting text")                  // in FEAT_DEVICE_SETTINGS
+DM_FEATURE(FEAT_ACCOUNTING_SECOND_TEXT_MASK, 843, u"Accounting second text mask")  // VAL_ENCRYPTED: masked
+DM_FEATURE(FEAT_ACCOUNTING_THIRD_TEXT_MASK, 844, u"Accounting third text mask")    // VAL_ENCRYPTED: masked
+DM_FEATURE(FEAT_ACCOUNTING_ACCOUNT_NAME, 1112, u"Accounting account name")  // in FEAT_DEVICE_SETTINGS: a run-time value
+DM_FEATURE(FEAT_DEVICE_MARGIN_LEFT, 422, u"Device margin left")     // device settings: in Dimension unit 11
+DM_FEATURE(FEAT_DEVICE_MARGIN_RIGHT, 423, u"Device margin right")
+DM_FEATURE(FEAT_DEVICE_MARGIN_TOP, 424, u"Device margin top")
+DM_FEATURE(FEAT_DEVICE_MARGIN_BOTTOM, 425, u"Device margin bottom")
+DM_FEATURE(FEAT_ROTATION_PAPER, 947, u"Rotation paper")             // which paper the orientation check turns
+DM_FEATURE(FEAT_ROTATION_ORIENTATION, 948, u"Rotation orientation") // which orientation the check turns
+DM_FEATURE(FEAT_ROTATION_RULES, 949, u"Rotation rules")             // VAL_ROTATION_RULES_ON: the per-page rules apply
+DM_FEATURE(FEAT_ROTATION_PAPER_CHECK, 950, u"Rotation paper check") // VAL_ROTATION_PAPER_CHECK_ON: the check applies
+DM_FEATURE(FEAT_BOOKLET_ROTATION, 984, u"Booklet rotation")         // in FEAT_BOOKLET_FINISHING
+DM_FEATURE(FEAT_BOOKLET_BACK_ROTATION, 987, u"Booklet back rotation")  // in FEAT_BOOKLET_ROTATION
 DM_KIND_END(tagFeatureEnum)
 
 // Values. 5001 means "not set".
@@ -751,6 +772,22 @@ DM_VALUE(VAL_DEVICE_QUERY_DONE, 8200, FEAT_DEVICE_QUERY_STATE, u"Device query do
 DM_VALUE(VAL_DEVICE_QUERY_UPDATED, 8203, FEAT_DEVICE_QUERY_STATE, u"Device query updated")
 DM_VALUE(VAL_HARD_DISK_INSTALLED, 8313, FEAT_HARD_DISK, u"Hard disk installed")
 DM_VALUE(VAL_INSTALLED_TRAY_HIDDEN, 9849, FEAT_INSTALLED_TRAY_STATE, u"Installed tray hidden")
+// Accounting and the page-rotation rules.
+DM_VALUE(VAL_ACCOUNTING_THROUGH_PDEV, 7621, FEAT_ACCOUNTING_MODE, u"Accounting through the PDEV")
+DM_VALUE(VAL_ACCOUNTING_KIND_ALL, 7641, FEAT_ACCOUNTING_KIND, u"Accounting of all jobs")
+DM_VALUE(VAL_ACCOUNTING_KIND_COLOR, 7644, FEAT_ACCOUNTING_KIND, u"Accounting of colour jobs")
+DM_VALUE(VAL_ACCOUNTING_KIND_FAX, 7645, FEAT_ACCOUNTING_KIND, u"Accounting of fax jobs")
+DM_VALUE(VAL_ACCOUNTING_KIND_COLOR_AND_FAX, 7647, FEAT_ACCOUNTING_KIND, u"Accounting of colour and fax jobs")
+DM_VALUE(VAL_ROTATION_PAPER_FIT_NEEDED, 6520, FEAT_ROTATION_PAPER, u"Rotation of paper that needs fitting")
+DM_VALUE(VAL_ROTATION_PAPER_ALL, 6521, FEAT_ROTATION_PAPER, u"Rotation of all paper")
+DM_VALUE(VAL_ROTATION_ORIENTATION_PORTRAIT, 10235, FEAT_ROTATION_ORIENTATION, u"Rotation of portrait pages")
+DM_VALUE(VAL_ROTATION_ORIENTATION_LANDSCAPE, 10236, FEAT_ROTATION_ORIENTATION, u"Rotation of landscape pages")
+DM_VALUE(VAL_ROTATION_ORIENTATION_ANY, 10237, FEAT_ROTATION_ORIENTATION, u"Rotation of any page")
+DM_VALUE(VAL_ROTATION_RULES_ON, 10238, FEAT_ROTATION_RULES, u"Rotation rules on")
+DM_VALUE(VAL_ROTATION_PAPER_CHECK_ON, 10240, FEAT_ROTATION_PAPER_CHECK, u"Rotation paper check on")
+DM_VALUE(VAL_BOOKLET_BACK_ROTATION_INVERTED, 10319, FEAT_BOOKLET_BACK_ROTATION, u"Booklet back rotation inverted")
+// The first number of the values a data model creates at run time.
+DM_VALUE(VAL_FIRST_RUN_TIME_VALUE, 11220, NO_FEATURE, u"First run-time value")
 DM_KIND_END(tagValueEnum)
 
 // The data model's other numbers. The maker's list names none of these kinds: every name below is

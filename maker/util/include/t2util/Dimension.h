@@ -14,6 +14,9 @@ public:
         TenthMillimeter = 6,
         ThousandthMillimeter = 8,
         Point = 9,  // 1/72 inch
+        // 1/7200 inch, a hundredth of a point: the unit of the printer's device-settings margins,
+        // in which the fixed margin of 0.16 inch is the whole number 1152.
+        HundredthPoint = 11,
     };
 
     // A value that is not finite, or a unit not listed above, throws ExceptionInvalidArgument.
@@ -27,6 +30,8 @@ public:
     std::int32_t GetLongValue(int unit) const;
 
     int GetUnit() const { return unit_; }
+    // True when the two lengths, both in unit, differ by no more than tolerance.
+    bool IsEquivalent(const Dimension& other, int unit, double tolerance) const;
     // Replaces value and unit, checked as in the constructor.
     void SetValue(double value, int unit);
 

@@ -15,6 +15,7 @@ public:
     static CXString LoadStringW(int id);
 
     // The numbers of the texts.
+    static constexpr int TEXT_WINDOWS_USER_NAME = 632;       // an accounting user id that stands for the user's login
     static constexpr int TEXT_RESOLUTION = 1027;             // a format with two numbers, cross-feed and feed
     static constexpr int TEXT_AUTOMATIC_BIN = 1514;          // the name of the automatically selected bin
     static constexpr int TEXT_PRINTER_DEFAULT = 1860;        // the name of "the printer's own choice"

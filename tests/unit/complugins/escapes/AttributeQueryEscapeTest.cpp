@@ -2,13 +2,22 @@
 #include "devmode/XDevmode.h"
 #include "escapes/AttributeQueryEscape.h"
 
+#include "DevmodeImage.h"
+#include "TestFiles.h"
+#include "TestPrinter.h"
+
+#include "platform/Registry.h"
+#include "platform/Spooler.h"
 #include "t2util/DataModelIds.h"
 #include "t2util/Dimension.h"
 #include "t2util/LittleEndian.h"
+#include "t2util/ProductDataFile.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -171,6 +180,47 @@ TEST_F(AttributeQueryEscapeTest, PrintableAreaWithoutMarginsIsThePageAsGiven)
         EXPECT_EQ(Escape(OEMESC_GET_PRINTABLE_AREA, in), c.result);
     }
     EXPECT_EQ(Escape(OEMESC_GET_PRINTABLE_AREA, std::vector<std::uint8_t>(7)), kFail);
+}
+
+TEST(AttributeQueryEscapeMargins, ThePrintableAreaIsTheMarginTablesForThePrinter)
+{
+    // A PostScript driver's product with an "OTHER" table for Letter: 13 points on each side.
+    testfiles::TestPrinter printer;
+    DWORD kind = 0x200;
+    SetPrinterDataW(printer.Handle(), const_cast<LPWSTR>(u"XDriverCapability"), REG_DWORD,
+                    reinterpret_cast<BYTE*>(&kind), sizeof kind);
+    testfiles::TempFolder folder;
+    std::ofstream(folder.Path() / "product.ini", std::ios::binary)
+        << "[OTHER]\r\n215900 x 279400 = 206728 270228 4586 4586 206728 270228 4586 4586\r\n";
+    const std::unique_ptr<ProductDataFile> product = ProductDataFile::Parse(
+        R"({"formatVersion": 1, "productId": "PM82", "controllerFamily": 8432, "modelName": "Test",)"
+        R"( "paths": {"16": "product.ini"}})",
+        "test product data", folder.String());
+
+    DevmodeImage devmode;
+    DEVMODEW* dm = devmode.Get();
+    dm->dmPaperSize = 1;
+    dm->dmPaperWidth = 2159;
+    dm->dmPaperLength = 2794;
+    dm->dmOrientation = 1;
+    dm->dmPrintQuality = 600;
+    dm->dmYResolution = 600;
+    DEVOBJ pdev = {};
+    pdev.hPrinter = printer.Handle();
+    pdev.pPublicDM = dm;
+    XDevmode reader(dm, DevmodeImage::kPublicSize, false);
+    const PrintableAreaSource source{product.get(), &pdev};
+
+    std::vector<std::uint8_t> in(8);
+    LittleEndian::WriteU32(in.data(), in.size(), 0, 5100);
+    LittleEndian::WriteU32(in.data(), in.size(), 4, 6600);
+    // 586 x 766 points at 600 dpi.
+    EXPECT_EQ(reader.HandleAttributeQueryEscape(source, nullptr, OEMESC_GET_PRINTABLE_AREA, 8, in.data(), 0, nullptr),
+              (6383u << 16) | 4883u);
+    // Landscape: the table's landscape size.
+    dm->dmOrientation = 2;
+    EXPECT_EQ(reader.HandleAttributeQueryEscape(source, nullptr, OEMESC_GET_PRINTABLE_AREA, 8, in.data(), 0, nullptr),
+              (4883u << 16) | 6383u);
 }
 
 TEST_F(AttributeQueryEscapeTest, ShortInputAndUnknownCodes)

@@ -406,6 +406,13 @@ TEST(PageSizeDictionaryTest, KeepsDefaultMargins)
     EXPECT_DOUBLE_EQ(Mm(top), 2);
     EXPECT_DOUBLE_EQ(Mm(right), 3);
     EXPECT_DOUBLE_EQ(Mm(bottom), 4);
+    // The layout's margins come in hundredths of a point: 1152 is 0.16 inch.
+    const Dimension layout(1152, Dimension::HundredthPoint);
+    dictionary->SetDefaultMargins(layout, layout, layout, layout);
+    dictionary->GetDefaultMargins(left, top, right, bottom);
+    for (const Dimension* d : {&left, &top, &right, &bottom}) {
+        EXPECT_DOUBLE_EQ(d->GetValue(Dimension::Inch), 0.16);
+    }
 }
 
 TEST(PageSizeDictionaryTest, WritesDimensionsForDisplay)

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kUnits[] = {Dimension::Inch, Dimension::Millimeter, Dimension::TenthMillimeter,
-                          Dimension::ThousandthMillimeter, Dimension::Point};
+                          Dimension::ThousandthMillimeter, Dimension::Point, Dimension::HundredthPoint};
 
 TEST(Dimension, UnitNumbers)
 {
@@ -20,6 +20,7 @@ TEST(Dimension, UnitNumbers)
     EXPECT_EQ(Dimension::TenthMillimeter, 6);
     EXPECT_EQ(Dimension::ThousandthMillimeter, 8);
     EXPECT_EQ(Dimension::Point, 9);
+    EXPECT_EQ(Dimension::HundredthPoint, 11);
 }
 
 TEST(Dimension, OneInchInEveryUnit)
@@ -35,6 +36,7 @@ TEST(Dimension, OneInchInEveryUnit)
         {"0.1 mm", Dimension::TenthMillimeter, 254.0},
         {"0.001 mm", Dimension::ThousandthMillimeter, 25400.0},
         {"point", Dimension::Point, 72.0},
+        {"0.01 point", Dimension::HundredthPoint, 7200.0},
     };
     // Every unit from every other: from the row's unit back to each column's.
     for (const Case& from : cases) {
@@ -64,6 +66,9 @@ TEST(Dimension, ConversionsOfOtherValues)
         {"1 micrometre in inches", 1.0, Dimension::ThousandthMillimeter, Dimension::Inch, 1.0 / 25400.0},
         {"negative", -1.0, Dimension::Inch, Dimension::Millimeter, -25.4},
         {"zero", 0.0, Dimension::Point, Dimension::Inch, 0.0},
+        {"device-settings margin of 1152 in inches", 1152.0, Dimension::HundredthPoint, Dimension::Inch, 0.16},
+        {"device-settings margin of 1500 in micrometres", 1500.0, Dimension::HundredthPoint,
+         Dimension::ThousandthMillimeter, 5291.666666666667},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,6 +125,17 @@ TEST(Dimension, WholeNumbersOutsideInt32Throw)
     const Dimension wide(100000.0, Dimension::Inch);
     EXPECT_EQ(wide.GetLongValue(Dimension::Inch), 100000);
     EXPECT_THROW(wide.GetLongValue(Dimension::ThousandthMillimeter), ExceptionInvalidArgument);
+}
+
+TEST(Dimension, EquivalenceWithinATolerance)
+{
+    // B5 as the margin tables compare it: 499 x 709 points against the sheet in tenths of a millimetre.
+    const Dimension width(499, Dimension::Point);
+    EXPECT_TRUE(width.IsEquivalent(Dimension(1760, Dimension::TenthMillimeter), Dimension::Millimeter, 0.499999));
+    EXPECT_TRUE(width.IsEquivalent(Dimension(1764, Dimension::TenthMillimeter), Dimension::Millimeter, 0.499999));
+    EXPECT_FALSE(width.IsEquivalent(Dimension(1766, Dimension::TenthMillimeter), Dimension::Millimeter, 0.499999));
+    EXPECT_FALSE(width.IsEquivalent(Dimension(1755, Dimension::TenthMillimeter), Dimension::Millimeter, 0.499999));
+    EXPECT_TRUE(width.IsEquivalent(width, Dimension::Point, 0.0));
 }
 
 TEST(Dimension, UnknownUnitsAndValuesThrow)

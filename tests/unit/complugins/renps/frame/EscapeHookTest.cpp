@@ -242,7 +242,7 @@ TEST_F(EscapeHookTest, EveryPrivateCodeAnswersAsItsTableSays)
          VAL_PAGE_SIZE_A4,
          {}},
         {"returned paper size id, no input", OEMESC_RETURN_PAPER_SIZE_ID, Null(4), Null(), kFail, {}},
-        // Until the product's margin tables are read, the printable area is the page as given.
+        // The test product has no margin tables and a PostScript driver: the page as given.
         {"printable area",
          OEMESC_GET_PRINTABLE_AREA,
          In(Join({Word(4960), Word(7016)})),

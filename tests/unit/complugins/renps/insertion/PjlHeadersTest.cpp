@@ -786,6 +786,38 @@ TEST_F(JobAttrTest, ThePreludeTheAttributesAndTheirVariants)
         << "characters the code page lacks";
 }
 
+TEST_F(JobAttrTest, TheJobsAccountingDataFollowsTheBanner)
+{
+    // Fax accounting of a normal job takes the device's values; the masked texts reach the printer
+    // scrambled, the account code with them in the mode that has one.
+    AttributeBytesIndexedList collection;
+    collection.SetOptionValue(FEAT_ACCOUNTING_MODE, VAL_ACCOUNTING_USER_ACCOUNT_AND_CODE);
+    collection.SetOptionValue(FEAT_ACCOUNTING_KIND, VAL_ACCOUNTING_KIND_FAX);
+    collection.SetStringValue(FEAT_ACCOUNTING_USER_ID, u"");
+    collection.SetStringValue(FEAT_ACCOUNTING_ACCOUNT_ID, u"sales");
+    collection.SetStringValue(FEAT_ACCOUNTING_TEXT, u"code-7");
+    collection.SetStringValue(FEAT_ACCOUNTING_SECOND_TEXT, u"1234");
+    collection.SetStringValue(FEAT_ACCOUNTING_THIRD_TEXT, u"5678");
+    collection.SetOptionValue(FEAT_ACCOUNTING_SECOND_TEXT_MASK, VAL_ENCRYPTED);
+    collection.SetOptionValue(FEAT_ACCOUNTING_THIRD_TEXT_MASK, VAL_ENCRYPTED);
+    AttributeBytesIndexedList device;
+    device.SetCollection(FEAT_DEVICE_SETTINGS, collection);
+    deviceSettings_ = device;
+    Header header = RunJob("PM83", JobOf(VAL_JOB_TYPE_NORMAL));
+    const Lines accounting = {"@PJL SET JOBATTR=\"@JOAU=anna\"\n", "@PJL SET JOBATTR=\"@JOEP=" + Encoded(u"1234") + "\"\n",
+                              "@PJL SET JOBATTR=\"@DAID=sales\"\n", "@PJL SET JOBATTR=\"@ACID=code-7\"\n",
+                              "@PJL SET JOBATTR=\"@ACEP=" + Encoded(u"5678") + "\"\n"};
+    EXPECT_EQ(header.prologue, Join(Join({kExit + "@PJL JOB MODE=PRINTER\n"}, Tail()), accounting));
+    EXPECT_TRUE(printer::PjlIsWellFormed(header.stream, printer::PjlDialect::LanguageSwitch));
+
+    // Accounting off: no lines.
+    collection.SetOptionValue(FEAT_ACCOUNTING_MODE, VAL_ACCOUNTING_OFF);
+    device.SetCollection(FEAT_DEVICE_SETTINGS, collection);
+    deviceSettings_ = device;
+    header = RunJob("PM83", JobOf(VAL_JOB_TYPE_NORMAL));
+    EXPECT_EQ(header.prologue, Join({kExit + "@PJL JOB MODE=PRINTER\n"}, Tail()));
+}
+
 TEST_F(JobAttrTest, SquareFoldAndTrimming)
 {
     struct Case {
