@@ -1,5 +1,7 @@
 #include "renps/insertion/PjlValue.h"
 
+#include <string_view>
+
 namespace {
 
 bool IsHighSurrogate(char16_t c)
@@ -59,4 +61,25 @@ CXString SanitizeAlphanumeric(const std::u16string& text)
 CXString SanitizePjlValue(const CXString& value, PjlValueForm form)
 {
     return form == PjlValueForm::Alphanumeric ? SanitizeAlphanumeric(value.str()) : SanitizeString(value.str());
+}
+
+CXString SanitizeFaxValue(const CXString& value, FaxValueForm form)
+{
+    std::u16string_view allowed;
+    switch (form) {
+        case FaxValueForm::Number:
+            allowed = u" +-,*#()pP";
+            break;
+        case FaxValueForm::Mailbox:
+            break;
+        case FaxValueForm::SendTime:
+            allowed = u" :-/.TZ+";
+            break;
+    }
+    std::u16string out;
+    for (const char16_t c : value.str()) {
+        if (IsAsciiDigit(c) || allowed.find(c) != std::u16string_view::npos)
+            out += c;
+    }
+    return CXString(std::move(out));
 }

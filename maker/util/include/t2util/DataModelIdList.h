@@ -236,6 +236,22 @@ DM_FEATURE(FEAT_JOB_ATTRIBUTE_TEXT, 1044, u"Job attribute text")    // a text th
 DM_FEATURE(FEAT_JOB_MODE, 1046, u"Job mode")                        // the PJL job mode of a normal job
 DM_FEATURE(FEAT_SECURE_PRINT_PASSCODE_RULES, 2055, u"Secure print passcode rules")  // asks for 638's rules
 DM_FEATURE(FEAT_SAVED_JOB_PASSCODE_RULES, 2318, u"Saved job passcode rules")        // asks for 640's rules
+// The LAN fax: the job's fax settings, the user's persistence preferences and the device's e-mail
+// notification.
+DM_FEATURE(FEAT_FAX_DIALING_PREFIX, 345, u"Fax dialing prefix")      // in FEAT_FAX: put before every number
+DM_FEATURE(FEAT_PERSIST_FAX_RECIPIENTS, 353, u"Persist fax recipients")
+DM_FEATURE(FEAT_PERSIST_FAX_COVER_SHEET_NOTES, 354, u"Persist fax cover sheet notes")
+DM_FEATURE(FEAT_FAX_COVER_SHEET, 363, u"Fax cover sheet")            // in FEAT_FAX: holds the note
+DM_FEATURE(FEAT_FAX_RECIPIENT_NAME, 379, u"Fax recipient name")      // in an item of FEAT_FAX_RECIPIENTS
+DM_FEATURE(FEAT_FAX_RECIPIENT_NUMBER, 380, u"Fax recipient number")
+DM_FEATURE(FEAT_FAX_RECIPIENT_DETAIL_1, 381, u"Fax recipient detail 1")  // the client's texts, as it gives them
+DM_FEATURE(FEAT_FAX_RECIPIENT_DETAIL_2, 382, u"Fax recipient detail 2")
+DM_FEATURE(FEAT_FAX_RECIPIENT_DETAIL_3, 383, u"Fax recipient detail 3")
+DM_FEATURE(FEAT_FAX_RECIPIENT_ENTRY, 384, u"Fax recipient entry")    // the client's number of the entry; 0 none
+DM_FEATURE(FEAT_FAX_EMAIL_NOTIFICATION, 1051, u"Fax e-mail notification")  // in FEAT_DEVICE_SETTINGS
+DM_FEATURE(FEAT_FAX_CONFIRMATION_EMAIL, 1052, u"Fax confirmation e-mail")   // in FEAT_FAX: the addresses as one text
+DM_FEATURE(FEAT_PERSIST_FAX_CONFIRMATION_EMAIL, 1053, u"Persist fax confirmation e-mail")
+DM_FEATURE(FEAT_FAX_CONFIRMATION_EMAIL_ADDRESSES, 1061, u"Fax confirmation e-mail addresses")  // in FEAT_FAX
 DM_KIND_END(tagFeatureEnum)
 
 // Values. 5001 means "not set".
@@ -751,6 +767,20 @@ DM_VALUE(VAL_DEVICE_QUERY_DONE, 8200, FEAT_DEVICE_QUERY_STATE, u"Device query do
 DM_VALUE(VAL_DEVICE_QUERY_UPDATED, 8203, FEAT_DEVICE_QUERY_STATE, u"Device query updated")
 DM_VALUE(VAL_HARD_DISK_INSTALLED, 8313, FEAT_HARD_DISK, u"Hard disk installed")
 DM_VALUE(VAL_INSTALLED_TRAY_HIDDEN, 9849, FEAT_INSTALLED_TRAY_STATE, u"Installed tray hidden")
+// The LAN fax: the device's e-mail notification, and the values of the client's fax options.
+DM_VALUE(VAL_FAX_EMAIL_NOTIFICATION_ON, 11036, FEAT_FAX_EMAIL_NOTIFICATION, u"Fax e-mail notification on")
+DM_VALUE(VAL_FAX_RESOLUTION_NORMAL, 8110, NO_FEATURE, u"Fax resolution normal")
+DM_VALUE(VAL_FAX_RESOLUTION_SUPER_FINE, 8112, NO_FEATURE, u"Fax resolution super fine")
+DM_VALUE(VAL_FAX_RESOLUTION_ULTRA_FINE, 8113, NO_FEATURE, u"Fax resolution ultra fine")
+DM_VALUE(VAL_FAX_REPORT_OFF, 8220, NO_FEATURE, u"Fax report off")
+DM_VALUE(VAL_FAX_REPORT_CONFIRMATION_SHEET, 8221, NO_FEATURE, u"Fax report confirmation sheet")
+DM_VALUE(VAL_FAX_REPORT_ON_ERROR, 8222, NO_FEATURE, u"Fax report on error")
+DM_VALUE(VAL_FAX_REPORT_EMAIL_NOTIFICATION, 11028, NO_FEATURE, u"Fax report e-mail notification")
+DM_VALUE(VAL_FAX_TRANSMISSION_G3_FORCED_4800, 8100, NO_FEATURE, u"Fax transmission G3 forced 4800")
+DM_VALUE(VAL_FAX_TRANSMISSION_G3_14400, 8102, NO_FEATURE, u"Fax transmission G3 14400")  // transmission mode 1
+DM_VALUE(VAL_FAX_TRANSMISSION_MODE_3, 8107, NO_FEATURE, u"Fax transmission mode 3")
+DM_VALUE(VAL_FAX_TRANSMISSION_MODE_2, 8108, NO_FEATURE, u"Fax transmission mode 2")
+DM_VALUE(VAL_FAX_TRANSMISSION_MODE_4, 8109, NO_FEATURE, u"Fax transmission mode 4")
 DM_KIND_END(tagValueEnum)
 
 // The data model's other numbers. The maker's list names none of these kinds: every name below is
