@@ -219,7 +219,12 @@ void LanFaxVerticalFeature::InitializeForPrinter(HANDLE printer, bool, bool)
     portName_ = device.GetPrinterPort();
     preferenceKey_ = PreferenceKey();
     capability_ = PrintDriver::GetDriverCapability(printer, kCapabilityMask);
-    driverName_ = PrintDriver::GetDriverName(printer);
+    try {
+        driverName_ = PrintDriver::GetDriverName(printer);
+    } catch (const ExceptionPrintDriverFailure&) {
+        // The name is kept for the record only; a printer whose driver cannot be asked still faxes.
+        driverName_ = CXString();
+    }
     MakeFaxDataFilePath(printerName_);
 }
 

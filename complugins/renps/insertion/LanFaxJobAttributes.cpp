@@ -136,7 +136,8 @@ bool LanFaxVerticalFeature::SetInsertionText(PdlInsertion& insertion, const CXSt
 {
     if (text.IsEmpty())
         return false;
-    insertion.bytes = text.GetAsMultiByte(0);
+    const ByteBuffer converted = text.GetAsMultiByte(0);
+    insertion.bytes = ByteBuffer(converted.data(), converted.size() - 1);  // without the terminating zero
     insertion.featureId = 0;
     insertion.section = section;
     return true;

@@ -68,12 +68,12 @@ CXString SanitizeFaxValue(const CXString& value, FaxValueForm form)
     std::u16string_view allowed;
     switch (form) {
         case FaxValueForm::Number:
-            allowed = u" +-,*#()pP";
+            allowed = u" +-,*#()";
             break;
         case FaxValueForm::Mailbox:
             break;
         case FaxValueForm::SendTime:
-            allowed = u" :-/.TZ+";
+            allowed = u" :-/.";
             break;
     }
     std::u16string out;
@@ -81,5 +81,8 @@ CXString SanitizeFaxValue(const CXString& value, FaxValueForm form)
         if (IsAsciiDigit(c) || allowed.find(c) != std::u16string_view::npos)
             out += c;
     }
-    return CXString(std::move(out));
+    const std::size_t first = out.find_first_not_of(u' ');
+    if (first == std::u16string::npos)
+        return CXString();
+    return CXString(out.substr(first, out.find_last_not_of(u' ') - first + 1));
 }

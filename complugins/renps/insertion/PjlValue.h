@@ -33,13 +33,14 @@ CXString SanitizePjlValue(const CXString& value, PjlValueForm form = PjlValueFor
 // own (the account, the e-mail addresses) take SanitizePjlValue's String form.
 enum class FaxValueForm {
     // A fax number or a dialling prefix: the digits, the blank and the dialling characters
-    // '+', '-', ',', '*', '#', '(', ')' and 'p' or 'P' (a pause).
+    // '+', '-', ',' (a pause), '*', '#', '(' and ')'.
     Number,
     // A mailbox: the digits.
     Mailbox,
-    // The send time: the digits, the blank and the separators ':', '-', '/', '.', 'T', 'Z' and '+'.
+    // The send time: the digits, the blank and the separators ':', '-', '/' and '.'.
     SendTime,
 };
 
-// The value with every character its field does not allow dropped; may come out empty.
+// The value with every character its field does not allow dropped, and blanks at its ends; may
+// come out empty.
 CXString SanitizeFaxValue(const CXString& value, FaxValueForm form);
