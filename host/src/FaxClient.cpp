@@ -187,9 +187,9 @@ bool FaxClient::SendEscapes(DeviceContext& dc, const FaxClientData& data)
         return true;
     std::vector<std::uint8_t> taken(1, 0);
     const bool recipients = dc.Escape(kSetRecipients, RecipientsInput(data.recipients), &taken) == 0 && taken[0] == 1;
-    taken[0] = 0;
-    const bool options = dc.Escape(kSetOptions, DefaultOptionsInput(), &taken) == 0 && taken[0] == 1;
-    return recipients && options;
+    // A PDEV keeps the options of its first document for the later ones: a refusal is no fault.
+    dc.Escape(kSetOptions, DefaultOptionsInput(), &taken);
+    return recipients;
 }
 
 }  // namespace host

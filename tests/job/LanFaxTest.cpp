@@ -110,6 +110,34 @@ TEST_P(FaxJob, WithoutRecipientsHasNoFaxLines)
 
 INSTANTIATE_TEST_SUITE_P(Examples, FaxJob, ::testing::ValuesIn(job::ExamplePrinters()), NameOf);
 
+TEST(FaxJobs, EachDocumentOnOneDeviceContextCarriesTheRecipientsItWasGiven)
+{
+    // The recipients a document's client handed over go with its ticket, so the next document's
+    // client can hand over its own.
+    job::StateFolder state;
+    job::Job job;
+    job.definition = job::ExampleFolder("family-8431-oid-pjl-comment");
+    job.settings = kFaxSettings;
+    int document = 0;
+    job.beforePage = [&document](host::DeviceContext& dc, int page) {
+        if (page != 1)
+            return;
+        const std::u16string number = document++ == 0 ? u"5550100" : u"5550199";
+        EXPECT_TRUE(host::FaxClient::SendEscapes(dc, host::FaxClientData{{{u"Ann", number, u""}}, std::nullopt}));
+    };
+    const auto printed = job::PrintDocumentsThroughPlugin(job, state.Folder().Path(), 2);
+    ASSERT_EQ(printed.size(), 2u);
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(printed[i]->result.aborted) << printed[i]->result.abortReason;
+        const std::string mine = i == 0 ? "\"5550100\"" : "\"5550199\"";
+        const std::string other = i == 0 ? "\"5550199\"" : "\"5550100\"";
+        EXPECT_NE(printed[i]->stream.find("OID_ATT_FAX_DESTINATION_PHONE " + mine), std::string::npos);
+        EXPECT_EQ(printed[i]->stream.find("OID_ATT_FAX_DESTINATION_PHONE " + other), std::string::npos);
+        EXPECT_TRUE(printer::PjlIsWellFormed(printed[i]->stream, printer::PjlDialect::LanguageSwitch));
+    }
+}
+
 struct Kept {
     bool exists = false;
     bool readOnly = false;

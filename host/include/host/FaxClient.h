@@ -54,7 +54,9 @@ public:
     // Writes the data file (version 6) with the recipients and the note, over any file there; throws
     // HostError when it cannot be written.
     static void WriteDataFile(const std::u16string& printerName, const FaxClientData& data);
-    // Hands the recipients and the default options to the plug-in; false when it refused either.
+    // Hands the recipients and the default options to the plug-in; false when it refused the
+    // recipients. The options are taken once per PDEV: a later document's are refused and the
+    // first ones stay.
     static bool SendEscapes(DeviceContext& dc, const FaxClientData& data);
 
     // The escapes' inputs, by the records' layouts.
