@@ -141,7 +141,8 @@ public:
     // At PSINJECT_BEGINPROLOG: arms the prolog and writes it when it is held. S_OK when nothing was
     // to be written; a failed write's answer otherwise.
     HRESULT Handle_PSINJECT_BEGINPROLOG(PDEVOBJ pdevobj, XOemPdev& pdev);
-    // The client's prolog out through the core driver, once (Algorithms of the feature).
+    // The client's prolog out through the core driver, once: E_FAIL when it went out before, or when
+    // there is none (which marks it as written after the first page); else the write's answer.
     HRESULT WriteClientBuffer(PDEVOBJ pdevobj);
 
     // The data file into the file recipients, the e-mail and the note: true when a file of version
@@ -156,7 +157,8 @@ public:
     // parts that do not persist are blanked and the file made read-only and hidden again.
     void WriteFaxDataFile();
 
-    // The fax attributes as insertions, at a generation (Part of the stream); true.
+    // The fax attributes as insertions, at a generation: the job-attribute lines for the Fernel
+    // family, the OID lines for the others; true.
     bool EmitFaxHeader(HANDLE printer, XOemPdev& pdev, XDevmode& settings, InsertionQueue& queue,
                        ProductData* productData);
     bool WriteFaxJobAttributes(HANDLE printer, XOemPdev& pdev, XDevmode& settings, InsertionQueue& queue,
