@@ -6,6 +6,7 @@
 #include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
 #include "encryption/PDLEncryption.h"
+#include "features/LanFaxVerticalFeature.h"
 #include "pdev/PdevProperties.h"
 #include "pdev/XOemPdev.h"
 
@@ -420,8 +421,15 @@ HRESULT RenBase::FinishSpoolFile_Helper(PDEVOBJ pdevobj, XOemPdev& pdev, HRESULT
 }
 
 bool RenBase::GenerateTpif(HANDLE, const DEVMODEW*, XOemPdev&, XDevmode&, ByteBuffer&, std::uint32_t, std::uint32_t,
-                           std::uint32_t, ProductData*, ApplicationFeatureServices*, LanFaxVerticalFeature*)
+                           std::uint32_t, ProductData*, ApplicationFeatureServices*, LanFaxVerticalFeature* lanFax)
 {
-    // The job ticket comes with its own work; until then no job takes one.
+    // A fax job's data file is read for the ticket and then cleaned up as the user's preferences
+    // say. The job ticket comes with its own work; until then no job takes one, and the file's
+    // data reaches no data model.
+    if (lanFax != nullptr && lanFax->GetJobType() == DataModelIds::VAL_JOB_TYPE_FAX &&
+        lanFax->ReadFaxDataFile(true, true, false, true)) {
+        lanFax->SetFaxFeatures(nullptr, false, true);
+        lanFax->WriteFaxDataFile();
+    }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "host/JobSettings.h"
 
 #include "host/CoreFeatures.h"
+#include "host/FaxClient.h"
 #include "host/JobDevmode.h"
 #include "host/OutsideInput.h"
 #include "host/PluginModule.h"
@@ -259,6 +260,9 @@ AttributeBytesIndexedList JobSettings::Parse(const std::string& text, const std:
             throw InputError(where + "expected \"FEATURE = VALUE\", found " + Quoted(content));
         const std::string_view featureText = Trim(content.substr(0, equals));
         const std::string_view valueText = Trim(content.substr(equals + 1));
+        // The fax client's lines are no settings of the job's DEVMODE (FaxClient reads them).
+        if (FaxClient::IsFaxSetting(featureText))
+            continue;
         const auto feature = FeatureOf(featureText);
         if (!feature)
             throw InputError(where + "unknown feature " + Quoted(featureText));

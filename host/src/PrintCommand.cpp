@@ -1,6 +1,7 @@
 #include "host/PrintCommand.h"
 
 #include "host/CoreFeatures.h"
+#include "host/FaxClient.h"
 #include "host/DriverSession.h"
 #include "host/JobSettings.h"
 #include "host/OutsideInput.h"
@@ -232,8 +233,9 @@ PrintOutcome PrintCommand::Run(const PrintRequest& request, Trace& trace, std::o
     }
     if (!request.previewFolder.empty())
         RefuseNul(request.previewFolder, "the preview folder");
+    FaxClientData fax;
     if (!request.settingsFile.empty())
-        JobSettings::ReadFile(request.settingsFile);
+        fax = FaxClient::Parse(JobSettings::ReadFile(request.settingsFile), request.settingsFile);
     const CoreFeatureTable features = CoreFeaturesOfDefinition(request.printerDefinition);
 
     DriverSession session(request.pluginPath, trace, features);
@@ -244,15 +246,26 @@ PrintOutcome PrintCommand::Run(const PrintRequest& request, Trace& trace, std::o
         JobSettings::PrepareJob(*session.Plugin(), request.printerDefinition, request.settingsFile);
     std::vector<std::uint8_t> devmode = JobSettings::MergeJobDevmode(*session.Plugin(), CoreDevmode(features), prepared);
 
+    // The fax client writes the user's data file before the job and hands the plug-in its part once
+    // the document has started.
+    if (!fax.IsEmpty())
+        FaxClient::WriteDataFile(prepared.printerName, fax);
     dc = std::make_unique<DeviceContext>(session, prepared.printerName, std::move(devmode), request.device);
     teardown.printer = dc->Printer();
     PrintOutcome outcome;
     const int pages = document->PageCount(dc->Geometry());
+    bool faxRefused = false;
     outcome.job = PlayDocument(*dc, *document, {}, [&](int page) {
+        if (page == 1 && !FaxClient::SendEscapes(*dc, fax))
+            faxRefused = true;
         if (progress)
             progress(page, pages);
     });
     teardown.job = outcome.job.jobId;
+    if (faxRefused) {
+        teardown.Finish();
+        throw HostError("the plug-in refused the fax recipients of " + Quoted(request.settingsFile));
+    }
     if (outcome.job.aborted) {
         teardown.job = 0;  // the spooler dropped it
         teardown.Finish();

@@ -588,6 +588,34 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName)
     return AttributesOf(status.st_mode);
 }
 
+BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes)
+{
+    constexpr DWORD kAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_TEMPORARY;
+    return Guarded([&]() -> DWORD {
+        if ((dwFileAttributes & ~kAttributes) != 0)
+            return ERROR_INVALID_PARAMETER;
+        const CheckedName name = CheckName(lpFileName);
+        if (name.error != ERROR_SUCCESS)
+            return name.error;
+        if (name.nullDevice)
+            return ERROR_SUCCESS;
+        struct stat status {};
+        if (stat(name.posix.c_str(), &status) != 0)
+            return ErrorOfErrno(errno, name.posix);
+        if (S_ISDIR(status.st_mode))
+            return ERROR_SUCCESS;
+        mode_t mode = status.st_mode & 07777;
+        if ((dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+            mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+        else
+            mode |= S_IWUSR;
+        if (chmod(name.posix.c_str(), mode) != 0)
+            return ErrorOfErrno(errno, name.posix);
+        return ERROR_SUCCESS;
+    });
+}
+
 DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer)
 {
     try {

@@ -3,11 +3,16 @@
 #include "platform/Kernel.h"
 
 #include "CurrentUser.h"
+#include "platform/State.h"
 #include "platform/Utf16.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +37,44 @@ BOOL CopyName(const std::u16string& name, LPWSTR buffer, LPDWORD size, bool coun
     buffer[name.size()] = u'\0';
     *size = countTerminator ? needed : needed - 1;
     return TRUE;
+}
+
+// The user's name as one folder name: only ASCII letters, digits, '-' and '_' stand for themselves.
+std::string UserFolderName(const std::string& user)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : user) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+// Makes each missing folder of the chain below the state folder; the Win32 error, or ERROR_SUCCESS.
+DWORD MakeFolders(const std::string& base, const std::vector<std::string>& steps, bool create)
+{
+    std::string path = base;
+    for (const std::string& step : steps) {
+        path += "/" + step;
+        struct stat status {};
+        if (stat(path.c_str(), &status) == 0) {
+            if (!S_ISDIR(status.st_mode))
+                return ERROR_PATH_NOT_FOUND;
+            continue;
+        }
+        if (!create)
+            return ERROR_PATH_NOT_FOUND;
+        // The user's folders are theirs alone, as a Windows profile is.
+        if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+            return errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+    }
+    return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -76,6 +119,34 @@ BOOL GetComputerNameW(LPWSTR lpBuffer, LPDWORD nSize)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return CopyName(platform::ToUtf16(name), lpBuffer, nSize, false, ERROR_BUFFER_OVERFLOW);
+}
+
+HRESULT SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD dwFlags, LPWSTR pszPath)
+{
+    try {
+        const int folder = csidl & ~CSIDL_FLAG_CREATE;
+        if (pszPath == nullptr || dwFlags != 0 || (folder != CSIDL_APPDATA && folder != CSIDL_PROFILE))
+            return E_INVALIDARG;
+        std::vector<std::string> steps{"users", UserFolderName(platform::detail::CurrentUserName())};
+        if (folder == CSIDL_APPDATA) {
+            steps.emplace_back("AppData");
+            steps.emplace_back("Roaming");
+        }
+        const std::string base = platform::StateDirectory();
+        if (const DWORD error = MakeFolders(base, steps, (csidl & CSIDL_FLAG_CREATE) != 0); error != ERROR_SUCCESS)
+            return HRESULT_FROM_WIN32(error);
+        std::string path = base;
+        for (const std::string& step : steps)
+            path += "/" + step;
+        const std::u16string windows = platform::ToUtf16(platform::WindowsPath(path));
+        if (windows.size() >= MAX_PATH)
+            return HRESULT_FROM_WIN32(ERROR_BUFFER_OVERFLOW);
+        windows.copy(pszPath, windows.size());
+        pszPath[windows.size()] = u'\0';
+        return S_OK;
+    } catch (const std::exception&) {
+        return E_OUTOFMEMORY;
+    }
 }
 
 }  // extern "C"

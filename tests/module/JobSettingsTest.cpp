@@ -4,6 +4,7 @@
 
 #include "host/CoreFeatures.h"
 #include "host/DriverSession.h"
+#include "host/FaxClient.h"
 #include "host/JobSettings.h"
 #include "host/OutsideInput.h"
 #include "host/PluginModule.h"
@@ -109,6 +110,43 @@ TEST(JobSettingsTextTest, LinesByNameOrNumberAndFaultsNamingTheLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string message = ErrorOf([&] { host::JobSettings::Parse(c.text, "job"); });
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+}
+
+TEST(JobSettingsTextTest, FaxRecipientsAndTheNoteAreTheFaxClientsLines)
+{
+    const std::string text = "FEAT_COLOR_MODE = VAL_COLOR_MODE_COLOR\nFAX_RECIPIENT = Ann Smith; 555 0100; 7\n"
+                             "FAX_RECIPIENT = Bob;5550199\nFAX_COVER_SHEET_NOTE = \"Please call back\"\n";
+    EXPECT_EQ(host::JobSettings::Parse(text, "job").GetItemCount(), 1u) << "no setting of the DEVMODE";
+    const host::FaxClientData fax = host::FaxClient::Parse(text, "job");
+    ASSERT_EQ(fax.recipients.size(), 2u);
+    EXPECT_EQ(fax.recipients[0].name, u"Ann Smith");
+    EXPECT_EQ(fax.recipients[0].number, u"555 0100");
+    EXPECT_EQ(fax.recipients[0].mailbox, u"7");
+    EXPECT_EQ(fax.recipients[1].number, u"5550199");
+    EXPECT_EQ(fax.recipients[1].mailbox, u"");
+    EXPECT_EQ(fax.coverSheetNote, std::optional<std::u16string>(u"Please call back"));
+    EXPECT_TRUE(host::FaxClient::Parse("FEAT_COLOR_MODE = VAL_COLOR_MODE_COLOR\n", "job").IsEmpty());
+
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"no number", "\nFAX_RECIPIENT = Ann", "job:2: FAX_RECIPIENT: expected \"name; number\""},
+        {"an empty number", "FAX_RECIPIENT = Ann;  ; 7", "job:1: FAX_RECIPIENT: expected"},
+        {"four parts", "FAX_RECIPIENT = Ann; 1; 2; 3", "job:1: FAX_RECIPIENT: expected"},
+        {"a number too long", "FAX_RECIPIENT = Ann; " + std::string(47, '5'),
+         "job:1: FAX_RECIPIENT: the number holds 47 characters, more than the 46 it may"},
+        {"a mailbox too long", "FAX_RECIPIENT = Ann; 5; 1234", "the mailbox holds 4 characters"},
+        {"a name too long", "FAX_RECIPIENT = " + std::string(32, 'n') + "; 5", "the name holds 32 characters"},
+        {"a note twice", "FAX_COVER_SHEET_NOTE = a\nFAX_COVER_SHEET_NOTE = b", "job:2: FAX_COVER_SHEET_NOTE: the note is given twice"},
+        {"a note too long", "FAX_COVER_SHEET_NOTE = " + std::string(1025, 'x'), "the note holds 1025 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string message = ErrorOf([&] { host::FaxClient::Parse(c.text, "job"); });
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
 }

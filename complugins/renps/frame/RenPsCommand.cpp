@@ -54,11 +54,6 @@ constexpr std::uint8_t kCtrlD = 0x04;
 constexpr std::uint64_t kCapabilityMask = 0x1800;
 constexpr std::uint64_t kNegativeOutputCapability = 0x1000;
 
-// The LAN-fax preferences whose client data persists from job to job.
-constexpr std::int32_t kPersistRecipients = 353;
-constexpr std::int32_t kPersistCoversheetNotes = 354;
-constexpr std::int32_t kPersistConfirmationEmail = 1053;
-
 // The PDL type of PostScript commands in the product data.
 constexpr int kPdlPostScript = 3;
 
@@ -340,11 +335,11 @@ void RenPs::PrepareLanFax(CommandCall& call)
     fax->SetProductData(call.printer, call.productData, true, false);
     fax->MakeFaxDataFilePath(Printer(call.printer).GetPrinterName());
     bool persist = false;
-    fax->GetPreferenceFlag(kPersistRecipients, persist, false, true);
+    fax->GetPreferenceFlag(FEAT_PERSIST_FAX_RECIPIENTS, persist, false, true);
     fax->SetPersistRecipients(persist);
-    fax->GetPreferenceFlag(kPersistCoversheetNotes, persist, false, true);
+    fax->GetPreferenceFlag(FEAT_PERSIST_FAX_COVER_SHEET_NOTES, persist, false, true);
     fax->SetPersistCoversheetNotes(persist);
-    fax->GetPreferenceFlag(kPersistConfirmationEmail, persist, false, true);
+    fax->GetPreferenceFlag(FEAT_PERSIST_FAX_CONFIRMATION_EMAIL, persist, false, true);
     fax->SetPersistConfirmationEmail(persist);
 }
 

@@ -1,5 +1,7 @@
 #include "renps/insertion/PjlValue.h"
 
+#include <string_view>
+
 namespace {
 
 bool IsHighSurrogate(char16_t c)
@@ -59,4 +61,28 @@ CXString SanitizeAlphanumeric(const std::u16string& text)
 CXString SanitizePjlValue(const CXString& value, PjlValueForm form)
 {
     return form == PjlValueForm::Alphanumeric ? SanitizeAlphanumeric(value.str()) : SanitizeString(value.str());
+}
+
+CXString SanitizeFaxValue(const CXString& value, FaxValueForm form)
+{
+    std::u16string_view allowed;
+    switch (form) {
+        case FaxValueForm::Number:
+            allowed = u" +-,*#()";
+            break;
+        case FaxValueForm::Mailbox:
+            break;
+        case FaxValueForm::SendTime:
+            allowed = u" :-/.";
+            break;
+    }
+    std::u16string out;
+    for (const char16_t c : value.str()) {
+        if (IsAsciiDigit(c) || allowed.find(c) != std::u16string_view::npos)
+            out += c;
+    }
+    const std::size_t first = out.find_first_not_of(u' ');
+    if (first == std::u16string::npos)
+        return CXString();
+    return CXString(out.substr(first, out.find_last_not_of(u' ') - first + 1));
 }

@@ -26,3 +26,21 @@ enum class PjlValueForm {
 
 // The value with what its form cannot carry dropped.
 CXString SanitizePjlValue(const CXString& value, PjlValueForm form = PjlValueForm::String);
+
+// The fields of a LAN-fax client's data in the fax attribute lines ("@PJL SET JOBATTR=\"@FAEN=%s...\"",
+// "%%OID_ATT_FAX_DESTINATION_PHONE \"%s\";"): each keeps only the characters it needs, so no value
+// can end its line, its quotes or the "{...}" parts that follow it. Texts without a form of their
+// own (the account, the e-mail addresses) take SanitizePjlValue's String form.
+enum class FaxValueForm {
+    // A fax number or a dialling prefix: the digits, the blank and the dialling characters
+    // '+', '-', ',' (a pause), '*', '#', '(' and ')'.
+    Number,
+    // A mailbox: the digits.
+    Mailbox,
+    // The send time: the digits, the blank and the separators ':', '-', '/' and '.'.
+    SendTime,
+};
+
+// The value with every character its field does not allow dropped, and blanks at its ends; may
+// come out empty.
+CXString SanitizeFaxValue(const CXString& value, FaxValueForm form);

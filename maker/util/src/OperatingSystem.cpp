@@ -124,3 +124,20 @@ CXString OperatingSystem::GetTempFileNameW(const CXString& prefix, UINT unique)
         return CXString();
     return CXString(name);
 }
+
+bool OperatingSystem::IsFileExists(const CXString& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool OperatingSystem::SetFileReadonlyHidden(const CXString& path, bool set)
+{
+    const DWORD attributes = set ? FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
+    return ::SetFileAttributesW(path.c_str(), attributes) != FALSE;
+}
+
+bool OperatingSystem::DeleteFileW(const CXString& path)
+{
+    return ::DeleteFileW(path.c_str()) != FALSE;
+}

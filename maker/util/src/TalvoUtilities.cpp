@@ -60,6 +60,11 @@ CXString TalvoUtilities::GetUniqueMutexName(const CXString& printerName, const C
     return name;
 }
 
+CXString TalvoUtilities::GetLanFaxPreferencesKey()
+{
+    return CXString(u"LanFax");
+}
+
 CXString TalvoUtilities::ConvertPrinterNameToRegistryKey(const CXString& printerName)
 {
     std::u16string key = printerName.str();

@@ -106,6 +106,40 @@ CXString User::GetTempFileNameW() const
     return CXString(name);
 }
 
+namespace {
+
+CXString UserFolder(int folder, const char16_t* method)
+{
+    WCHAR path[MAX_PATH] = {};
+    const HRESULT result = SHGetFolderPathW(nullptr, folder | CSIDL_FLAG_CREATE, nullptr, 0, path);
+    if (result != S_OK)
+        T2_THROW(UserFailure, method, u"SHGetFolderPathW(0x%04X) failed with 0x%08X", static_cast<unsigned>(folder),
+                 static_cast<unsigned>(result));
+    return CXString(path);
+}
+
+}  // namespace
+
+CXString User::GetUserApplicationDirectory() const
+{
+    return UserFolder(CSIDL_APPDATA, u"User::GetUserApplicationDirectory");
+}
+
+CXString User::GetUserProfileDirectory() const
+{
+    return UserFolder(CSIDL_PROFILE, u"User::GetUserProfileDirectory");
+}
+
+bool User::GetUserDataBooleanFromRegistry(const CXString& subKey, const CXString& valueName, bool defaultValue) const
+{
+    // A sentinel no boolean is stored as tells "absent or another type" from a stored value.
+    constexpr LONG kAbsent = static_cast<LONG>(0x80000000u);
+    const LONG value = GetUserDataLongFromRegistry(subKey, valueName, kAbsent, false);
+    if (value == kAbsent)
+        return defaultValue;
+    return value != 0;
+}
+
 LONG User::GetUserDataLongFromRegistry(const CXString& subKey, const CXString& valueName, LONG defaultValue,
                                        bool storeDefaultWhenAbsent) const
 {

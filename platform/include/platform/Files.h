@@ -189,6 +189,12 @@ WINBASEAPI BOOL RemoveDirectoryW(LPCWSTR lpPathName);
 // null device, as Windows answers. INVALID_FILE_ATTRIBUTES with ERROR_FILE_NOT_FOUND or
 // ERROR_PATH_NOT_FOUND when there is nothing there.
 WINBASEAPI DWORD GetFileAttributesW(LPCWSTR lpFileName);
+// Sets a file's attributes as GetFileAttributesW keeps them: FILE_ATTRIBUTE_READONLY takes the write
+// permissions away from everyone, its absence gives the owner write permission back; every other
+// FILE_ATTRIBUTE_ bit (hidden, system, archive, normal ...) is taken and not kept. A folder keeps
+// its permissions. Fails as GetFileAttributesW does when nothing is there, ERROR_INVALID_PARAMETER
+// for a bit that is no attribute, ERROR_ACCESS_DENIED when the file is not the caller's.
+WINBASEAPI BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
 
 // The platform's temporary folder, "<state folder>\temp\" (State.h) as a Windows path ending in '\';
 // it is made on first use, readable by its owner only. Answers the path's length without the

@@ -53,6 +53,8 @@ using HANDLE = void*;
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
+struct HWND__;
+using HWND = HWND__*;
 
 using FARPROC = void (*)();
 using PFN = LONG_PTR (*)();

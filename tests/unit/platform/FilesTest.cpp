@@ -461,6 +461,27 @@ TEST_F(PlatformFiles, FoldersAndAttributes)
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(PlatformFiles, ReadOnlyIsTheOneAttributeKept)
+{
+    WriteText(Path("data.fax"), "x");
+    const std::u16string name = WindowsName(Path("data.fax"));
+    ASSERT_TRUE(SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(GetFileAttributesW(name.c_str()), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(fs::status(Path("data.fax")).permissions() &
+                  (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
+              fs::perms::none);
+    EXPECT_FALSE(DeleteFileW(name.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    ASSERT_TRUE(SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(GetFileAttributesW(name.c_str()), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(DeleteFileW(name.c_str()));
+
+    EXPECT_FALSE(SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(SetFileAttributesW(WindowsName(Path("")).c_str(), FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(PlatformFiles, FileInformationTellsWhichFileAHandleIs)
 {
     WriteText(Path("one.txt"), "12345");

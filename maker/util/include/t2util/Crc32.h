@@ -14,4 +14,6 @@ public:
     // data may be null only when length is 0 (then the answer is seed).
     static std::uint32_t Calculate(const void* data, std::size_t length, std::uint32_t seed = 0);
     static std::uint32_t Calculate(const ByteBuffer& bytes, std::uint32_t seed = 0);
+    // Calculate from seed 0.
+    static std::uint32_t GetCrc(const void* data, std::size_t length) { return Calculate(data, length, 0); }
 };

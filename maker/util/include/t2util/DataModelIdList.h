@@ -257,6 +257,22 @@ DM_FEATURE(FEAT_ROTATION_RULES, 949, u"Rotation rules")             // VAL_ROTAT
 DM_FEATURE(FEAT_ROTATION_PAPER_CHECK, 950, u"Rotation paper check") // VAL_ROTATION_PAPER_CHECK_ON: the check applies
 DM_FEATURE(FEAT_BOOKLET_ROTATION, 984, u"Booklet rotation")         // in FEAT_BOOKLET_FINISHING
 DM_FEATURE(FEAT_BOOKLET_BACK_ROTATION, 987, u"Booklet back rotation")  // in FEAT_BOOKLET_ROTATION
+// The LAN fax: the job's fax settings, the user's persistence preferences and the device's e-mail
+// notification.
+DM_FEATURE(FEAT_FAX_DIALING_PREFIX, 345, u"Fax dialing prefix")      // in FEAT_FAX: put before every number
+DM_FEATURE(FEAT_PERSIST_FAX_RECIPIENTS, 353, u"Persist fax recipients")
+DM_FEATURE(FEAT_PERSIST_FAX_COVER_SHEET_NOTES, 354, u"Persist fax cover sheet notes")
+DM_FEATURE(FEAT_FAX_COVER_SHEET, 363, u"Fax cover sheet")            // in FEAT_FAX: holds the note
+DM_FEATURE(FEAT_FAX_RECIPIENT_NAME, 379, u"Fax recipient name")      // in an item of FEAT_FAX_RECIPIENTS
+DM_FEATURE(FEAT_FAX_RECIPIENT_NUMBER, 380, u"Fax recipient number")
+DM_FEATURE(FEAT_FAX_RECIPIENT_DETAIL_1, 381, u"Fax recipient detail 1")  // the client's texts, as it gives them
+DM_FEATURE(FEAT_FAX_RECIPIENT_DETAIL_2, 382, u"Fax recipient detail 2")
+DM_FEATURE(FEAT_FAX_RECIPIENT_DETAIL_3, 383, u"Fax recipient detail 3")
+DM_FEATURE(FEAT_FAX_RECIPIENT_ENTRY, 384, u"Fax recipient entry")    // the client's number of the entry; 0 none
+DM_FEATURE(FEAT_FAX_EMAIL_NOTIFICATION, 1051, u"Fax e-mail notification")  // in FEAT_DEVICE_SETTINGS
+DM_FEATURE(FEAT_FAX_CONFIRMATION_EMAIL, 1052, u"Fax confirmation e-mail")   // in FEAT_FAX: the addresses as one text
+DM_FEATURE(FEAT_PERSIST_FAX_CONFIRMATION_EMAIL, 1053, u"Persist fax confirmation e-mail")
+DM_FEATURE(FEAT_FAX_CONFIRMATION_EMAIL_ADDRESSES, 1061, u"Fax confirmation e-mail addresses")  // in FEAT_FAX
 DM_KIND_END(tagFeatureEnum)
 
 // Values. 5001 means "not set".
@@ -788,6 +804,20 @@ DM_VALUE(VAL_ROTATION_PAPER_CHECK_ON, 10240, FEAT_ROTATION_PAPER_CHECK, u"Rotati
 DM_VALUE(VAL_BOOKLET_BACK_ROTATION_INVERTED, 10319, FEAT_BOOKLET_BACK_ROTATION, u"Booklet back rotation inverted")
 // The first number of the values a data model creates at run time.
 DM_VALUE(VAL_FIRST_RUN_TIME_VALUE, 11220, NO_FEATURE, u"First run-time value")
+// The LAN fax: the device's e-mail notification, and the values of the client's fax options.
+DM_VALUE(VAL_FAX_EMAIL_NOTIFICATION_ON, 11036, FEAT_FAX_EMAIL_NOTIFICATION, u"Fax e-mail notification on")
+DM_VALUE(VAL_FAX_RESOLUTION_NORMAL, 8110, NO_FEATURE, u"Fax resolution normal")
+DM_VALUE(VAL_FAX_RESOLUTION_SUPER_FINE, 8112, NO_FEATURE, u"Fax resolution super fine")
+DM_VALUE(VAL_FAX_RESOLUTION_ULTRA_FINE, 8113, NO_FEATURE, u"Fax resolution ultra fine")
+DM_VALUE(VAL_FAX_REPORT_OFF, 8220, NO_FEATURE, u"Fax report off")
+DM_VALUE(VAL_FAX_REPORT_CONFIRMATION_SHEET, 8221, NO_FEATURE, u"Fax report confirmation sheet")
+DM_VALUE(VAL_FAX_REPORT_ON_ERROR, 8222, NO_FEATURE, u"Fax report on error")
+DM_VALUE(VAL_FAX_REPORT_EMAIL_NOTIFICATION, 11028, NO_FEATURE, u"Fax report e-mail notification")
+DM_VALUE(VAL_FAX_TRANSMISSION_G3_FORCED_4800, 8100, NO_FEATURE, u"Fax transmission G3 forced 4800")
+DM_VALUE(VAL_FAX_TRANSMISSION_G3_14400, 8102, NO_FEATURE, u"Fax transmission G3 14400")  // transmission mode 1
+DM_VALUE(VAL_FAX_TRANSMISSION_MODE_3, 8107, NO_FEATURE, u"Fax transmission mode 3")
+DM_VALUE(VAL_FAX_TRANSMISSION_MODE_2, 8108, NO_FEATURE, u"Fax transmission mode 2")
+DM_VALUE(VAL_FAX_TRANSMISSION_MODE_4, 8109, NO_FEATURE, u"Fax transmission mode 4")
 DM_KIND_END(tagValueEnum)
 
 // The data model's other numbers. The maker's list names none of these kinds: every name below is

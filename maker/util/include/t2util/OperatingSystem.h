@@ -37,4 +37,11 @@ public:
     // and the number): with unique 0 the file is created empty and exclusively, so the name is new
     // to every caller in any process. Empty when no name can be made.
     static CXString GetTempFileNameW(const CXString& prefix, UINT unique);
+
+    // True when a file (not a folder) is at the path.
+    static bool IsFileExists(const CXString& path);
+    // Makes the file read-only and hidden (set), or writable and visible again; true when done.
+    static bool SetFileReadonlyHidden(const CXString& path, bool set);
+    // Deletes the file; true when it is gone.
+    static bool DeleteFileW(const CXString& path);
 };

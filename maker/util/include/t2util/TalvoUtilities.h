@@ -19,4 +19,6 @@ public:
     // The printer's name as one registry key name: each '\' becomes ',', as the spooler writes the
     // names of connected printers ("\\server\printer" gives ",,server,printer").
     static CXString ConvertPrinterNameToRegistryKey(const CXString& printerName);
+    // The sub-key of a printer's key that holds the user's LAN-fax preferences: "LanFax".
+    static CXString GetLanFaxPreferencesKey();
 };

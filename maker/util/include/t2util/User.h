@@ -29,11 +29,20 @@ public:
     // the same name ("...\tlvXXXX.tmp"). The caller deletes it. Throws ExceptionUserFailure when no
     // file can be made.
     CXString GetTempFileNameW() const;
+    // The user's application data folder (the platform's CSIDL_APPDATA), made when missing; throws
+    // ExceptionUserFailure when it cannot be had.
+    CXString GetUserApplicationDirectory() const;
+    // The user's profile folder (CSIDL_PROFILE), made when missing; throws ExceptionUserFailure when
+    // it cannot be had.
+    CXString GetUserProfileDirectory() const;
 
     // The long valueName of the sub-key; defaultValue when it is absent or not a REG_DWORD. With
     // storeDefaultWhenAbsent the default is then stored, so that later readers find it.
     LONG GetUserDataLongFromRegistry(const CXString& subKey, const CXString& valueName, LONG defaultValue,
                                      bool storeDefaultWhenAbsent) const;
+    // The boolean valueName of the sub-key: a REG_DWORD that is not 0 is true, 0 false; defaultValue
+    // when it is absent or of another type.
+    bool GetUserDataBooleanFromRegistry(const CXString& subKey, const CXString& valueName, bool defaultValue) const;
     // Stores the long; true when it was stored. With createSubKey false a missing sub-key is not made
     // and the answer is false. flush asks for the value to be on disk before the call returns, which
     // every change of the registry is anyway. Registry faults answer false; nothing is thrown.

@@ -236,3 +236,29 @@ TEST_F(UserData, SubKeysAreListedByName)
 }
 
 }  // namespace
+
+TEST_F(UserData, FoldersAreTheUsersOwnAndNoNameClimbsOut)
+{
+    const CXString application = user_.GetUserApplicationDirectory();
+    const CXString profile = user_.GetUserProfileDirectory();
+    EXPECT_EQ(platform::PosixPath(profile.ToUtf8()), state_.String() + "/users/alice");
+    EXPECT_EQ(platform::PosixPath(application.ToUtf8()), state_.String() + "/users/alice/AppData/Roaming");
+    EXPECT_TRUE(fs::is_directory(platform::PosixPath(application.ToUtf8())));
+    EXPECT_EQ(fs::status(platform::PosixPath(profile.ToUtf8())).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    platform::SetUserNameOverride(std::string("../bob/x y"));
+    EXPECT_EQ(platform::PosixPath(user_.GetUserProfileDirectory().ToUtf8()), state_.String() + "/users/%2E%2E%2Fbob%2Fx%20y");
+}
+
+TEST_F(UserData, BooleansAreLongsThatAreNotZero)
+{
+    EXPECT_FALSE(user_.GetUserDataBooleanFromRegistry(u"Printer\\LanFax", u"PersistRecipients", false));
+    EXPECT_TRUE(user_.GetUserDataBooleanFromRegistry(u"Printer\\LanFax", u"PersistRecipients", true));
+    ASSERT_TRUE(user_.StoreUserDataLongInRegistry(u"Printer\\LanFax", u"PersistRecipients", true, 0, false));
+    EXPECT_FALSE(user_.GetUserDataBooleanFromRegistry(u"Printer\\LanFax", u"PersistRecipients", true));
+    ASSERT_TRUE(user_.StoreUserDataLongInRegistry(u"Printer\\LanFax", u"PersistRecipients", true, 7, false));
+    EXPECT_TRUE(user_.GetUserDataBooleanFromRegistry(u"Printer\\LanFax", u"PersistRecipients", false));
+    // A value of another type reads as the default.
+    user_.StoreUserDataBytesInRegistry(u"Printer\\LanFax", u"PersistCoversheetNotes", ByteBuffer("\x01", 1));
+    EXPECT_FALSE(user_.GetUserDataBooleanFromRegistry(u"Printer\\LanFax", u"PersistCoversheetNotes", false));
+}

@@ -215,7 +215,8 @@ TEST_F(EscapeHookTest, EveryPrivateCodeAnswersAsItsTableSays)
         {"option value, input of 3 bytes", OEMESC_GET_OPTION_VALUE, In({45, 0, 0}), Out(4), kFail, Filled(4)},
         {"integer value", OEMESC_GET_INTEGER_VALUE, In(Word(FEAT_COPY_COUNT)), Out(4), 1, Word(3)},
         {"integer value, no output", OEMESC_GET_INTEGER_VALUE, In(Word(FEAT_COPY_COUNT)), Null(4), kFail, {}},
-        {"the unassigned code between", 0xF435756A, In(Word(FEAT_COPY_COUNT)), Out(4), kCore, Filled(4)},
+        // A private code the LAN fax does not know gets a 32-bit 0 from it before it goes on to the core.
+        {"the unassigned code between", 0xF435756A, In(Word(FEAT_COPY_COUNT)), Out(4), kCore, {0, 0, 0, 0}},
         {"boolean value", OEMESC_GET_BOOLEAN_VALUE, In(Word(FEAT_BOOKLET)), Out(1), 1, {1}},
         {"boolean value, no input", OEMESC_GET_BOOLEAN_VALUE, Null(4), Out(1), kFail, Filled(1)},
         {"returned option", OEMESC_RETURN_OPTION_VALUE, In(Word(FEAT_COLLATION)), Null(), VAL_COLLATED, {}},
@@ -250,8 +251,9 @@ TEST_F(EscapeHookTest, EveryPrivateCodeAnswersAsItsTableSays)
          (7016u << 16) | 4960u,
          {}},
         {"printable area, input of 7 bytes", OEMESC_GET_PRINTABLE_AREA, In(Filled(7, 1)), Null(), kFail, {}},
-        // The LAN fax, not sent yet: refused, each input checked for what its handler reads first.
-        {"fax recipients", OEMESC_SET_FAX_RECIPIENTS, In(recipients1), Out(1), kFail, {0}},
+        // The LAN fax: taken once, each input checked for what its handler reads first.
+        {"fax recipients", OEMESC_SET_FAX_RECIPIENTS, In(recipients1), Out(1), 0, {1}},
+        {"fax recipients, a second time", OEMESC_SET_FAX_RECIPIENTS, In(recipients1), Out(1), kFail, {0}},
         {"fax recipients, more than the input holds",
          OEMESC_SET_FAX_RECIPIENTS,
          In(Join({Word(2), Filled(102, 0)})),
@@ -266,11 +268,11 @@ TEST_F(EscapeHookTest, EveryPrivateCodeAnswersAsItsTableSays)
          {}},
         {"fax recipients, count cut short", OEMESC_SET_FAX_RECIPIENTS, In({1, 0, 0}), Out(1), kFail, {0}},
         {"fax recipients, no input", OEMESC_SET_FAX_RECIPIENTS, Null(106), Out(1), kFail, {0}},
-        {"client prolog", OEMESC_SET_CLIENT_PROLOG_DATA, In({'%', '!'}), Out(1), kFail, {0}},
+        {"client prolog", OEMESC_SET_CLIENT_PROLOG_DATA, In({'%', '!'}), Out(1), 0, {1}},
         {"client prolog, empty", OEMESC_SET_CLIENT_PROLOG_DATA, In({}), Out(1), kFail, {0}},
-        {"fax options", OEMESC_SET_FAX_EXTRA_DATA, In(Filled(58, 0)), Null(), kFail, {}},
+        {"fax options", OEMESC_SET_FAX_EXTRA_DATA, In(Filled(58, 0)), Null(), 0, {}},
         {"fax options, fixed part cut short", OEMESC_SET_FAX_EXTRA_DATA, In(Filled(57, 0)), Out(1), kFail, {0}},
-        {"fax confirmation e-mail", OEMESC_SET_FAX_CONFIRMATION_EMAIL, In({'a', '@', 'b'}), Out(1), kFail, {0}},
+        {"fax confirmation e-mail", OEMESC_SET_FAX_CONFIRMATION_EMAIL, In({'a', '@', 'b'}), Out(1), 0, {1}},
         {"fax confirmation e-mail, output of 2 bytes", OEMESC_SET_FAX_CONFIRMATION_EMAIL, In({'a'}), Out(2), kFail,
          Filled(2)},
         // The hook's own questions.
@@ -287,7 +289,7 @@ TEST_F(EscapeHookTest, EveryPrivateCodeAnswersAsItsTableSays)
         {"raw mode", OEMESC_GET_RAW_MODE, Null(), Null(), 0, {}},
         {"page rotation", OEMESC_QUERY_PAGE_ROTATION, Null(), Null(), 0, {}},
         // What no member of the chain answers.
-        {"start of the private range", OEMESC_FIRST_PRIVATE_CODE, In(Word(13)), Out(4), kCore, Filled(4)},
+        {"start of the private range", OEMESC_FIRST_PRIVATE_CODE, In(Word(13)), Out(4), kCore, {0, 0, 0, 0}},
         {"just below the private range", OEMESC_FIRST_PRIVATE_CODE - 1, In(Word(13)), Out(4), kCore, Filled(4)},
         {"after the last private code", OEMESC_QUERY_PAGE_ROTATION + 1, Null(), Out(1), kCore, Filled(1)},
         {"an ordinary escape", SETCOPYCOUNT, In(Word(2)), Out(4), kCore, Filled(4)},
