@@ -236,6 +236,9 @@ DM_FEATURE(FEAT_JOB_ATTRIBUTE_TEXT, 1044, u"Job attribute text")    // a text th
 DM_FEATURE(FEAT_JOB_MODE, 1046, u"Job mode")                        // the PJL job mode of a normal job
 DM_FEATURE(FEAT_SECURE_PRINT_PASSCODE_RULES, 2055, u"Secure print passcode rules")  // asks for 638's rules
 DM_FEATURE(FEAT_SAVED_JOB_PASSCODE_RULES, 2318, u"Saved job passcode rules")        // asks for 640's rules
+DM_FEATURE(FEAT_FINISHER_CONFIGURATION, 265, u"Finisher configuration") // in FEAT_DEVICE_SETTINGS: how the finisher is set up
+DM_FEATURE(FEAT_OUTPUT_DESTINATION, 574, u"Output destination")     // where the sheets leave the printer
+DM_FEATURE(FEAT_NUP_BOOKLET_MODE, 799, u"N-up booklet mode")        // how a 2-up job is laid out
 DM_KIND_END(tagFeatureEnum)
 
 // Values. 5001 means "not set".
@@ -751,6 +754,13 @@ DM_VALUE(VAL_DEVICE_QUERY_DONE, 8200, FEAT_DEVICE_QUERY_STATE, u"Device query do
 DM_VALUE(VAL_DEVICE_QUERY_UPDATED, 8203, FEAT_DEVICE_QUERY_STATE, u"Device query updated")
 DM_VALUE(VAL_HARD_DISK_INSTALLED, 8313, FEAT_HARD_DISK, u"Hard disk installed")
 DM_VALUE(VAL_INSTALLED_TRAY_HIDDEN, 9849, FEAT_INSTALLED_TRAY_STATE, u"Installed tray hidden")
+DM_VALUE(VAL_STAPLER_NOT_INSTALLED, 7721, FEAT_STAPLER, u"Stapler not installed")
+DM_VALUE(VAL_FINISHER_SHARED_STAPLE, 7787, FEAT_INSTALLED_FINISHER, u"Finisher shared staple") // staples when the choices offer it
+DM_VALUE(VAL_FINISHER_CONFIGURATION_BASIC, 7836, FEAT_FINISHER_CONFIGURATION, u"Finisher configuration basic")
+DM_VALUE(VAL_OUTPUT_DESTINATION_TOP_TRAY, 8840, FEAT_OUTPUT_DESTINATION, u"Output destination top tray")   // never stapled
+DM_VALUE(VAL_OUTPUT_DESTINATION_FACE_UP, 8843, FEAT_OUTPUT_DESTINATION, u"Output destination face up")     // never stapled
+DM_VALUE(VAL_NUP_BOOKLET_TWO_UP, 9795, FEAT_NUP_BOOKLET_MODE, u"N-up booklet two up")
+DM_VALUE(VAL_NUP_BORDER_OFF, 7611, FEAT_PAGE_BORDERS, u"N-up border off")
 DM_KIND_END(tagValueEnum)
 
 // The data model's other numbers. The maker's list names none of these kinds: every name below is
