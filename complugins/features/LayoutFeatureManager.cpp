@@ -6,7 +6,16 @@
 #include "pdev/XOemPdev.h"
 #include "renps/queue/InsertionQueue.h"
 
+#include "t2core/CapabilityInterface.h"
+#include "t2core/DataModelFeatureServices.h"
+#include "t2core/DataModelObserverInterfaces.h"
+#include "t2core/FeatureChangeNotification.h"
+#include "t2core/ListOfFeaturesRef.h"
+#include "t2core/MediaHandler.h"
+#include "t2core/NotificationBundle.h"
+#include "t2core/SourceDataIntegratorInterfaces.h"
 #include "t2util/AttributeBytesIndexedList.h"
+#include "t2util/ProductData.h"
 #include "t2util/Dimension.h"
 #include "t2util/DriverLoadedContext.h"
 #include "t2util/PrintDriver.h"
@@ -141,4 +150,117 @@ HRESULT LayoutFeatureManager::Handle_PSINJECT_ENDSETUP(XDevmode& settings, PDEVO
     return Write(driver, pdevobj, patch, static_cast<std::size_t>(length));
 }
 
-void LayoutFeatureManager::HandleNotificationBundle(const Notification&) {}
+namespace {
+
+const FeatureIdWithContext kRoot{FeatureId(ROOT_FEATURE)};
+const FeatureIdWithContext kCopyMode{FeatureId(FEAT_COPY_MODE)};
+const FeatureIdWithContext kFirstMargin{FeatureId(FEAT_DEFAULT_MARGIN_LEFT)};
+const FeatureId kMargins[] = {FeatureId(FEAT_DEFAULT_MARGIN_LEFT), FeatureId(FEAT_DEFAULT_MARGIN_TOP),
+                              FeatureId(FEAT_DEFAULT_MARGIN_RIGHT), FeatureId(FEAT_DEFAULT_MARGIN_BOTTOM)};
+
+void SetMargins(ListOfFeaturesRef settings, std::int32_t margin)
+{
+    for (const FeatureId& feature : kMargins)
+        settings.GetIntegerFeature(feature).SetValue(margin);
+}
+
+}  // namespace
+
+void LayoutFeatureManager::RegisterForIntegrateSourceDataChanges(DataModelObserverInterfaces& observers)
+{
+    observers.RegisterObserver(*this, SETTINGS_INSTANCE_DEFAULTS, kCopyMode, CHANGE_FEATURE_VALUE,
+                               PRIORITY_FEATURE_DEFAULTS);
+}
+
+void LayoutFeatureManager::RegisterForCurrentSettingsChanges(DataModelObserverInterfaces& observers)
+{
+    observers.RegisterObserver(*this, SETTINGS_INSTANCE_DEFAULTS, kCopyMode, CHANGE_FEATURE_VALUE,
+                               PRIORITY_FEATURE_DEFAULTS);
+    observers.RegisterObserver(*this, SETTINGS_INSTANCE_CURRENT, kFirstMargin, CHANGE_FEATURE_VALUE,
+                               PRIORITY_FEATURE_DEFAULTS);
+}
+
+void LayoutFeatureManager::IntegrateSourceData(SourceDataIntegratorInterfaces& integrator)
+{
+    integrator_ = &integrator;
+    CapabilityInterface& capabilities = integrator.GetCapabilityInterface();
+    capabilities.AddFeatures({FeatureId(FEAT_DEFAULT_MARGIN_LEFT), FeatureId(FEAT_DEFAULT_MARGIN_TOP),
+                              FeatureId(FEAT_DEFAULT_MARGIN_RIGHT), FeatureId(FEAT_DEFAULT_MARGIN_BOTTOM),
+                              FeatureId(FEAT_BOOKLET_CREEP), FeatureId(FEAT_GUTTER_WIDTH), FeatureId(FEAT_GUTTER_MODE),
+                              FeatureId(FEAT_EDGE_TO_EDGE), FeatureId(FEAT_SCALE_PERCENTAGE)},
+                             kRoot, true);
+    capabilities.AddFeatures({FeatureId(FEAT_BOOKLET_CREEP), FeatureId(FEAT_GUTTER_WIDTH), FeatureId(FEAT_GUTTER_MODE),
+                              FeatureId(FEAT_EDGE_TO_EDGE)},
+                             kRoot, true);
+    capabilities.SetIntegerRange(FeatureIdWithContext(FeatureId(FEAT_BOOKLET_CREEP)), 0, 353);
+    capabilities.SetIntegerRange(FeatureIdWithContext(FeatureId(FEAT_GUTTER_WIDTH)), 0, 76200);
+    capabilities.SetIntegerRange(FeatureIdWithContext(FeatureId(FEAT_SCALE_PERCENTAGE)), 1, 999);
+    capabilities.AddAllowedValues({ValueId(VAL_GUTTER_MODE_OFF), ValueId(VAL_GUTTER_MODE_ON)},
+                                  FeatureIdWithContext(FeatureId(FEAT_GUTTER_MODE)), true);
+    capabilities.AddAllowedValues({ValueId(VAL_MARGINS_STANDARD), ValueId(VAL_MARGINS_NONE)},
+                                  FeatureIdWithContext(FeatureId(FEAT_EDGE_TO_EDGE)), true);
+    ListOfFeaturesRef settings = integrator.GetSettings();
+    settings.GetIntegerFeature(FeatureId(FEAT_BOOKLET_CREEP)).SetValue(0);
+    settings.GetIntegerFeature(FeatureId(FEAT_GUTTER_WIDTH)).SetValue(8467);
+    settings.GetOptionFeature(FeatureId(FEAT_GUTTER_MODE)).SetValue(ValueId(VAL_GUTTER_MODE_OFF));
+    settings.GetIntegerFeature(FeatureId(FEAT_SCALE_PERCENTAGE)).SetValue(100);
+    const bool lox = productData_ != nullptr && productData_->GetControllerFamily(true) == VAL_CONTROLLER_FAMILY_LOX;
+    settings.GetOptionFeature(FeatureId(FEAT_EDGE_TO_EDGE)).SetValue(ValueId(lox ? VAL_MARGINS_NONE : VAL_MARGINS_STANDARD));
+}
+
+void LayoutFeatureManager::AttachSettingsServices(DataModelFeatureServices& services)
+{
+    services_ = &services;
+}
+
+bool LayoutFeatureManager::GetPersistentAttributes(AttributeBytesNameSpacesId&, AttributeBytesIndexedList&)
+{
+    return false;
+}
+
+void LayoutFeatureManager::Dump(CXString&) const {}
+
+std::int32_t LayoutFeatureManager::DefaultMargin() const
+{
+    if (services_ == nullptr)
+        return 0;
+    ListOfFeaturesRef root = services_->GetRootListOfFeatures();
+    const auto defaultOf = [&](tagFeatureEnum feature) -> std::int32_t {
+        if (!services_->IsFeatureSupported(FeatureIdWithContext(FeatureId(feature)), false))
+            return VAL_UNSPECIFIED;
+        return root.GetOptionFeature(FeatureId(feature)).GetDefaultValue().GetNumber();
+    };
+    const std::int32_t copyMode = defaultOf(FEAT_COPY_MODE);
+    if (copyMode != VAL_COPY_MODE_PROOF && copyMode != VAL_COPY_MODE_PROOF_HOLD && copyMode != VAL_COPY_MODE_PROOF_SAMPLE)
+        return 0;
+    return defaultOf(FEAT_CONTROLLER_FAMILY) == VAL_CONTROLLER_FAMILY_QUARNO ? 1500 : 1152;
+}
+
+void LayoutFeatureManager::HandleNotificationBundle(const Notification& notification)
+{
+    const std::int32_t margin = DefaultMargin();
+    const auto other = [&] {
+        if (integrator_ == nullptr)
+            return;
+        SetMargins(integrator_->GetSettings(), margin);
+        // The margins are micrometres, as the gutter's range of three inches (76200) shows.
+        const Dimension m(margin, Dimension::ThousandthMillimeter);
+        integrator_->GetMediaHandler().SetDefaultMargins(m, m, m, m);
+    };
+    const NotificationBundle* bundle = notification.AsNotificationBundle();
+    if (bundle == nullptr) {
+        other();
+        return;
+    }
+    for (const auto& item : *bundle) {
+        const FeatureChangeNotification* change = item ? item->AsFeatureChangeNotification() : nullptr;
+        if (change == nullptr) {
+            other();
+            continue;
+        }
+        if (change->GetSettingsInstance() == SETTINGS_INSTANCE_CURRENT &&
+            change->GetOriginallyRegisteredSetting().GetFeatureId() == FeatureId(FEAT_DEFAULT_MARGIN_LEFT) &&
+            services_ != nullptr)
+            SetMargins(services_->GetSettings(SETTINGS_INSTANCE_CURRENT), margin);
+    }
+}

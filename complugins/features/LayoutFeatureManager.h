@@ -49,6 +49,13 @@ public:
     HRESULT Handle_PSINJECT_ENDSETUP(XDevmode& settings, PDEVOBJ pdevobj, IPrintOemDriverPS* driver,
                                      ProductData* productData);
 
+    // The product whose controller family decides the integrated edge-to-edge default (Lox: no
+    // margins); for a data model that registers the manager, which must supply it. Not owned.
+    void SetProductData(const ProductData* productData) { productData_ = productData; }
+    // The margin the default margins take for the copy mode's and the family's defaults; 0 without
+    // settings services.
+    std::int32_t DefaultMargin() const;
+
     // The state ComputeLayoutState fills.
     std::uint64_t GetCapabilityWord() const { return capability_; }
     bool IsCoreBooklet() const { return coreBooklet_; }
@@ -58,7 +65,18 @@ public:
     bool IsFitToPage() const { return fitToPage_; }
     DataModelIds::tagValueEnum GetEdgeToEdgeValue() const { return edgeToEdge_; }
 
-    // IObserver: no path of the plug-in registers the manager with a data model.
+    // DataSource, for a data model that registers the manager (no path of the plug-in does): the
+    // default margins, creep, gutter and scaling features with their ranges and defaults; the
+    // registrations for the copy mode and the first default margin.
+    void RegisterForIntegrateSourceDataChanges(DataModelObserverInterfaces& observers) override;
+    void IntegrateSourceData(SourceDataIntegratorInterfaces& integrator) override;
+    void RegisterForCurrentSettingsChanges(DataModelObserverInterfaces& observers) override;
+    void AttachSettingsServices(DataModelFeatureServices& services) override;
+    bool GetPersistentAttributes(AttributeBytesNameSpacesId& nameSpaceId, AttributeBytesIndexedList& attributes) override;
+    void Dump(CXString& text) const override;
+    // IObserver: the default margins follow the copy mode's default: 1500 (1152 outside the Quarno
+    // family) for the proof modes, else 0; into the integrator's settings and the media handler for
+    // an event, into the current settings for a change of the first margin.
     void HandleNotificationBundle(const Notification& notification) override;
 
 private:
@@ -69,4 +87,7 @@ private:
     bool pluginBooklet_ = false;
     bool fitToPage_ = false;
     DataModelIds::tagValueEnum edgeToEdge_ = static_cast<DataModelIds::tagValueEnum>(0);
+    DataModelFeatureServices* services_ = nullptr;
+    SourceDataIntegratorInterfaces* integrator_ = nullptr;
+    const ProductData* productData_ = nullptr;
 };

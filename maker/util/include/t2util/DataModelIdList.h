@@ -239,6 +239,14 @@ DM_FEATURE(FEAT_SAVED_JOB_PASSCODE_RULES, 2318, u"Saved job passcode rules")    
 DM_FEATURE(FEAT_FINISHER_CONFIGURATION, 265, u"Finisher configuration") // in FEAT_DEVICE_SETTINGS: how the finisher is set up
 DM_FEATURE(FEAT_OUTPUT_DESTINATION, 574, u"Output destination")     // where the sheets leave the printer
 DM_FEATURE(FEAT_NUP_BOOKLET_MODE, 799, u"N-up booklet mode")        // how a 2-up job is laid out
+DM_FEATURE(FEAT_GUTTER_MODE, 51, u"Gutter mode")                    // whether the gutter applies
+DM_FEATURE(FEAT_CONTROLLER_FAMILY, 285, u"Controller family")      // the controller family as a setting
+DM_FEATURE(FEAT_GUTTER_WIDTH, 312, u"Gutter width")                 // micrometres
+DM_FEATURE(FEAT_BOOKLET_CREEP, 313, u"Booklet creep")               // micrometres
+DM_FEATURE(FEAT_DEFAULT_MARGIN_LEFT, 422, u"Default margin left")   // micrometres, as the four below
+DM_FEATURE(FEAT_DEFAULT_MARGIN_TOP, 423, u"Default margin top")
+DM_FEATURE(FEAT_DEFAULT_MARGIN_RIGHT, 424, u"Default margin right")
+DM_FEATURE(FEAT_DEFAULT_MARGIN_BOTTOM, 425, u"Default margin bottom")
 DM_KIND_END(tagFeatureEnum)
 
 // Values. 5001 means "not set".
@@ -761,6 +769,10 @@ DM_VALUE(VAL_OUTPUT_DESTINATION_TOP_TRAY, 8840, FEAT_OUTPUT_DESTINATION, u"Outpu
 DM_VALUE(VAL_OUTPUT_DESTINATION_FACE_UP, 8843, FEAT_OUTPUT_DESTINATION, u"Output destination face up")     // never stapled
 DM_VALUE(VAL_NUP_BOOKLET_TWO_UP, 9795, FEAT_NUP_BOOKLET_MODE, u"N-up booklet two up")
 DM_VALUE(VAL_NUP_BORDER_OFF, 7611, FEAT_PAGE_BORDERS, u"N-up border off")
+DM_VALUE(VAL_GUTTER_MODE_OFF, 5460, FEAT_GUTTER_MODE, u"Gutter mode off")
+DM_VALUE(VAL_GUTTER_MODE_ON, 5461, FEAT_GUTTER_MODE, u"Gutter mode on")
+DM_VALUE(VAL_COPY_MODE_PROOF_HOLD, 7364, FEAT_COPY_MODE, u"Copy mode proof hold")
+DM_VALUE(VAL_COPY_MODE_PROOF_SAMPLE, 7365, FEAT_COPY_MODE, u"Copy mode proof sample")
 DM_KIND_END(tagValueEnum)
 
 // The data model's other numbers. The maker's list names none of these kinds: every name below is

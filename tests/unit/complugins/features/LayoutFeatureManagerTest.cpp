@@ -7,19 +7,30 @@
 #include "pdev/XOemPdev.h"
 #include "renps/queue/InsertionQueue.h"
 
+#include "platform/Kernel.h"
 #include "platform/Registry.h"
+#include "t2core/DataModelCodes.h"
+#include "t2core/DataModelLibraryImport.h"
+#include "t2core/DataModelManager.h"
+#include "t2core/DataModelServices.h"
+#include "t2core/ListOfFeaturesRef.h"
+#include "t2core/NotificationBundle.h"
 #include "platform/Spooler.h"
 #include "t2util/DataModelIds.h"
 #include "t2util/DriverLoadedContext.h"
+#include "t2util/ProductDataFile.h"
 #include "t2util/TalvoException.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
 using namespace DataModelIds;
 using featuretest::RecordingDriver;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -195,6 +206,76 @@ TEST(LayoutFeatureManager, AClientsRegenerationRequestInvalidatesTheQueue)
             EXPECT_EQ(pdev.queue.IsUpToDate(1), value == 0);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A data model of the copy mode and the family with their defaults, populated with the manager.
+class LayoutModel {
+public:
+    LayoutModel(int copyMode, int family, const ProductData* product = nullptr)
+    {
+        const std::string json = R"({"dataModel": 1, "features": [
+          {"feature": 231, "type": "option", "values": [7360, 7363, 7364, 7365], "default": )" +
+                                 std::to_string(copyMode) + R"(},
+          {"feature": 285, "type": "option", "values": [8430, 8432], "default": )" +
+                                 std::to_string(family) + R"(}]})";
+        const fs::path file = folder_.Path() / "datamodel.json";
+        std::ofstream(file) << json;
+        manager.SetProductData(product);
+        model_ = DelayImports::DataModelLibrary().Models().CreateDataModelManager(
+            DataModelCodes::SETTINGS_SCOPE_DOCUMENT, CXString::FromMultiByte(platform::WindowsPath(file.string()), 65001),
+            nullptr, nullptr, false, true);
+        model_->PopulateFromSourceData({&manager});
+    }
+    ListOfFeaturesRef Settings(int instance) { return model_->GetFeatureServices().GetSettings(instance); }
+
+    LayoutFeatureManager manager;
+
+private:
+    testfiles::TempFolder folder_;
+    std::unique_ptr<DataModelManager> model_;
+};
+
+TEST(LayoutFeatureManager, AsADataSourceItDeclaresTheDefaultMarginsOfTheCopyMode)
+{
+    struct Case {
+        int copyMode;
+        int family;
+        std::int32_t margin;
+    };
+    const Case cases[] = {{7363, VAL_CONTROLLER_FAMILY_QUARNO, 1500},
+                          {7365, VAL_CONTROLLER_FAMILY_LOX, 1152},
+                          {7360, VAL_CONTROLLER_FAMILY_QUARNO, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.copyMode) + " " + std::to_string(c.family));
+        LayoutModel model(c.copyMode, c.family);
+        ListOfFeaturesRef defaults = model.Settings(DataModelCodes::SETTINGS_INSTANCE_DEFAULTS);
+        EXPECT_EQ(defaults.GetIntegerFeature(FeatureId(FEAT_GUTTER_WIDTH)).GetValue(), 8467);
+        EXPECT_EQ(defaults.GetIntegerFeature(FeatureId(FEAT_SCALE_PERCENTAGE)).GetValue(), 100);
+        EXPECT_EQ(defaults.GetOptionFeature(FeatureId(FEAT_EDGE_TO_EDGE)).GetValue(), ValueId(VAL_MARGINS_STANDARD));
+        EXPECT_EQ(model.manager.DefaultMargin(), c.margin);
+        // An event sets the integrated margins; a change of the first margin sets all four.
+        model.manager.HandleNotificationBundle(Notification());
+        EXPECT_EQ(defaults.GetIntegerFeature(FeatureId(FEAT_DEFAULT_MARGIN_BOTTOM)).GetValue(), c.margin);
+        ListOfFeaturesRef current = model.Settings(DataModelCodes::SETTINGS_INSTANCE_CURRENT);
+        current.GetIntegerFeature(FeatureId(FEAT_DEFAULT_MARGIN_LEFT)).SetValue(7);
+        EXPECT_EQ(current.GetIntegerFeature(FeatureId(FEAT_DEFAULT_MARGIN_TOP)).GetValue(), c.margin);
+        EXPECT_EQ(current.GetIntegerFeature(FeatureId(FEAT_DEFAULT_MARGIN_LEFT)).GetValue(), c.margin);
+    }
+    // The Lox family, when the data model supplies the product, prints edge to edge by default.
+    const auto lox = ProductDataFile::Parse(
+        R"({"formatVersion": 1, "productId": "PM82", "controllerFamily": 8432, "modelName": "M"})", "lox.json", "/");
+    LayoutModel model(7360, VAL_CONTROLLER_FAMILY_LOX, lox.get());
+    EXPECT_EQ(model.Settings(DataModelCodes::SETTINGS_INSTANCE_DEFAULTS).GetOptionFeature(FeatureId(FEAT_EDGE_TO_EDGE)).GetValue(),
+              ValueId(VAL_MARGINS_NONE));
+    // Without settings services, no margin; a manager no data model populated skips every step.
+    LayoutFeatureManager alone;
+    EXPECT_EQ(alone.DefaultMargin(), 0);
+    alone.HandleNotificationBundle(NotificationBundle());
+    alone.HandleNotificationBundle(Notification());
 }
 
 }  // namespace

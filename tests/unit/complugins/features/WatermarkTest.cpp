@@ -65,8 +65,9 @@ public:
         const ULONG answer = watermark.HandleClientEscape(&surface, pdev, OEMESC_SET_WATERMARK,
                                                           static_cast<ULONG>(record.size()), record.data(), outSize,
                                                           outSize == 0 ? nullptr : &out);
-        if (outSize == 1)
+        if (outSize == 1) {
             EXPECT_EQ(out, 0) << "the output byte is always 0";
+        }
         return answer;
     }
     // One page as the core plays it: start, ENDPAGESETUP, SendPage.
@@ -193,10 +194,12 @@ TEST(Watermark, ARecordIsCheckedWholeBeforeItIsReadAndABadOneKeepsTheWatermark)
             &bed.surface, bed.pdev, OEMESC_SET_WATERMARK, static_cast<ULONG>(c.record.size()), c.record.data(),
             c.outSize, c.outSize == 0 ? nullptr : out);
         EXPECT_EQ(answer, c.answer);
-        if (c.outSize == 1)
+        if (c.outSize == 1) {
             EXPECT_EQ(out[0], 0);
-        if (c.outSize == 4)
+        }
+        if (c.outSize == 4) {
             EXPECT_EQ(out[0], 0xEE) << "an output of another size is not touched";
+        }
         EXPECT_EQ(bed.Job(1), c.answer == 1 ? (c.name == std::string("an empty part at the very end") ? "Sfalse P|"
                                                                                                         : "Sfalse P|E")
                                             : "false Old|");
