@@ -10,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -168,6 +172,79 @@ TEST_F(ShapedJob, ClientJobDataBecomesTheJobsPropertiesAtItsFirstPage)
     EXPECT_EQ((*jobId)[0], static_cast<std::uint8_t>(spoolerJob));
     EXPECT_EQ(printed->stream.find("/tmp/elsewhere"), std::string::npos);
     EXPECT_PRINTS(printed->stream, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// One rendered sheet: grey levels at 18 dots per inch, top row first.
+struct Sheet {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> grey;
+    // The darkest pixel of the rectangle (fractions of the sheet, from the top left).
+    int Darkest(double left, double top, double right, double bottom) const
+    {
+        int darkest = 255;
+        for (int y = static_cast<int>(top * height); y < static_cast<int>(bottom * height); ++y)
+            for (int x = static_cast<int>(left * width); x < static_cast<int>(right * width); ++x)
+                darkest = std::min<int>(darkest, grey.at(static_cast<std::size_t>(y * width + x)));
+        return darkest;
+    }
+};
+
+// The first sheet of the stream, rendered by the harness's Ghostscript as portable grey map.
+Sheet RenderFirstSheet(const std::string& stream, const fs::path& folder)
+{
+    const fs::path file = folder / "sheet.pgm";
+    printer::RunOptions options;
+    options.device = "pgmraw";
+    options.arguments = {"-r18", "-dFirstPage=1", "-dLastPage=1", "-sOutputFile=" + file.string()};
+    const printer::RunResult run = printer::RunStream(stream, options);
+    EXPECT_TRUE(run.Clean()) << run.Describe();
+    std::ifstream in(file, std::ios::binary);
+    // The header's four fields, with Ghostscript's comment lines among them.
+    const auto field = [&in] {
+        std::string token;
+        while (in >> token && token[0] == '#')
+            in.ignore(1 << 16, '\n');
+        return token;
+    };
+    Sheet sheet;
+    const std::string magic = field();
+    sheet.width = std::atoi(field().c_str());
+    sheet.height = std::atoi(field().c_str());
+    field();
+    in.get();
+    sheet.grey.resize(static_cast<std::size_t>(sheet.width) * static_cast<std::size_t>(sheet.height));
+    in.read(reinterpret_cast<char*>(sheet.grey.data()), static_cast<std::streamsize>(sheet.grey.size()));
+    EXPECT_EQ(magic, "P5");
+    return sheet;
+}
+
+TEST_F(ShapedJob, FourPagesFillTheFourQuartersOfTheSheetAndTheWatermarkCrossesIt)
+{
+    // The sample page draws its marks in its upper half; four of them fill each quarter's upper half.
+    const auto nup = Print("FEAT_PAGES_PER_SHEET = VAL_NUP_4\n", 4);
+    const Sheet sheet = RenderFirstSheet(nup->stream, state_.Folder().Path());
+    ASSERT_GT(sheet.width, 0);
+    EXPECT_LT(sheet.Darkest(0.0, 0.0, 0.5, 0.25), 128) << "page 1, top left";
+    EXPECT_LT(sheet.Darkest(0.5, 0.0, 1.0, 0.25), 128) << "page 2, top right";
+    EXPECT_LT(sheet.Darkest(0.0, 0.5, 0.5, 0.75), 128) << "page 3, bottom left";
+    EXPECT_LT(sheet.Darkest(0.5, 0.5, 1.0, 0.75), 128) << "page 4, bottom right";
+    const auto single = Print("", 1);
+    const Sheet one = RenderFirstSheet(single->stream, state_.Folder().Path());
+    EXPECT_GT(one.Darkest(0.0, 0.75, 1.0, 1.0), 250) << "one page leaves the sheet's lower quarter blank";
+
+    // A watermark on a blank page: light grey across the middle, nothing in the corners it avoids.
+    const auto blank = std::make_shared<host::PageListDocument>(u"Blank", std::vector<host::Page>(1));
+    const auto marked = Print("WATERMARK = \"Confidential (internal)\"\n", 1, {}, blank);
+    const Sheet page = RenderFirstSheet(marked->stream, state_.Folder().Path());
+    const int middle = page.Darkest(0.4, 0.4, 0.6, 0.6);
+    EXPECT_LT(middle, 240);
+    EXPECT_GT(middle, 150) << "light, not black";
+    EXPECT_GT(page.Darkest(0.75, 0.75, 1.0, 1.0), 250) << "the lower right corner stays blank";
 }
 
 }  // namespace
