@@ -218,8 +218,6 @@ bool LayoutFeatureManager::GetPersistentAttributes(AttributeBytesNameSpacesId&, 
     return false;
 }
 
-void LayoutFeatureManager::Dump(CXString&) const {}
-
 std::int32_t LayoutFeatureManager::DefaultMargin() const
 {
     if (services_ == nullptr)

@@ -73,7 +73,6 @@ public:
     void RegisterForCurrentSettingsChanges(DataModelObserverInterfaces& observers) override;
     void AttachSettingsServices(DataModelFeatureServices& services) override;
     bool GetPersistentAttributes(AttributeBytesNameSpacesId& nameSpaceId, AttributeBytesIndexedList& attributes) override;
-    void Dump(CXString& text) const override;
     // IObserver: the default margins follow the copy mode's default: 1500 (1152 outside the Quarno
     // family) for the proof modes, else 0; into the integrator's settings and the media handler for
     // an event, into the current settings for a change of the first margin.
