@@ -7,6 +7,7 @@
 
 #include "host/PrinterInstaller.h"
 
+#include "platform/Kernel.h"
 #include "platform/Spooler.h"
 #include "platform/State.h"
 #include "t2core/DataModelCodes.h"
@@ -201,6 +202,67 @@ TEST(Finishing, TheStapleTableAndAFeatureNoDataModelHoldsYet)
     bundle.Add(std::make_shared<FeatureChangeNotification>(
         DataModelCodes::SETTINGS_INSTANCE_CURRENT, DataModelCodes::CHANGE_FEATURE_VALUE, kFinisher, kFinisher, 26007));
     alone.HandleNotificationBundle(bundle);
+}
+
+}  // namespace
+
+namespace {
+
+// A data model of the finishing choices, the output destination and the installed finisher, with
+// the feature as its source and no printer (nothing to prune).
+class DestinationModel {
+public:
+    explicit DestinationModel(const std::string& choices)
+    {
+        const std::string json = R"({"dataModel": 1, "features": [
+          {"feature": "FEAT_FINISHING", "type": "list", "items": "option", "values": )" +
+                                 choices + R"(, "default": []},
+          {"feature": 574, "type": "option", "values": [8840, 8841, 8843], "default": 8841},
+          {"feature": "FEAT_DEVICE_SETTINGS", "type": "collection", "features": [
+            {"feature": 263, "type": "option", "values": [7787, 7793, 7836], "default": 7836}]}]})";
+        const fs::path file = folder_.Path() / "datamodel.json";
+        std::ofstream(file) << json;
+        model_ = DelayImports::DataModelLibrary().Models().CreateDataModelManager(
+            DataModelCodes::SETTINGS_SCOPE_DOCUMENT, CXString::FromMultiByte(platform::WindowsPath(file.string()), 65001),
+            nullptr, nullptr, false, true);
+        model_->PopulateFromSourceData({&finishing_});
+    }
+    ListOfFeaturesRef Current()
+    {
+        return model_->GetFeatureServices().GetSettings(DataModelCodes::SETTINGS_INSTANCE_CURRENT);
+    }
+    int Stapler() { return Current().GetOptionFeature(FeatureId(FEAT_STAPLER)).GetValue().GetNumber(); }
+
+private:
+    testfiles::TempFolder folder_;
+    FinishingVerticalFeature finishing_;
+    std::unique_ptr<DataModelManager> model_;
+};
+
+TEST(Finishing, TheTopTrayAndFaceUpNeverStapleAndTheSharedFinisherStaplesWhatTheChoicesOffer)
+{
+    struct Case {
+        const char* name;
+        std::string choices;
+        int finisher;
+        int destination;
+        int stapler;
+    };
+    const Case cases[] = {
+        {"a stapling finisher", "[6254, 6278]", 7793, 8841, VAL_STAPLER_INSTALLED},
+        {"the top tray", "[6254, 6278]", 7793, VAL_OUTPUT_DESTINATION_TOP_TRAY, VAL_STAPLER_NOT_INSTALLED},
+        {"face up", "[6254, 6278]", 7793, VAL_OUTPUT_DESTINATION_FACE_UP, VAL_STAPLER_NOT_INSTALLED},
+        {"the shared finisher with a staple choice", "[6254, 6278]", 7787, 8841, VAL_STAPLER_INSTALLED},
+        {"the shared finisher with folds only", "[6278, 6279]", 7787, 8841, VAL_STAPLER_NOT_INSTALLED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DestinationModel model(c.choices);
+        ListOfFeaturesRef current = model.Current();
+        current.GetOptionFeature(kFinisher).SetValue(ValueId(c.finisher));
+        current.GetOptionFeature(FeatureId(FEAT_OUTPUT_DESTINATION)).SetValue(ValueId(c.destination));
+        EXPECT_EQ(model.Stapler(), c.stapler);
+    }
 }
 
 }  // namespace
