@@ -220,6 +220,8 @@ void CorePdev::WriteHeader()
     Emit("%%BeginProlog\r\n");
     Inject(PSINJECT_BEGINPROLOG);
     Emit(coreps::Prolog());
+    if (nup.pages > 1)
+        Emit(coreps::NupProlog());
     Inject(PSINJECT_ENDPROLOG);
     Emit("%%EndProlog\r\n");
     Emit("%%BeginSetup\r\n");
@@ -254,6 +256,8 @@ void CorePdev::WritePageHeader()
         Inject(PSINJECT_VMSAVE);
         Emit("/pagesave save def\r\n");
     }
+    if (nup.pages > 1)
+        Emit(coreps::StartNup(nup, (dc.pages_ - 1) % nup.pages, geometry));
     Emit(coreps::PageCoordinates(geometry));
     Inject(PSINJECT_ENDPAGESETUP);
     Emit("%%EndPageSetup\r\n");
@@ -262,7 +266,10 @@ void CorePdev::WritePageHeader()
 void CorePdev::WritePageEnd()
 {
     Inject(PSINJECT_SHOWPAGE);
-    Emit("showpage\r\n");
+    // With pages per sheet, the sheet goes out when its last cell is drawn (or at the trailer).
+    sheetOpen = nup.pages > 1 && dc.pages_ % nup.pages != 0;
+    if (!sheetOpen)
+        Emit("showpage\r\n");
     if (dc.options_.pageSave) {
         Emit("pagesave restore\r\n");
         Inject(PSINJECT_VMRESTORE);
@@ -273,6 +280,10 @@ void CorePdev::WritePageEnd()
 
 void CorePdev::WriteTrailer()
 {
+    if (sheetOpen) {
+        Emit("showpage\r\n");
+        sheetOpen = false;
+    }
     Emit("%%Trailer\r\n");
     Inject(PSINJECT_TRAILER);
     Replaceable(PSINJECT_PAGES, "%%Pages: " + Integer(dc.pages_) + "\r\n");

@@ -5,6 +5,7 @@
 
 #include "PdevRegistry.h"
 #include "host/CoreDdi.h"
+#include "host/CorePostScript.h"
 #include "host/DeviceContext.h"
 
 #include "platform/Ddi.h"
@@ -140,6 +141,8 @@ public:
     DEVINFO devinfo{};
     SURFOBJ surface{};
     PageGeometry geometry;
+    coreps::NupLayout nup;      // pages per sheet, from the DEVMODE's "%PagePerSheet"
+    bool sheetOpen = false;     // a sheet holds pages and waits for its showpage
     IPrintOemPS2* plugin = nullptr;  // the plug-in object that enabled this PDEV
     bool ownInstance = false;        // made for this PDEV (one object per PDEV)
     bool throughPlugin = false;      // the plug-in answered the WritePrinter probe

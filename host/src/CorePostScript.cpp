@@ -66,6 +66,20 @@ constexpr const char* kDibProcset =
     "/Decode bpc 24 eq{[0 1 0 1 0 1]}{[0 1]}? d/DataSource pngsource d E myimagedict image}b\r\n"
     "%%EndResource\r\n";
 
+// Pages per sheet: each logical page drawn into its cell of the sheet, row by row from the top left,
+// scaled to fit and centred. framenup draws each cell's frame; papermarg_nup (points) keeps the
+// cells off the sheet's edges. Both may be redefined after the prolog.
+constexpr const char* kNupProcset =
+    "%%BeginResource: procset Pscript_Win_Nup 1.0 0\r\n"
+    "/framenup true def /papermarg_nup 0 def\r\n"
+    "/startnup {10 dict begin /nH exch def /nW exch def /nSlot exch def /nRows exch def /nCols exch def\r\n"
+    " /nM papermarg_nup def /nCW nW nM 2 mul sub nCols div def /nCH nH nM 2 mul sub nRows div def\r\n"
+    " /nS nCW nW div nCH nH div 2 copy gt {exch} if pop def\r\n"
+    " /nX nM nSlot nCols mod nCW mul add def /nY nH nM sub nSlot nCols idiv 1 add nCH mul sub def\r\n"
+    " initmatrix framenup {gsave 0 setgray 1 setlinewidth nX nY nCW nCH rectstroke grestore} if\r\n"
+    " nX nCW nW nS mul sub 2 div add nY nCH nH nS mul sub 2 div add translate nS nS scale end} bind def\r\n"
+    "%%EndResource\r\n";
+
 void AppendOctal(std::string& out, unsigned value)
 {
     out += '\\';
@@ -155,6 +169,35 @@ std::string PageSizeFeature(const PageGeometry& page)
     return "featurebegin{\r\n%%BeginFeature: *PageSize " + page.paperName + "\r\n<</PageSize [" +
            Integer(page.paperWidth) + " " + Integer(page.paperLength) +
            "] /ImagingBBox null>> setpagedevice\r\n%%EndFeature\r\n}featurecleanup\r\n";
+}
+
+std::string NupProlog()
+{
+    return kNupProcset;
+}
+
+std::string StartNup(const NupLayout& layout, int slot, const PageGeometry& page)
+{
+    return Integer(layout.columns) + " " + Integer(layout.rows) + " " + Integer(slot) + " " +
+           Integer(page.paperWidth) + " " + Integer(page.paperLength) + " startnup\r\n";
+}
+
+NupLayout NupLayoutOf(int pagesPerSheet)
+{
+    switch (pagesPerSheet) {
+    case 2:
+        return {2, 1, 2};
+    case 4:
+        return {4, 2, 2};
+    case 6:
+        return {6, 2, 3};
+    case 9:
+        return {9, 3, 3};
+    case 16:
+        return {16, 4, 4};
+    default:
+        return {};
+    }
 }
 
 std::string PageCoordinates(const PageGeometry& page)

@@ -32,6 +32,8 @@ constexpr ULONG kOemEscSetProperty = 0xF43574AA;
 constexpr ULONG kOemEscGetPropertySize = 0xF43574AB;
 constexpr ULONG kOemEscGetPropertyBytes = 0xF43574AC;
 
+// The core's "%PagePerSheet" word, in its private part.
+constexpr std::size_t kPagePerSheetWord = 136;
 constexpr ULONG kDdiVersion = 0x00030100;  // the DDI version of the core's own function table
 constexpr ULONG kGdiInfoVersion = 0x5000;
 constexpr ULONG kRasterPrinter = 2;    // DT_RASPRINTER
@@ -114,6 +116,15 @@ std::unique_ptr<CorePdev> DeviceContext::EnablePdev(std::vector<std::uint8_t> de
     p.devmode = std::move(devmode);
     p.geometry = GeometryOf(p.devmode.data(), p.devmode.size(), printer_.Get());
     p.printerName = printer_.Name();
+    // "%PagePerSheet" at offset 136 of the core's part: 1, 2, 4, 6, 9, 16 as 0 to 5 (6, the
+    // booklet, is laid out elsewhere).
+    if (extra >= kPagePerSheetWord + 4) {
+        static constexpr int kPagesPerSheet[] = {1, 2, 4, 6, 9, 16};
+        const std::uint32_t index =
+            LittleEndian::ReadU32(p.devmode.data(), p.devmode.size(), publicSize + kPagePerSheetWord);
+        if (index < std::size(kPagesPerSheet))
+            p.nup = coreps::NupLayoutOf(kPagesPerSheet[index]);
+    }
 
     // The plug-in's part follows the core's, whose size the core keeps at offset 114 of its part.
     void* pluginPart = nullptr;

@@ -16,6 +16,7 @@
 #include "t2core/DataModelCodes.h"
 #include "t2core/DataModelLibrary.h"
 #include "t2core/DataModelServices.h"
+#include "t2util/DataModelIds.h"
 #include "t2util/FeatureId.h"
 #include "t2util/FeatureIdWithContext.h"
 #include "t2util/PersistentAttributes.h"
@@ -38,6 +39,32 @@
 namespace host {
 
 namespace {
+
+// The job entries of a settings file: what the application hands the job, beside its settings.
+constexpr std::string_view kClientJobData = "CLIENT_JOB_DATA";
+constexpr std::string_view kWatermark = "WATERMARK";
+constexpr std::string_view kWatermarkPages = "WATERMARK_PAGES";
+
+const AttributeBytesFeatureId FEAT_PAGES_PER_SHEET_ID{FeatureId(DataModelIds::FEAT_PAGES_PER_SHEET)};
+
+// The core's "%PagePerSheet" option for the plug-in's pages per sheet; null for one page (or none given).
+const char* CorePagesPerSheet(DataModelIds::tagValueEnum value)
+{
+    switch (value) {
+        case DataModelIds::VAL_NUP_2:
+            return "2";
+        case DataModelIds::VAL_NUP_4:
+            return "4";
+        case DataModelIds::VAL_NUP_6:
+            return "6";
+        case DataModelIds::VAL_NUP_9:
+            return "9";
+        case DataModelIds::VAL_NUP_16:
+            return "16";
+        default:
+            return nullptr;
+    }
+}
 
 std::string_view Trim(std::string_view text)
 {
@@ -237,8 +264,10 @@ private:
 }  // namespace
 
 AttributeBytesIndexedList JobSettings::Parse(const std::string& text, const std::string& sourceName,
-                                             const FeatureTypes& types)
+                                             const FeatureTypes& types, JobEntries* entries)
 {
+    JobEntries job;
+    std::map<std::string, int> entryLine;  // job entry to the line that gave it
     AttributeBytesIndexedList settings;
     std::map<int, int> lineOf;  // feature number to the line that gave it
     std::size_t start = 0;
@@ -263,6 +292,32 @@ AttributeBytesIndexedList JobSettings::Parse(const std::string& text, const std:
         // The fax client's lines are no settings of the job's DEVMODE (FaxClient reads them).
         if (FaxClient::IsFaxSetting(featureText))
             continue;
+        if (featureText == kClientJobData || featureText == kWatermark || featureText == kWatermarkPages) {
+            const auto [first, isNew] = entryLine.emplace(std::string(featureText), number);
+            if (!isNew)
+                throw InputError(where + std::string(featureText) + " is given twice; first on line " +
+                                std::to_string(first->second));
+            if (featureText == kWatermarkPages) {
+                if (valueText != "every" && valueText != "first")
+                    throw InputError(where + std::string(kWatermarkPages) + " takes every or first, not " +
+                                    Quoted(valueText));
+                job.watermarkFirstPageOnly = valueText == "first";
+                continue;
+            }
+            const std::string value = TextOf(valueText, where + std::string(featureText) + ": ");
+            if (!IsUtf8(value))
+                throw InputError(where + std::string(featureText) + ": the text " + Quoted(value) + " is not UTF-8");
+            const CXString converted = CXString::FromMultiByte(value, 65001);
+            const std::u16string utf16(converted.c_str(), static_cast<std::size_t>(converted.GetLength()));
+            if (featureText == kClientJobData) {
+                job.clientJobData = utf16;
+            } else {
+                if (utf16.empty())
+                    throw InputError(where + std::string(kWatermark) + " takes a text that is not empty");
+                job.watermark = utf16;
+            }
+            continue;
+        }
         const auto feature = FeatureOf(featureText);
         if (!feature)
             throw InputError(where + "unknown feature " + Quoted(featureText));
@@ -272,6 +327,15 @@ AttributeBytesIndexedList JobSettings::Parse(const std::string& text, const std:
                             std::to_string(first->second));
         SetValue(settings, *feature, types ? types(*feature) : FeatureType::None, valueText, where);
     }
+    if (job.watermarkFirstPageOnly && !job.watermark)
+        throw InputError(Printable(sourceName) + ":" + std::to_string(entryLine[std::string(kWatermarkPages)]) + ": " +
+                         std::string(kWatermarkPages) + " without a " + std::string(kWatermark));
+    // A chosen watermark is recorded in the job's settings, as the user interface records it.
+    if (job.watermark && lineOf.count(DataModelIds::FEAT_WATERMARK) == 0)
+        settings.SetNewValueId(AttributeBytesFeatureId(FeatureId(DataModelIds::FEAT_WATERMARK)),
+                               static_cast<DataModelIds::tagValueEnum>(1), CXString(u"1"));
+    if (entries != nullptr)
+        *entries = job;
     return settings;
 }
 
@@ -359,6 +423,7 @@ JobSettings::PreparedJob JobSettings::PrepareJob(IPrintOemPS2& plugin, const std
         settingsPath.empty() ? std::nullopt : std::optional<std::string>(ReadFile(settingsPath));
     const CoreDevmode core(CoreFeaturesOfDefinition(definitionFolder));
     AttributeBytesIndexedList settings;
+    JobEntries entries;
     const auto readSettings = [&](const PrinterInstaller::Staged& staged) {
         if (!text)
             return;
@@ -371,7 +436,7 @@ JobSettings::PreparedJob JobSettings::PrepareJob(IPrintOemPS2& plugin, const std
                                  Quoted(staged.dataModelFile) + ": " + fault.what());
             }
         }
-        settings = Parse(*text, settingsPath, types);
+        settings = Parse(*text, settingsPath, types, &entries);
     };
     const PrinterInstaller::Installed installed = PrinterInstaller::Install(definitionFolder, {}, readSettings);
     std::u16string name = installed.printerName;
@@ -385,8 +450,14 @@ JobSettings::PreparedJob JobSettings::PrepareJob(IPrintOemPS2& plugin, const std
         // one, none beyond the data model's defaults (when the plug-in has a part to hold them).
         if (text || XDevmode(job.Devmode(), job.Bytes().size(), false).GetOemDevmode() != nullptr)
             Write(job.Devmode(), job.Bytes().size(), settings);
+        // The user interface keeps the core's pages per sheet with the plug-in's.
+        if (const char* option = CorePagesPerSheet(settings.GetOptionValue(FEAT_PAGES_PER_SHEET_ID))) {
+            if (core.SetOption(job.Bytes().data(), job.Bytes().size(), "%PagePerSheet", option) != S_OK)
+                throw InputError(Printable(settingsPath) + ": " + option + " pages per sheet: the printer's core " +
+                                 "lays out no such \"%PagePerSheet\" (printer definition " + definitionFolder + ")");
+        }
         ClosePrinter(printer);
-        return {installed.printerName, job.Bytes(), job.PluginPartOffset()};
+        return {installed.printerName, job.Bytes(), job.PluginPartOffset(), entries};
     } catch (...) {
         ClosePrinter(printer);
         throw;

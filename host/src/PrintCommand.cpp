@@ -6,6 +6,7 @@
 #include "host/JobSettings.h"
 #include "host/OutsideInput.h"
 #include "host/Spooler.h"
+#include "host/Watermark.h"
 
 #include <cerrno>
 #include <climits>
@@ -255,11 +256,16 @@ PrintOutcome PrintCommand::Run(const PrintRequest& request, Trace& trace, std::o
     PrintOutcome outcome;
     const int pages = document->PageCount(dc->Geometry());
     bool faxRefused = false;
-    outcome.job = PlayDocument(*dc, *document, {}, [&](int page) {
+    DocumentStart start;
+    start.clientParameters = prepared.entries.clientJobData;
+    outcome.job = PlayDocument(*dc, *document, start, [&](int page) {
         if (page == 1 && !FaxClient::SendEscapes(*dc, fax))
             faxRefused = true;
         if (progress)
             progress(page, pages);
+        // The application hands over its watermark once the document has started.
+        if (page == 1 && prepared.entries.watermark)
+            SendWatermark(*dc, {*prepared.entries.watermark, prepared.entries.watermarkFirstPageOnly});
     });
     teardown.job = outcome.job.jobId;
     if (faxRefused) {

@@ -4,6 +4,7 @@
 #include "host/DriverSession.h"
 #include "host/JobSettings.h"
 #include "host/Spooler.h"
+#include "host/Watermark.h"
 
 #include "platform/State.h"
 
@@ -101,7 +102,13 @@ std::vector<std::unique_ptr<Printed>> PrintDocumentsThroughPlugin(const Job& job
         host::DeviceContext dc(session, prepared.printerName, std::move(devmode), job.options);
         for (int document = 0; document < documents; ++document) {
             auto one = std::make_unique<Printed>();
-            one->result = host::PlayDocument(dc, *job.document, job.start, [&](int page) {
+            // The settings file's job entries, as renps-print hands them over.
+            host::DocumentStart start = job.start;
+            if (start.clientParameters.empty())
+                start.clientParameters = prepared.entries.clientJobData;
+            one->result = host::PlayDocument(dc, *job.document, start, [&](int page) {
+                if (page == 1 && prepared.entries.watermark)
+                    host::SendWatermark(dc, {*prepared.entries.watermark, prepared.entries.watermarkFirstPageOnly});
                 if (job.beforePage)
                     job.beforePage(dc, page);
             });

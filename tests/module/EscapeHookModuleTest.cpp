@@ -143,9 +143,9 @@ TEST_F(EscapeHookModuleTest, AClientSetsAndReadsPropertiesAndAsksTheDriver)
     EXPECT_EQ(Escape(0xF4357631), 2u);
     EXPECT_EQ(Escape(0xF4357632), 0u);
     EXPECT_EQ(Escape(0xF4357633), 0u);
-    // Watermarks and LAN-fax data are not taken yet.
+    // A watermark record of its header alone is taken; LAN-fax data is not taken yet.
     Bytes taken(1, 0xEE);
-    EXPECT_EQ(Escape(0xF4357504, Bytes(32, 0), taken), kFail);
+    EXPECT_EQ(Escape(0xF4357504, Bytes(32, 0), taken), 1u);
     EXPECT_EQ(taken, Bytes{0});
     EXPECT_EQ(Escape(0xF43575CC, Word(1)), kFail);
     EXPECT_TRUE(coreEscapes_.empty());

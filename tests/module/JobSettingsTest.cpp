@@ -151,6 +151,46 @@ TEST(JobSettingsTextTest, FaxRecipientsAndTheNoteAreTheFaxClientsLines)
     }
 }
 
+TEST(JobSettingsTextTest, JobEntriesGiveTheClientJobDataAndTheWatermark)
+{
+    host::JobEntries entries;
+    const AttributeBytesIndexedList settings = host::JobSettings::Parse(
+        "CLIENT_JOB_DATA = \"S45=J. Smith;L15=2\"\nWATERMARK = Draft (v2)\nWATERMARK_PAGES = first\n"
+        "FEAT_COLOR_MODE = VAL_COLOR_MODE_COLOR\n",
+        "job", {}, &entries);
+    EXPECT_EQ(entries.clientJobData, u"S45=J. Smith;L15=2");
+    ASSERT_TRUE(entries.watermark.has_value());
+    EXPECT_EQ(*entries.watermark, u"Draft (v2)");
+    EXPECT_TRUE(entries.watermarkFirstPageOnly);
+    // The watermark is recorded in the settings as the user interface records one.
+    EXPECT_EQ(settings.GetNewValueId(AttributeBytesFeatureId(FEAT_WATERMARK)), CXString(u"1"));
+    EXPECT_EQ(settings.GetItemCount(), 2u);
+
+    host::JobEntries none;
+    host::JobSettings::Parse("FEAT_COLOR_MODE = VAL_COLOR_MODE_COLOR\n", "job", {}, &none);
+    EXPECT_TRUE(none.clientJobData.empty());
+    EXPECT_FALSE(none.watermark.has_value());
+
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"pages other than every or first", "WATERMARK = x\nWATERMARK_PAGES = odd",
+         "job:2: WATERMARK_PAGES takes every or first, not \"odd\""},
+        {"pages without a watermark", "\nWATERMARK_PAGES = first", "job:2: WATERMARK_PAGES without a WATERMARK"},
+        {"an empty watermark", "WATERMARK = \"\"", "job:1: WATERMARK takes a text that is not empty"},
+        {"client job data twice", "CLIENT_JOB_DATA = a\nCLIENT_JOB_DATA = b",
+         "job:2: CLIENT_JOB_DATA is given twice; first on line 1"},
+        {"an open quote", "WATERMARK = \"Draft", "job:1: WATERMARK: the text's closing '\"' is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string message = ErrorOf([&] { host::JobSettings::Parse(c.text, "job"); });
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+}
+
 TEST(JobSettingsTextTest, ValuesAreReadAsTheDataModelTypesTheirFeatures)
 {
     const AttributeBytesIndexedList settings = host::JobSettings::Parse(

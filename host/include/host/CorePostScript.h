@@ -57,6 +57,21 @@ std::string Number(double value);
 
 // The two resources of the prolog, each bracketed by its %%BeginResource / %%EndResource.
 std::string Prolog();
+// Pages per sheet: how many, in how many columns and rows of the sheet.
+struct NupLayout {
+    int pages = 1;
+    int columns = 1;
+    int rows = 1;
+};
+// The layout of 1, 2 (one above the other), 4, 6 (two across, three down), 9 or 16 pages per
+// sheet; one page for any other number.
+NupLayout NupLayoutOf(int pagesPerSheet);
+// The prolog's N-up resource ("procset Pscript_Win_Nup 1.0 0"): "cols rows slot W H startnup"
+// places the page into cell slot (from 0, row by row from the top left) of a W x H point sheet,
+// framed while framenup is true, the cells papermarg_nup points off the edges.
+std::string NupProlog();
+// The page's placement, for its set-up before its coordinates.
+std::string StartNup(const NupLayout& layout, int slot, const PageGeometry& page);
 // The document's paper as a feature block of the set-up.
 std::string PageSizeFeature(const PageGeometry& page);
 // The page's device space, for its set-up (after the page's save).

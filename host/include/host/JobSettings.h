@@ -16,10 +16,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace host {
+
+// What an application hands a job beside its settings, given in a settings file by the entries
+// CLIENT_JOB_DATA, WATERMARK and WATERMARK_PAGES (docs/job-settings.md).
+struct JobEntries {
+    std::u16string clientJobData;             // the job's parameter list; empty: none
+    std::optional<std::u16string> watermark;  // the watermark's text
+    bool watermarkFirstPageOnly = false;
+};
 
 class JobSettings {
 public:
@@ -34,8 +43,10 @@ public:
     // and for a feature they answer FeatureType::None for, a value is an option value. A line that is
     // not "feature = value", names a feature or value that does not exist, a value of another feature
     // or of the wrong type, or a feature given before, throws HostError naming the source and the line.
+    // The job entries are checked as well and, when entries is given, answered there; a watermark
+    // sets FEAT_WATERMARK (a run-time value "1") unless the file gives that feature.
     static AttributeBytesIndexedList Parse(const std::string& text, const std::string& sourceName,
-                                           const FeatureTypes& types = {});
+                                           const FeatureTypes& types = {}, JobEntries* entries = nullptr);
     // The text of a settings file, less a UTF-8 byte order mark. A path holding a NUL, a file that is
     // missing, not a regular file, larger than kLargestFile or unreadable throws HostError naming it.
     static std::string ReadFile(const std::string& path);
@@ -64,6 +75,7 @@ public:
         std::u16string printerName;
         std::vector<std::uint8_t> devmode;
         std::size_t pluginPartOffset = 0;  // where the plug-in's part starts
+        JobEntries entries;                // the settings file's job entries
     };
     // BuildJobDevmode, also answering the printer; an empty settings path writes no settings (the
     // plug-in's defaults).

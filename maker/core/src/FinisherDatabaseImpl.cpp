@@ -1,13 +1,19 @@
 #include "FinisherDatabaseImpl.h"
 
-#include "t2util/TalvoException.h"
+#include "t2util/ProductDataFile.h"
 
-void FinisherDatabaseImpl::initialize(const ProductData&)
+void FinisherDatabaseImpl::initialize(const ProductData& productData)
 {
-    T2_THROW(UnsupportedFeatureRequest, u"FinisherDatabase::initialize", u"the finisher database is not available yet");
+    finishers_.clear();
+    const auto* file = dynamic_cast<const ProductDataFile*>(&productData);
+    if (file == nullptr)
+        return;
+    for (const auto& [finisher, values] : file->GetFinishers())
+        finishers_.emplace(finisher, Entry(std::set<int>(values.begin(), values.end())));
 }
 
-const FinisherDBEntry* FinisherDatabaseImpl::getFinisher(const ValueId&) const
+const FinisherDBEntry* FinisherDatabaseImpl::getFinisher(const ValueId& finisher) const
 {
-    return nullptr;
+    const auto found = finishers_.find(finisher.GetNumber());
+    return found == finishers_.end() ? nullptr : &found->second;
 }

@@ -10,13 +10,13 @@
 
 namespace {
 
-std::int32_t Round(double value, const char16_t* method)
+std::int32_t Round(double value, const char16_t* method, double rounding = 0.499999)
 {
     if (std::isnan(value)) {
         T2_THROW(InvalidArgument, method, u"the value is not a number");
     }
     // Just below one half, so that exact halves round down, as the product's data expects.
-    const double rounded = std::floor(value + 0.499999);
+    const double rounded = std::floor(value + rounding);
     if (rounded < std::numeric_limits<std::int32_t>::min() || rounded > std::numeric_limits<std::int32_t>::max()) {
         T2_THROW(InvalidArgument, method, u"value %g rounds to %.0f, outside the 32-bit range", value, rounded);
     }
@@ -81,6 +81,14 @@ std::int32_t Number::GetLongValue(double value)
 int Number::GetIntValue(double value)
 {
     return Round(value, u"Number::GetIntValue");
+}
+
+int Number::GetIntValue(double value, double rounding)
+{
+    if (std::isnan(rounding)) {
+        T2_THROW(InvalidArgument, u"Number::GetIntValue", u"the rounding is not a number");
+    }
+    return Round(value, u"Number::GetIntValue", rounding);
 }
 
 double Number::GetDoubleValue(const CXString& text)

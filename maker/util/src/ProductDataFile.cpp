@@ -41,6 +41,18 @@ int NumberKey(const JsonNode& node, const std::string& name, int minimum, int ma
     return static_cast<int>(value);
 }
 
+// A data-model value by its VAL_ name or its number.
+int ValueKey(const JsonNode& node, const std::string& name)
+{
+    if (name.rfind("VAL_", 0) == 0) {
+        const std::optional<ValueId> known = ValueId::FromEnumName(CXString::FromMultiByte(name, 65001));
+        if (!known)
+            node.Fail("unknown value \"" + name + "\"");
+        return known->GetNumber();
+    }
+    return NumberKey(node, name, 0, 0x7FFFFFFF);
+}
+
 // Command texts are bytes of the ANSI code page; a character outside it would be sent as '?'.
 std::string CommandBytes(const JsonNode& node, const std::string& utf8)
 {
@@ -101,7 +113,8 @@ std::unique_ptr<ProductDataFile> ProductDataFile::Parse(std::string_view json, c
 std::unique_ptr<ProductDataFile> ProductDataFile::Read(const JsonNode& root, const std::string& baseFolder)
 {
     root.AllowOnly({"formatVersion", "productId", "controllerFamily", "modelName", "platformVersion", "pdlType",
-                    "predicates", "info", "infoTypes", "paths", "commands", "strings", "valueNames", "marginTables"});
+                    "predicates", "info", "infoTypes", "paths", "commands", "strings", "valueNames", "marginTables",
+                    "finishers"});
     std::unique_ptr<ProductDataFile> product(new ProductDataFile);
     product->sourceName_ = root.Source();
     product->baseFolder_ = baseFolder;
@@ -186,17 +199,16 @@ std::unique_ptr<ProductDataFile> ProductDataFile::Read(const JsonNode& root, con
         for (const auto& [name, node] : strings->Members())
             product->strings_[NumberKey(node, name, 0, 0xFFFF)] = node.AsText();
     if (auto names = root.OptionalMember("valueNames")) {
-        for (const auto& [name, node] : names->Members()) {
-            int value = 0;
-            if (name.rfind("VAL_", 0) == 0) {
-                const std::optional<ValueId> known = ValueId::FromEnumName(CXString::FromMultiByte(name, 65001));
-                if (!known)
-                    node.Fail("unknown value \"" + name + "\"");
-                value = known->GetNumber();
-            } else {
-                value = NumberKey(node, name, 0, 0x7FFFFFFF);
-            }
-            product->valueNames_[value] = node.AsText();
+        for (const auto& [name, node] : names->Members())
+            product->valueNames_[ValueKey(node, name)] = node.AsText();
+    }
+    if (auto finishers = root.OptionalMember("finishers")) {
+        for (const auto& [name, node] : finishers->Members()) {
+            std::vector<int> values;
+            for (const JsonNode& value : node.Elements())
+                values.push_back(value.IsString() ? ValueKey(value, value.AsString())
+                                                  : static_cast<int>(value.AsInteger(1, 0x7FFFFFFF)));
+            product->finishers_[ValueKey(node, name)] = std::move(values);
         }
     }
     if (auto tables = root.OptionalMember("marginTables")) {

@@ -273,6 +273,13 @@ DM_FEATURE(FEAT_FAX_EMAIL_NOTIFICATION, 1051, u"Fax e-mail notification")  // in
 DM_FEATURE(FEAT_FAX_CONFIRMATION_EMAIL, 1052, u"Fax confirmation e-mail")   // in FEAT_FAX: the addresses as one text
 DM_FEATURE(FEAT_PERSIST_FAX_CONFIRMATION_EMAIL, 1053, u"Persist fax confirmation e-mail")
 DM_FEATURE(FEAT_FAX_CONFIRMATION_EMAIL_ADDRESSES, 1061, u"Fax confirmation e-mail addresses")  // in FEAT_FAX
+DM_FEATURE(FEAT_FINISHER_CONFIGURATION, 265, u"Finisher configuration") // in FEAT_DEVICE_SETTINGS: how the finisher is set up
+DM_FEATURE(FEAT_OUTPUT_DESTINATION, 574, u"Output destination")     // where the sheets leave the printer
+DM_FEATURE(FEAT_NUP_BOOKLET_MODE, 799, u"N-up booklet mode")        // how a 2-up job is laid out
+DM_FEATURE(FEAT_GUTTER_MODE, 51, u"Gutter mode")                    // whether the gutter applies
+DM_FEATURE(FEAT_CONTROLLER_FAMILY, 285, u"Controller family")      // the controller family as a setting
+DM_FEATURE(FEAT_GUTTER_WIDTH, 312, u"Gutter width")                 // micrometres
+DM_FEATURE(FEAT_BOOKLET_CREEP, 313, u"Booklet creep")               // micrometres
 DM_KIND_END(tagFeatureEnum)
 
 // Values. 5001 means "not set".
@@ -818,6 +825,17 @@ DM_VALUE(VAL_FAX_TRANSMISSION_G3_14400, 8102, NO_FEATURE, u"Fax transmission G3 
 DM_VALUE(VAL_FAX_TRANSMISSION_MODE_3, 8107, NO_FEATURE, u"Fax transmission mode 3")
 DM_VALUE(VAL_FAX_TRANSMISSION_MODE_2, 8108, NO_FEATURE, u"Fax transmission mode 2")
 DM_VALUE(VAL_FAX_TRANSMISSION_MODE_4, 8109, NO_FEATURE, u"Fax transmission mode 4")
+DM_VALUE(VAL_STAPLER_NOT_INSTALLED, 7721, FEAT_STAPLER, u"Stapler not installed")
+DM_VALUE(VAL_FINISHER_SHARED_STAPLE, 7787, FEAT_INSTALLED_FINISHER, u"Finisher shared staple") // staples when the choices offer it
+DM_VALUE(VAL_FINISHER_CONFIGURATION_BASIC, 7836, FEAT_FINISHER_CONFIGURATION, u"Finisher configuration basic")
+DM_VALUE(VAL_OUTPUT_DESTINATION_TOP_TRAY, 8840, FEAT_OUTPUT_DESTINATION, u"Output destination top tray")   // never stapled
+DM_VALUE(VAL_OUTPUT_DESTINATION_FACE_UP, 8843, FEAT_OUTPUT_DESTINATION, u"Output destination face up")     // never stapled
+DM_VALUE(VAL_NUP_BOOKLET_TWO_UP, 9795, FEAT_NUP_BOOKLET_MODE, u"N-up booklet two up")
+DM_VALUE(VAL_NUP_BORDER_OFF, 7611, FEAT_PAGE_BORDERS, u"N-up border off")
+DM_VALUE(VAL_GUTTER_MODE_OFF, 5460, FEAT_GUTTER_MODE, u"Gutter mode off")
+DM_VALUE(VAL_GUTTER_MODE_ON, 5461, FEAT_GUTTER_MODE, u"Gutter mode on")
+DM_VALUE(VAL_COPY_MODE_PROOF_HOLD, 7364, FEAT_COPY_MODE, u"Copy mode proof hold")
+DM_VALUE(VAL_COPY_MODE_PROOF_SAMPLE, 7365, FEAT_COPY_MODE, u"Copy mode proof sample")
 DM_KIND_END(tagValueEnum)
 
 // The data model's other numbers. The maker's list names none of these kinds: every name below is

@@ -13,6 +13,9 @@ public:
     // ExceptionInvalidArgument.
     static std::int32_t GetLongValue(double value);
     static int GetIntValue(double value);
+    // floor(value + rounding): 0 cuts towards minus infinity, 0.499999 is the form above. The same
+    // range rule.
+    static int GetIntValue(double value, double rounding);
 
     // The decimal number the text holds: optional blanks, an optional sign, digits with an
     // optional '.' fraction, an optional exponent, optional blanks. Anything else (empty text,

@@ -84,6 +84,9 @@ public:
     // The product's margin tables: section name ("PostScript", "PCL5" ...) to its lines, as the
     // product ini file holds them.
     const std::map<std::string, std::vector<std::string>>& GetMarginTables() const { return marginTables_; }
+    // The finishers the product can have installed: each installed-finisher value (FEAT_DEVICE_SETTINGS >
+    // FEAT_INSTALLED_FINISHER) with the finishing values (FEAT_FINISHING) it can carry out.
+    const std::map<int, std::vector<int>>& GetFinishers() const { return finishers_; }
     // A path entry as the file gives it (relative or not); empty when absent.
     std::string GetPathEntry(int pathType) const;
     // Every command, in the file's order.
@@ -108,4 +111,5 @@ private:
     std::map<int, CXString> strings_;
     std::map<int, CXString> valueNames_;
     std::map<std::string, std::vector<std::string>> marginTables_;
+    std::map<int, std::vector<int>> finishers_;
 };

@@ -201,6 +201,12 @@ TEST(ProductDataFile, ABadFileSaysWhereAndWhat)
          "bad.json (/valueNames/VAL_NO_SUCH_VALUE): unknown value \"VAL_NO_SUCH_VALUE\""},
         {"margin line break", "{" + minimal + R"(, "marginTables": {"PostScript": ["1 2\n3"]}})",
          "bad.json (/marginTables/PostScript/0): a margin line holds a line break"},
+        {"unknown finisher", "{" + minimal + R"(, "finishers": {"VAL_NO_FINISHER": []}})",
+         "bad.json (/finishers/VAL_NO_FINISHER): unknown value \"VAL_NO_FINISHER\""},
+        {"unknown finishing value", "{" + minimal + R"(, "finishers": {"7793": ["VAL_STAPLE_NONE"]}})",
+         "bad.json (/finishers/7793/0): unknown value \"VAL_STAPLE_NONE\""},
+        {"finishing value out of range", "{" + minimal + R"(, "finishers": {"7793": [0]}})",
+         "bad.json (/finishers/7793/0): the number 0 is outside 1 to 2147483647"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -201,9 +201,12 @@ TEST_F(EscapeHookTest, EveryPrivateCodeAnswersAsItsTableSays)
         {"last printed page, output of 2 bytes", OEMESC_SET_LAST_PRINTED_PAGE, In(Word(5)), Out(2), 1, Filled(2)},
         {"last printed page, input of 3 bytes", OEMESC_SET_LAST_PRINTED_PAGE, In({5, 0, 0}), Out(4), kFail, Filled(4)},
         {"last printed page, no input", OEMESC_SET_LAST_PRINTED_PAGE, Null(4), Out(4), kFail, Filled(4)},
-        // The watermark, not drawn yet: refused, its record checked for its header before.
-        {"watermark", OEMESC_SET_WATERMARK, In(Filled(40, 0)), Out(1), kFail, {0}},
-        {"watermark, no output", OEMESC_SET_WATERMARK, In(Filled(32, 0)), Null(), kFail, {}},
+        // The watermark: taken when its header is whole and every part lies inside the record; the
+        // output byte is 0 either way.
+        {"watermark", OEMESC_SET_WATERMARK, In(Filled(40, 0)), Out(1), 1, {0}},
+        {"watermark, no output", OEMESC_SET_WATERMARK, In(Filled(32, 0)), Null(), 1, {}},
+        {"watermark, a part that wraps past 2^32", OEMESC_SET_WATERMARK,
+         In(Join({Word(32), Word(0), Word(0xFFFFFF00), Word(0x200), Filled(16, 0)})), Out(1), kFail, {0}},
         {"watermark, header cut short", OEMESC_SET_WATERMARK, In(Filled(31, 0)), Out(1), kFail, {0}},
         {"watermark, no input", OEMESC_SET_WATERMARK, Null(32), Out(1), kFail, {0}},
         {"watermark, output of 4 bytes", OEMESC_SET_WATERMARK, In(Filled(32, 0)), Out(4), kFail, Filled(4)},
@@ -215,8 +218,8 @@ TEST_F(EscapeHookTest, EveryPrivateCodeAnswersAsItsTableSays)
         {"option value, input of 3 bytes", OEMESC_GET_OPTION_VALUE, In({45, 0, 0}), Out(4), kFail, Filled(4)},
         {"integer value", OEMESC_GET_INTEGER_VALUE, In(Word(FEAT_COPY_COUNT)), Out(4), 1, Word(3)},
         {"integer value, no output", OEMESC_GET_INTEGER_VALUE, In(Word(FEAT_COPY_COUNT)), Null(4), kFail, {}},
-        // A private code the LAN fax does not know gets a 32-bit 0 from it before it goes on to the core.
-        {"the unassigned code between", 0xF435756A, In(Word(FEAT_COPY_COUNT)), Out(4), kCore, {0, 0, 0, 0}},
+        // The LAN fax and the watermark each zero an output of four bytes for a code not their own, before the core.
+        {"the unassigned code between", 0xF435756A, In(Word(FEAT_COPY_COUNT)), Out(4), kCore, Filled(4, 0)},
         {"boolean value", OEMESC_GET_BOOLEAN_VALUE, In(Word(FEAT_BOOKLET)), Out(1), 1, {1}},
         {"boolean value, no input", OEMESC_GET_BOOLEAN_VALUE, Null(4), Out(1), kFail, Filled(1)},
         {"returned option", OEMESC_RETURN_OPTION_VALUE, In(Word(FEAT_COLLATION)), Null(), VAL_COLLATED, {}},
@@ -289,7 +292,7 @@ TEST_F(EscapeHookTest, EveryPrivateCodeAnswersAsItsTableSays)
         {"raw mode", OEMESC_GET_RAW_MODE, Null(), Null(), 0, {}},
         {"page rotation", OEMESC_QUERY_PAGE_ROTATION, Null(), Null(), 0, {}},
         // What no member of the chain answers.
-        {"start of the private range", OEMESC_FIRST_PRIVATE_CODE, In(Word(13)), Out(4), kCore, {0, 0, 0, 0}},
+        {"start of the private range", OEMESC_FIRST_PRIVATE_CODE, In(Word(13)), Out(4), kCore, Filled(4, 0)},
         {"just below the private range", OEMESC_FIRST_PRIVATE_CODE - 1, In(Word(13)), Out(4), kCore, Filled(4)},
         {"after the last private code", OEMESC_QUERY_PAGE_ROTATION + 1, Null(), Out(1), kCore, Filled(1)},
         {"an ordinary escape", SETCOPYCOUNT, In(Word(2)), Out(4), kCore, Filled(4)},
