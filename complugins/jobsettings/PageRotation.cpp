@@ -1,5 +1,7 @@
 #include "jobsettings/PageRotation.h"
 
+#include "t2util/DataModelIds.h"
+
 bool ShouldRotatePage(ProductData*, XDevmode&, MsFeatureManager&, XOemPdev&, HANDLE, bool)
 {
     return false;
@@ -8,4 +10,9 @@ bool ShouldRotatePage(ProductData*, XDevmode&, MsFeatureManager&, XOemPdev&, HAN
 bool ShouldRotatePageForPrintTicket(ProductData*, XDevmode&, MsFeatureManager&, XOemPdev&, HANDLE, bool)
 {
     return false;
+}
+
+std::int32_t GetEffectiveOrientation(XDevmode&, MsFeatureManager&)
+{
+    return DataModelIds::VAL_ORIENTATION_PORTRAIT;
 }

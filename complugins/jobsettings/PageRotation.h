@@ -4,6 +4,8 @@
 
 #include "platform/WinTypes.h"
 
+#include <cstdint>
+
 class MsFeatureManager;
 class ProductData;
 class XDevmode;
@@ -14,3 +16,6 @@ bool ShouldRotatePage(ProductData* productData, XDevmode& settings, MsFeatureMan
 // The same for the products that take print tickets.
 bool ShouldRotatePageForPrintTicket(ProductData* productData, XDevmode& settings, MsFeatureManager& features,
                                     XOemPdev& pdev, HANDLE printer, bool query);
+// The orientation a page is laid out in (portrait or landscape value), N-up and booklet turning
+// it. Until the page rules land: portrait.
+std::int32_t GetEffectiveOrientation(XDevmode& settings, MsFeatureManager& features);

@@ -6,6 +6,7 @@
 
 class ProductData;
 class XDevmode;
+class XOemPdev;
 
 // Fills the buffer {x offset, y offset, width, height} (four 32-bit values in device pixels, size
 // 16 bytes) with the printable area for the PDEV's public DEVMODE. recompute: take the page from
@@ -22,3 +23,7 @@ HRESULT GetPrinterMarginsForDevmode(ProductData* productData, XDevmode* reader, 
 // are not read yet: every margin is 0.
 void GetPaperMargins(ProductData* productData, HANDLE printer, short paperSize, const long paper[4],
                      double margins[4], int unit);
+
+// Whether the job is scaled to the paper (fit to page or a percentage). The margin tables and page
+// rules are not read yet: never.
+bool IsFitToPageActive(HANDLE printer, XDevmode& settings, XOemPdev& pdev);

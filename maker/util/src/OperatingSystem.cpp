@@ -124,3 +124,8 @@ CXString OperatingSystem::GetTempFileNameW(const CXString& prefix, UINT unique)
         return CXString();
     return CXString(name);
 }
+
+CXString OperatingSystem::GetDisplayableOsVersion()
+{
+    return CXString(u"10.0.19045");
+}
