@@ -15,9 +15,6 @@ namespace {
 // The colour kinds, by number.
 enum ColorKind { kOffice = 0, kPress = 1, kSpot = 2, kCie = 3, kGray = 4 };
 
-// The id of the collection that means the job's settings themselves.
-constexpr std::int32_t kJobSettingsCollection = 2;
-
 struct KindNames {
     const char16_t* intentBrand;      // feature keyword prefix of the intents
     const char16_t* adjustmentBrand;  // feature keyword prefix of the adjustments
@@ -80,11 +77,12 @@ CXString CieLimits(const char16_t* limit)
                                limit, limit, limit);
 }
 
-// The list the colour settings are read from: the job's own, or a collection inside it.
+// The list the colour settings are read from: the job's own (the root of the settings), or a
+// collection inside it.
 AttributeBytesIndexedList SettingsOf(XDevmode& settings, std::int32_t collectionId)
 {
     AttributeBytesIndexedList& job = settings.GetDocPropAttributeBytesIndexedList();
-    if (collectionId == kJobSettingsCollection)
+    if (collectionId == ROOT_FEATURE)
         return job;
     AttributeBytesIndexedList collection;
     job.GetCollection(AttributeBytesFeatureId(collectionId), collection);

@@ -249,6 +249,7 @@ DM_FEATURE(FEAT_SPOT_IMAGES_SOURCE, 293, u"Spot images source")
 DM_FEATURE(FEAT_SPOT_SOURCE, 295, u"Spot source")
 DM_FEATURE(FEAT_MARKER_EXCLUSION_1, 416, u"Marker exclusion 1")  // true: the job takes no marker comments
 DM_FEATURE(FEAT_MARKER_EXCLUSION_2, 417, u"Marker exclusion 2")  // true: the job takes no marker comments
+DM_FEATURE(FEAT_COLOR_DEVICE_SETTINGS, 675, u"Color device settings")  // a collection of colour settings
 DM_FEATURE(FEAT_CIE_APPLY_EMBEDDED_PROFILES, 671, u"CIE apply embedded profiles")
 DM_FEATURE(FEAT_GRAY_SOURCE_MODE, 672, u"Gray source mode")
 DM_FEATURE(FEAT_JOB_CMYK_SOURCE, 693, u"Job CMYK source")
