@@ -11,6 +11,7 @@
 
 #include "printer/Expect.h"
 #include "printer/Printer.h"
+#include "t2util/Diagnostics.h"
 #include "t2util/Dimension.h"
 
 #include <gtest/gtest.h>
@@ -497,6 +498,60 @@ TEST_F(SharedCode, MarkerBlocks)
                       std::string::npos);
         }
     }
+}
+
+struct DiagnosticLine {
+    int level = 0;
+    std::string text;
+    bool first = false;
+};
+std::vector<DiagnosticLine> diagnosticLines;
+void CollectDiagnostic(void*, HANDLE, int level, const CXString& text, bool first)
+{
+    diagnosticLines.push_back({level, text.ToUtf8(), first});
+}
+
+TEST_F(SharedCode, PageDiagnostics)
+{
+    Start();
+    std::unique_ptr<GeneratorTestBed::TrayServices> services = bed_->MakeTrayServices();
+    const auto report = [&](int page) {
+        diagnosticLines.clear();
+        bed_->Pdev().SetPageCount(page);
+        Queued({}, [&](TPSInsertionCode& code, XDevmode& reader, MsFeatureManager& features, InsertionQueue&) {
+            EXPECT_TRUE(code.ReportPageDiagnostics(bed_->Printer(), bed_->Pdev(), reader, features, services.get()));
+            EXPECT_TRUE(code.ReportPageDiagnostics(bed_->Printer(), bed_->Pdev(), reader, features, nullptr));
+        });
+        return diagnosticLines;
+    };
+
+    // The channel is off: nothing is asked or sent.
+    EXPECT_TRUE(report(1).empty());
+
+    SetProcmonDiagnosticSink(&CollectDiagnostic, nullptr);
+    std::vector<DiagnosticLine> lines = report(1);
+    ASSERT_EQ(lines.size(), 1u) << "none without services";
+    EXPECT_EQ(lines[0].level, 20);
+    EXPECT_TRUE(lines[0].first);
+    EXPECT_EQ(lines[0].text.rfind("Page: 1|PDL: PS|ResetDC: False|Page Size: ", 0), 0u) << lines[0].text;
+    EXPECT_NE(lines[0].text.find("|Orientation: "), std::string::npos);
+    EXPECT_NE(lines[0].text.find("|Duplex: "), std::string::npos);
+    EXPECT_NE(lines[0].text.find("|Media Tray: "), std::string::npos);
+    EXPECT_NE(lines[0].text.find("|Media Type: "), std::string::npos);
+    EXPECT_NE(lines[0].text.find("|Media Color: "), std::string::npos);
+
+    // A custom paper size of the DEVMODE shows its tenths of a millimetre; page 2 is no first.
+    auto* devmode = reinterpret_cast<DEVMODEW*>(bed_->Devmode().data());
+    devmode->dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
+    devmode->dmPaperWidth = 2100;
+    devmode->dmPaperLength = 2970;
+    bed_->Pdev().SetResetDc(true);
+    lines = report(2);
+    SetProcmonDiagnosticSink(nullptr, nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_FALSE(lines[0].first);
+    EXPECT_EQ(lines[0].text.rfind("Page: 2|PDL: PS|ResetDC: True|Page Size: 2100 x 2970|Orientation: ", 0), 0u)
+        << lines[0].text;
 }
 
 }  // namespace
