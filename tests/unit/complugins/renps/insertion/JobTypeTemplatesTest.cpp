@@ -249,4 +249,25 @@ talvo$Transform /GraphicCMYK get /Lightness known ==
     EXPECT_EQ(run.output, "2.0\n(b)\n-1.0\n12\n0\n0.0\nfalse\nfalse\nfalse\n");
 }
 
+TEST(JobPatch, TheInstallProcedureTurnsFlippedPages)
+{
+    // A printer of the maker's older models knows a name of P40PS to P99PS.
+    const std::string job = "userdict /P55PS true put\n" + PsProcResource(kJobPatchResource) + R"(
+talvo$pm_job ==
+userdict /talvo$flip true put
+<</PageSize [595 842]>> talvo$pagedevice copy talvo$setpagedevice
+0 0 100 100 rectfill showpage
+)";
+    printer::RunOptions options;
+    options.device = "bbox";
+    const printer::RunResult run = printer::RunStream(job, options);
+    EXPECT_TRUE(run.Clean()) << run.Describe();
+    EXPECT_EQ(run.output, "true\n");
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_NEAR(run.boxes[0].left, 495, 1);
+    EXPECT_NEAR(run.boxes[0].bottom, 742, 1);
+    EXPECT_NEAR(run.boxes[0].right, 595, 1);
+    EXPECT_NEAR(run.boxes[0].top, 842, 1);
+}
+
 }  // namespace
