@@ -22,11 +22,8 @@ struct KindNames {
 };
 
 constexpr KindNames kKindNames[] = {
-    {u"OfficeColor", u"Office", u"RGB"},
-    {u"InkParity", u"InkParity", u"CMYK"},
-    {u"SpotColor", u"SpotColor", u"Spot"},
-    {u"CIEColor", u"CIEColor", u"CIE"},
-    {u"Gray", u"Gray", u"Gray"},
+    {u"OfficeColor", u"Office", u"RGB"}, {u"InkParity", u"InkParity", u"CMYK"}, {u"SpotColor", u"SpotColor", u"Spot"},
+    {u"CIEColor", u"CIEColor", u"CIE"},  {u"Gray", u"Gray", u"Gray"},
 };
 
 // Which kinds an intent row applies to; a forced row applies to every kind under its own kind's
@@ -71,10 +68,11 @@ constexpr IntentRow kIntentRows[] = {
 
 CXString CieLimits(const char16_t* limit)
 {
-    return CXString::Formatted(u" userdict /talvo$automaticCIE1Limit %s put\n"
-                               u" userdict /talvo$automaticCIE3Limit %s put\n"
-                               u" userdict /talvo$automaticCIE4Limit %s put",
-                               limit, limit, limit);
+    return CXString::Formatted(
+        u" userdict /talvo$automaticCIE1Limit %s put\n"
+        u" userdict /talvo$automaticCIE3Limit %s put\n"
+        u" userdict /talvo$automaticCIE4Limit %s put",
+        limit, limit, limit);
 }
 
 // The list the colour settings are read from: the job's own (the root of the settings), or a
@@ -93,7 +91,8 @@ void QueueBlock(InsertionQueue& queue, const CXString& featureKeyword, const CXS
                 const CXString& code)
 {
     PdlInsertion record;
-    if (TPSInsertionCode::MakeInsertionFromText(record, 0, TPSInsertionCode::MakeFeatureBlock(featureKeyword, optionKeyword, code),
+    if (TPSInsertionCode::MakeInsertionFromText(record, 0,
+                                                TPSInsertionCode::MakeFeatureBlock(featureKeyword, optionKeyword, code),
                                                 PSINJECT_BEGINSETUP, REPEAT_ONCE_PER_CHANGE, 0))
         queue.AddOrReplaceInsertion(record);
 }
@@ -107,9 +106,9 @@ void QueueIntent(InsertionQueue& queue, int kind, std::int32_t value, bool image
         if (row.forcedKind < 0 && (row.kinds & (1u << kind)) == 0)
             return;
         const KindNames& names = kKindNames[row.forcedKind < 0 ? kind : row.forcedKind];
-        const CXString code = CXString::Formatted(u"talvo$%s%sTransform /Intent%s%s put", names.space,
-                                                  images ? u"Images" : u"Graphics", row.spaced ? u" /" : u"/",
-                                                  row.intent);
+        const CXString code =
+            CXString::Formatted(u"talvo$%s%sTransform /Intent%s%s put", names.space, images ? u"Images" : u"Graphics",
+                                row.spaced ? u" /" : u"/", row.intent);
         QueueBlock(queue, CXString(names.intentBrand) + CXString(images ? u"Images" : u"Text"),
                    CXString(row.optionKeyword), code);
         return;
@@ -125,64 +124,64 @@ void TPSInsertionCode::AddColorIntentCode(XDevmode& settings, InsertionQueue& qu
     std::int32_t graphics = VAL_UNSPECIFIED;
     std::int32_t images = VAL_UNSPECIFIED;
     switch (kind) {
-    case kOffice:
-        graphics = list.GetOptionValue(FEAT_RGB_SOURCE);
-        images = list.GetOptionValue(FEAT_RGB_IMAGES_SOURCE);
-        break;
-    case kPress:
-        if (topLevel) {
-            graphics = settings.GetOptionValueFromAttributeBytes(FEAT_JOB_CMYK_SOURCE);
-            images = settings.GetOptionValueFromAttributeBytes(FEAT_JOB_CMYK_IMAGES_SOURCE);
-        } else {
-            graphics = list.GetOptionValue(FEAT_CMYK_SOURCE);
-            images = list.GetOptionValue(FEAT_CMYK_IMAGES_SOURCE);
-        }
-        break;
-    case kSpot:
-        graphics = list.GetOptionValue(FEAT_SPOT_SOURCE);
-        images = list.GetOptionValue(FEAT_SPOT_IMAGES_SOURCE);
-        break;
-    case kCie: {
-        struct CieRow {
-            std::int32_t value;
-            const char16_t* optionKeyword;
-            const char16_t* limit;
-        };
-        static constexpr CieRow kCieRows[] = {
-            {VAL_CIE_PROFILES_AUTOMATIC, u"Automatic", u"1.0"},
-            {VAL_CIE_PROFILES_NEVER, u"Never", u"1e30"},
-            {VAL_CIE_PROFILES_ALWAYS, u"Always", u"0.0"},
-        };
-        const std::int32_t profiles = list.GetOptionValue(FEAT_CIE_APPLY_EMBEDDED_PROFILES);
-        for (const CieRow& row : kCieRows) {
-            if (row.value == profiles)
-                QueueBlock(queue, CXString(u"CIEApplyEmbeddedProfiles"), CXString(row.optionKeyword),
-                           CieLimits(row.limit));
-        }
-        graphics = list.GetOptionValue(FEAT_CIE_SOURCE);
-        images = list.GetOptionValue(FEAT_CIE_IMAGES_SOURCE);
-        break;
-    }
-    case kGray:
-        switch (list.GetOptionValue(FEAT_GRAY_SOURCE_MODE)) {
-        case VAL_GRAY_SOURCE_OWN:
-            graphics = list.GetOptionValue(FEAT_GRAY_SOURCE);
-            images = list.GetOptionValue(FEAT_GRAY_IMAGES_SOURCE);
-            break;
-        case VAL_GRAY_SOURCE_AS_RGB:
+        case kOffice:
             graphics = list.GetOptionValue(FEAT_RGB_SOURCE);
             images = list.GetOptionValue(FEAT_RGB_IMAGES_SOURCE);
             break;
-        case VAL_GRAY_SOURCE_AS_CMYK:
-            graphics = list.GetOptionValue(FEAT_CMYK_SOURCE);
-            images = list.GetOptionValue(FEAT_CMYK_IMAGES_SOURCE);
+        case kPress:
+            if (topLevel) {
+                graphics = settings.GetOptionValueFromAttributeBytes(FEAT_JOB_CMYK_SOURCE);
+                images = settings.GetOptionValueFromAttributeBytes(FEAT_JOB_CMYK_IMAGES_SOURCE);
+            } else {
+                graphics = list.GetOptionValue(FEAT_CMYK_SOURCE);
+                images = list.GetOptionValue(FEAT_CMYK_IMAGES_SOURCE);
+            }
+            break;
+        case kSpot:
+            graphics = list.GetOptionValue(FEAT_SPOT_SOURCE);
+            images = list.GetOptionValue(FEAT_SPOT_IMAGES_SOURCE);
+            break;
+        case kCie: {
+            struct CieRow {
+                std::int32_t value;
+                const char16_t* optionKeyword;
+                const char16_t* limit;
+            };
+            static constexpr CieRow kCieRows[] = {
+                {VAL_CIE_PROFILES_AUTOMATIC, u"Automatic", u"1.0"},
+                {VAL_CIE_PROFILES_NEVER, u"Never", u"1e30"},
+                {VAL_CIE_PROFILES_ALWAYS, u"Always", u"0.0"},
+            };
+            const std::int32_t profiles = list.GetOptionValue(FEAT_CIE_APPLY_EMBEDDED_PROFILES);
+            for (const CieRow& row : kCieRows) {
+                if (row.value == profiles)
+                    QueueBlock(queue, CXString(u"CIEApplyEmbeddedProfiles"), CXString(row.optionKeyword),
+                               CieLimits(row.limit));
+            }
+            graphics = list.GetOptionValue(FEAT_CIE_SOURCE);
+            images = list.GetOptionValue(FEAT_CIE_IMAGES_SOURCE);
+            break;
+        }
+        case kGray:
+            switch (list.GetOptionValue(FEAT_GRAY_SOURCE_MODE)) {
+                case VAL_GRAY_SOURCE_OWN:
+                    graphics = list.GetOptionValue(FEAT_GRAY_SOURCE);
+                    images = list.GetOptionValue(FEAT_GRAY_IMAGES_SOURCE);
+                    break;
+                case VAL_GRAY_SOURCE_AS_RGB:
+                    graphics = list.GetOptionValue(FEAT_RGB_SOURCE);
+                    images = list.GetOptionValue(FEAT_RGB_IMAGES_SOURCE);
+                    break;
+                case VAL_GRAY_SOURCE_AS_CMYK:
+                    graphics = list.GetOptionValue(FEAT_CMYK_SOURCE);
+                    images = list.GetOptionValue(FEAT_CMYK_IMAGES_SOURCE);
+                    break;
+                default:
+                    return;
+            }
             break;
         default:
             return;
-        }
-        break;
-    default:
-        return;
     }
     QueueIntent(queue, kind, graphics, false);
     QueueIntent(queue, kind, images, true);
@@ -197,28 +196,29 @@ void TPSInsertionCode::AddColorAdjustmentCode(XDevmode& settings, InsertionQueue
         if (!list.GetCollectionByIndex(FEAT_COLOR_ADJUSTMENTS, i, item))
             continue;
         const bool images = item.GetOptionValueByIndex(FEAT_COLOR_ADJUSTMENT_OBJECT, 0) == VAL_OBJECT_IMAGES;
-        const std::int32_t space = item.GetOptionValue(FEAT_COLOR_ADJUSTMENT_SPACE_MODE) == VAL_COLOR_ADJUSTMENT_BY_SPACE
-                                       ? item.GetOptionValueByIndex(FEAT_COLOR_ADJUSTMENT_SPACE, 0)
-                                       : VAL_UNSPECIFIED;
+        const std::int32_t space =
+            item.GetOptionValue(FEAT_COLOR_ADJUSTMENT_SPACE_MODE) == VAL_COLOR_ADJUSTMENT_BY_SPACE
+                ? item.GetOptionValueByIndex(FEAT_COLOR_ADJUSTMENT_SPACE, 0)
+                : VAL_UNSPECIFIED;
         int kind = 0;
         switch (space) {
-        case VAL_COLOR_SPACE_RGB:
-            kind = kOffice;
-            break;
-        case VAL_COLOR_SPACE_CMYK:
-            kind = kPress;
-            break;
-        case VAL_COLOR_SPACE_CIE:
-            kind = kCie;
-            break;
-        case VAL_COLOR_SPACE_GRAY:
-            kind = kGray;
-            break;
-        case VAL_UNSPECIFIED:
-            kind = kSpot;
-            break;
-        default:
-            continue;
+            case VAL_COLOR_SPACE_RGB:
+                kind = kOffice;
+                break;
+            case VAL_COLOR_SPACE_CMYK:
+                kind = kPress;
+                break;
+            case VAL_COLOR_SPACE_CIE:
+                kind = kCie;
+                break;
+            case VAL_COLOR_SPACE_GRAY:
+                kind = kGray;
+                break;
+            case VAL_UNSPECIFIED:
+                kind = kSpot;
+                break;
+            default:
+                continue;
         }
         const KindNames& names = kKindNames[kind];
         const CXString keywordObject(images ? u"Images" : u"Text");

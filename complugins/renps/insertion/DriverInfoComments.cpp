@@ -13,6 +13,7 @@
 #include "renps/queue/InsertionQueue.h"
 
 #include "platform/PrintOem.h"
+#include "t2core/PageSize.h"
 #include "t2util/Diagnostics.h"
 #include "t2util/Dimension.h"
 #include "t2util/DriverLoadedContext.h"
@@ -20,7 +21,6 @@
 #include "t2util/PrintDriver.h"
 #include "t2util/ProductData.h"
 #include "t2util/ValueId.h"
-#include "t2core/PageSize.h"
 
 #include <cmath>
 #include <vector>
@@ -82,14 +82,15 @@ void TPSInsertionCode::AddDriverInfoComments(HANDLE printer, InsertionQueue& que
                                   DriverLoadedContext::IsSpoolerContext() ? u"EMF" : u"RAW"),
               PSINJECT_COMMENTS);
 
-    const DEVMODEW* devmode = features.GetDevmodeAccess() != nullptr ? features.GetDevmodeAccess()->GetDevmode() : nullptr;
+    const DEVMODEW* devmode =
+        features.GetDevmodeAccess() != nullptr ? features.GetDevmodeAccess()->GetDevmode() : nullptr;
     if (devmode != nullptr) {
         PdlInsertion record;
-        if (MakeInsertionFromText(record, kColorManagementFeatureId,
-                                  CXString::Formatted(u"%%Tlv ICMM=%u, ICMI=%u\r\n",
-                                                      static_cast<unsigned>(devmode->dmICMMethod),
-                                                      static_cast<unsigned>(devmode->dmICMIntent)),
-                                  PSINJECT_BEGINPAGESETUP, REPEAT_EVERY_PAGE, 0))
+        if (MakeInsertionFromText(
+                record, kColorManagementFeatureId,
+                CXString::Formatted(u"%%Tlv ICMM=%u, ICMI=%u\r\n", static_cast<unsigned>(devmode->dmICMMethod),
+                                    static_cast<unsigned>(devmode->dmICMIntent)),
+                PSINJECT_BEGINPAGESETUP, REPEAT_EVERY_PAGE, 0))
             queue.AddOrReplaceInsertion(record);
     }
 
@@ -106,18 +107,17 @@ void TPSInsertionCode::AddDriverInfoComments(HANDLE printer, InsertionQueue& que
         std::vector<_tag_InputBinRec> trays;
         services_->GetMappedTrays(trays);
         for (const _tag_InputBinRec& tray : trays)
-            QueueText(queue,
-                      CXString::Formatted(u"%%%%  %s\r\n",
-                                          SanitizePjlValue(services_->GetTrayMappingDescription(tray.bin))),
-                      PSINJECT_COMMENTS);
+            QueueText(
+                queue,
+                CXString::Formatted(u"%%%%  %s\r\n", SanitizePjlValue(services_->GetTrayMappingDescription(tray.bin))),
+                PSINJECT_COMMENTS);
         QueueText(queue, CXString(u"%%----------------------------------------------------------------\r\n\r\n"),
                   PSINJECT_COMMENTS);
     }
 }
 
 void TPSInsertionCode::AddRotate180Code(XDevmode& settings, PdlInsertion& record, InsertionQueue& queue,
-                                        MsFeatureManager&, const Dimension& width, const Dimension& length,
-                                        bool rotate)
+                                        MsFeatureManager&, const Dimension& width, const Dimension& length, bool rotate)
 {
     CXString text;
     std::int32_t featureId = 0;
@@ -126,17 +126,19 @@ void TPSInsertionCode::AddRotate180Code(XDevmode& settings, PdlInsertion& record
     if (IsNup(settings.GetOptionValueFromAttributeBytes(FEAT_PAGES_PER_SHEET))) {
         if (!rotate)
             return;
-        text = CXString::Formatted(u"\n%%TlvRotatedNup\n/definenup{6 -1 roll 180 add 6 +1 roll /LH/nupshowpage ld "
-                                   u"nupv astore !/pgx_nup 0 store/pgy_nup 0 store}def\n");
+        text = CXString::Formatted(
+            u"\n%%TlvRotatedNup\n/definenup{6 -1 roll 180 add 6 +1 roll /LH/nupshowpage ld "
+            u"nupv astore !/pgx_nup 0 store/pgy_nup 0 store}def\n");
         section = PSINJECT_ENDSETUP;
         repeat = REPEAT_ONCE_PER_CHANGE;
     } else {
         const long halfWidth = Points(width) / 2;
         const long halfLength = Points(length) / 2;
         if (rotate)
-            text = CXString::Formatted(u"\n%%TlvRotate180 (ON)\nuserdict begin /TlvRotate180 true def end\n"
-                                       u"%d %d translate -1 -1 scale %d %d translate\n",
-                                       halfWidth, halfLength, -halfWidth, -halfLength);
+            text = CXString::Formatted(
+                u"\n%%TlvRotate180 (ON)\nuserdict begin /TlvRotate180 true def end\n"
+                u"%d %d translate -1 -1 scale %d %d translate\n",
+                halfWidth, halfLength, -halfWidth, -halfLength);
         else
             text = CXString(u"\n%%TlvRotate180 (OFF)\nuserdict begin /TlvRotate180 false def end\n");
         featureId = kRotate180FeatureId;
@@ -165,8 +167,8 @@ void TPSInsertionCode::PrepareMarkerComments(HANDLE, XDevmode& settings)
         return;
     const CXString rule(std::u16string(40, u'%'));
     for (int i = 0; i < 3; ++i)
-        job_.markerComments[i] = rule + CXString(u"\n% ") + CXString(kMarkerIds[i]) + CXString(u" %\n") + rule +
-                                 CXString(u"\n\n");
+        job_.markerComments[i] =
+            rule + CXString(u"\n% ") + CXString(kMarkerIds[i]) + CXString(u" %\n") + rule + CXString(u"\n\n");
 }
 
 bool TPSInsertionCode::ReportPageDiagnostics(HANDLE printer, XOemPdev& pdev, XDevmode& settings,
@@ -180,7 +182,8 @@ bool TPSInsertionCode::ReportPageDiagnostics(HANDLE printer, XOemPdev& pdev, XDe
 
     CXString text = CXString::Formatted(u"Page: %ld|PDL: %s|ResetDC: %s|", static_cast<long>(pdev.GetPageCount()),
                                         u"PS", pdev.IsResetDc() ? u"True" : u"False");
-    const DEVMODEW* devmode = features.GetDevmodeAccess() != nullptr ? features.GetDevmodeAccess()->GetDevmode() : nullptr;
+    const DEVMODEW* devmode =
+        features.GetDevmodeAccess() != nullptr ? features.GetDevmodeAccess()->GetDevmode() : nullptr;
     const bool customFields = devmode != nullptr && (devmode->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) != 0;
     const int paper = features.GetMsIntegerFeatureValue(FEAT_MS_INTERNAL_PAPER_SIZE);
     const std::vector<PageSize> sizes = services->GetPageSizesByMsId(paper, customFields);

@@ -45,9 +45,9 @@ struct AnchorRow {
 };
 
 constexpr AnchorRow kAnchors[] = {
-    {VAL_ANCHOR_TOP_LEFT, 1, 7},      {VAL_ANCHOR_MIDDLE_LEFT, 4, 8}, {VAL_ANCHOR_BOTTOM_LEFT, 7, 9},
-    {VAL_ANCHOR_TOP_RIGHT, 3, 1},     {VAL_ANCHOR_MIDDLE_RIGHT, 6, 2}, {VAL_ANCHOR_BOTTOM_RIGHT, 9, 3},
-    {VAL_ANCHOR_TOP_CENTER, 2, 4},    {VAL_ANCHOR_CENTER, 5, 5},      {VAL_ANCHOR_BOTTOM_CENTER, 8, 6},
+    {VAL_ANCHOR_TOP_LEFT, 1, 7},   {VAL_ANCHOR_MIDDLE_LEFT, 4, 8},  {VAL_ANCHOR_BOTTOM_LEFT, 7, 9},
+    {VAL_ANCHOR_TOP_RIGHT, 3, 1},  {VAL_ANCHOR_MIDDLE_RIGHT, 6, 2}, {VAL_ANCHOR_BOTTOM_RIGHT, 9, 3},
+    {VAL_ANCHOR_TOP_CENTER, 2, 4}, {VAL_ANCHOR_CENTER, 5, 5},       {VAL_ANCHOR_BOTTOM_CENTER, 8, 6},
 };
 
 bool IsProcSetSent(XOemPdev& pdev)
@@ -139,9 +139,10 @@ void WriteFitToPageInit(IPrintOemDriverPS* driver, PDEVOBJ pdevobj, XOemPdev& pd
 
     const int custom = questions->outputPaperIsCustom(pdevobj->hPrinter, settings) ? 1 : 0;
     char text[kInitCallBuffer];
-    std::snprintf(text, sizeof text,
-                  "%%TLVFitToPageInit\r\n/TlvNgFtpInit where {pop %d %d %d %d %d %d %d %s %s %s %d %d TlvNgFtpInit} if\r\n",
-                  newX, newY, custom, 0, 0, 0, 0, "false", "false", "false", scale, anchor);
+    std::snprintf(
+        text, sizeof text,
+        "%%TLVFitToPageInit\r\n/TlvNgFtpInit where {pop %d %d %d %d %d %d %d %s %s %s %d %d TlvNgFtpInit} if\r\n", newX,
+        newY, custom, 0, 0, 0, 0, "false", "false", "false", scale, anchor);
     Write(driver, pdevobj, text, std::strlen(text));
 }
 

@@ -96,7 +96,9 @@ const Lines kPrintWithLine = {u"userdict /talvo$printWithJobType true put"};
 // The job type is set once per job.
 Lines S(const Lines& call, const Lines& before = {})
 {
-    return Join({{u"talvo$set_job_type {", u"talvo$validate_jobname"}, call, before,
+    return Join({{u"talvo$set_job_type {", u"talvo$validate_jobname"},
+                 call,
+                 before,
                  {u"userdict /talvo$set_job_type false put", u"} if"}});
 }
 
@@ -116,7 +118,8 @@ CXString PasscodeTemplate(int tabs, int w, int n)
 Lines Smoothing(bool on)
 {
     return {
-        std::u16string(on ? u"true" : u"false") + u" /RRCustomProcs /ProcSet findresource /setforceinterpolate get exec",
+        std::u16string(on ? u"true" : u"false") +
+            u" /RRCustomProcs /ProcSet findresource /setforceinterpolate get exec",
         u"talvo$pageSizeDone {talvo$pagedevice talvo$setpagedevice} if",
         u"userdict /talvo$smoothingDone true put",
     };
@@ -132,8 +135,7 @@ Lines WithLeadingSpace(Lines lines)
 
 const CXString SecurePrintTemplate4 = PasscodeTemplate(17, kTemplatePasscodeField4, 3);
 const CXString SecurePrintTemplate6 = PasscodeTemplate(17, kTemplatePasscodeField6, 3);
-const CXString ProofPrintTemplate =
-    Template(17, Join({D(false), V, {u"mark {"}, S(J(1)), {u"} stopped cleartomark"}}));
+const CXString ProofPrintTemplate = Template(17, Join({D(false), V, {u"mark {"}, S(J(1)), {u"} stopped cleartomark"}}));
 const CXString PersonalPrintTemplate = Template(17, Join({D(true), {u"{"}, S(J(6)), {u"} stopped"}, F}));
 const CXString PersonalSavedPrintTemplate4 = PasscodeTemplate(18, kTemplatePasscodeField4, 11);
 const CXString PersonalSavedPrintTemplate6 = PasscodeTemplate(18, kTemplatePasscodeField6, 11);
@@ -141,10 +143,11 @@ const CXString SavedPrintTemplate = Template(16, Join({D(true), {u"mark {"}, S(J
 const CXString PrintWithTemplate =
     Template(16, Join({WithLeadingSpace(D(true)), {u"{"}, S(J(12), kPrintWithLine), {u"} stopped"}, F}));
 const CXString PrintWithPasscodeTemplate = Template(
-    17, Join({WithLeadingSpace(D(true)), {u"{"}, S(W(kTemplatePasscodeField4, 12), kPrintWithLine), {u"} stopped"}, F}));
-const CXString ColorAccessTemplate =
-    Template(16, {u"   mark {", u"%s /RRCustomProcs /ProcSet findresource /validatecoloraccess get exec",
-                  u"} stopped cleartomark"});
+    17,
+    Join({WithLeadingSpace(D(true)), {u"{"}, S(W(kTemplatePasscodeField4, 12), kPrintWithLine), {u"} stopped"}, F}));
+const CXString ColorAccessTemplate = Template(
+    16,
+    {u"   mark {", u"%s /RRCustomProcs /ProcSet findresource /validatecoloraccess get exec", u"} stopped cleartomark"});
 const CXString SmoothingOffTemplate = Template(18, Smoothing(false));
 const CXString SmoothingOnTemplate = Template(17, Smoothing(true));
 

@@ -71,7 +71,8 @@ constexpr MediaClassRow kMediaClassRows[] = {
     {VAL_MEDIA_TYPE_POSTCARD, u"Postcard", u"1 dict dup /MediaClass(hagaki) put setpagedevice"},
     {VAL_MEDIA_TYPE_EXTRA_HEAVYWEIGHT_PLUS_2, u"ExtraHeavyweightPlus2",
      u"1 dict dup /MediaClass(thick4) put setpagedevice"},
-    {VAL_MEDIA_TYPE_EXTRA_HEAVYWEIGHT_PLUS, u"ExtraHeavyweightPlus", u"1 dict dup /MediaClass(thick3) put setpagedevice"},
+    {VAL_MEDIA_TYPE_EXTRA_HEAVYWEIGHT_PLUS, u"ExtraHeavyweightPlus",
+     u"1 dict dup /MediaClass(thick3) put setpagedevice"},
     {VAL_MEDIA_TYPE_HEAVYWEIGHT_TAB, u"HeavyweightTab", u"1 dict dup /MediaClass(tabbed thick2) put setpagedevice"},
     {VAL_MEDIA_TYPE_EXTRA_HEAVYWEIGHT_TAB, u"ExtraHeavyweightTab",
      u"1 dict dup /MediaClass(tabbed thick3) put setpagedevice"},
@@ -98,7 +99,8 @@ constexpr MediaClassRow kMediaClassRows[] = {
      u"1 dict dup /MediaClass(preprinted thick2) put setpagedevice"},
     {VAL_MEDIA_TYPE_HOLE_PUNCHED_HEAVYWEIGHT_4, u"HolePunchedHeavyweight4",
      u"1 dict dup /MediaClass(holed thick4) put setpagedevice"},
-    {VAL_MEDIA_TYPE_EXTRA_HEAVYWEIGHT_S1, u"Extra Heavyweight S1", u"1 dict dup /MediaClass(thick2[s1]) put setpagedevice"},
+    {VAL_MEDIA_TYPE_EXTRA_HEAVYWEIGHT_S1, u"Extra Heavyweight S1",
+     u"1 dict dup /MediaClass(thick2[s1]) put setpagedevice"},
     {VAL_MEDIA_TYPE_RECYCLED_S1, u"Recycled S1", u"1 dict dup /MediaClass(recycled[s1]) put setpagedevice"},
     {VAL_MEDIA_TYPE_PREPRINTED_S1, u"Pre-printed S1", u"1 dict dup /MediaClass(preprinted[s1]) put setpagedevice"},
     {VAL_MEDIA_TYPE_HEAVYWEIGHT_PREPRINTED_S1, u"Heavyweight Pre-printed S1",
@@ -121,8 +123,8 @@ CXString UserMediaTypeBlock(std::int32_t mediaType)
         return {};
     ByteBuffer escaped;
     AppendPostScriptString(escaped, text, 0);
-    const CXString mediaClass = CXString::FromMultiByte(
-        std::string_view(reinterpret_cast<const char*>(escaped.data()), escaped.size()), 0);
+    const CXString mediaClass =
+        CXString::FromMultiByte(std::string_view(reinterpret_cast<const char*>(escaped.data()), escaped.size()), 0);
     return TPSInsertionCode::MakeFeatureBlock(
         CXString(u"MediaType"), SanitizePjlValue(text),
         CXString(u"1 dict dup /MediaClass(") + mediaClass + CXString(u") put setpagedevice"));

@@ -141,25 +141,45 @@ TEST_F(FitToPage, InitialisationOperands)
         const char* operands;
     };
     const Case cases[] = {
-        {"75 % at the centre", Scaling(595, 842, VAL_SCALING_PERCENT, 75, VAL_ANCHOR_CENTER), {},
+        {"75 % at the centre",
+         Scaling(595, 842, VAL_SCALING_PERCENT, 75, VAL_ANCHOR_CENTER),
+         {},
          "595 842 0 0 0 0 0 false false false 75 5"},
-        {"no scaling: 100 %", Scaling(612, 792, VAL_SCALING_NONE, -1, VAL_ANCHOR_TOP_LEFT), {},
+        {"no scaling: 100 %",
+         Scaling(612, 792, VAL_SCALING_NONE, -1, VAL_ANCHOR_TOP_LEFT),
+         {},
          "612 792 0 0 0 0 0 false false false 100 1"},
-        {"a percentage without its number scales to fit", Scaling(612, 792, VAL_SCALING_PERCENT, -1, VAL_ANCHOR_TOP_LEFT),
-         {}, "612 792 0 0 0 0 0 false false false -1 1"},
-        {"no output paper keeps the application's", Scaling(0, 0, VAL_SCALING_PERCENT, 50, VAL_UNSPECIFIED), {},
+        {"a percentage without its number scales to fit",
+         Scaling(612, 792, VAL_SCALING_PERCENT, -1, VAL_ANCHOR_TOP_LEFT),
+         {},
+         "612 792 0 0 0 0 0 false false false -1 1"},
+        {"no output paper keeps the application's",
+         Scaling(0, 0, VAL_SCALING_PERCENT, 50, VAL_UNSPECIFIED),
+         {},
          "-1 -1 0 0 0 0 0 false false false 50 1"},
-        {"landscape, no anchor", Scaling(0, 0, VAL_UNSPECIFIED, -1, VAL_UNSPECIFIED),
-         {true, VAL_ORIENTATION_LANDSCAPE, false}, "-1 -1 0 0 0 0 0 false false false -1 7"},
-        {"portrait top right", Scaling(612, 792, VAL_UNSPECIFIED, -1, VAL_ANCHOR_TOP_RIGHT), {},
+        {"landscape, no anchor",
+         Scaling(0, 0, VAL_UNSPECIFIED, -1, VAL_UNSPECIFIED),
+         {true, VAL_ORIENTATION_LANDSCAPE, false},
+         "-1 -1 0 0 0 0 0 false false false -1 7"},
+        {"portrait top right",
+         Scaling(612, 792, VAL_UNSPECIFIED, -1, VAL_ANCHOR_TOP_RIGHT),
+         {},
          "612 792 0 0 0 0 0 false false false -1 3"},
-        {"landscape top right", Scaling(612, 792, VAL_UNSPECIFIED, -1, VAL_ANCHOR_TOP_RIGHT),
-         {true, VAL_ORIENTATION_LANDSCAPE, false}, "612 792 0 0 0 0 0 false false false -1 1"},
-        {"landscape bottom centre", Scaling(612, 792, VAL_UNSPECIFIED, -1, VAL_ANCHOR_BOTTOM_CENTER),
-         {true, VAL_ORIENTATION_LANDSCAPE, false}, "612 792 0 0 0 0 0 false false false -1 6"},
-        {"portrait middle left", Scaling(612, 792, VAL_UNSPECIFIED, -1, VAL_ANCHOR_MIDDLE_LEFT), {},
+        {"landscape top right",
+         Scaling(612, 792, VAL_UNSPECIFIED, -1, VAL_ANCHOR_TOP_RIGHT),
+         {true, VAL_ORIENTATION_LANDSCAPE, false},
+         "612 792 0 0 0 0 0 false false false -1 1"},
+        {"landscape bottom centre",
+         Scaling(612, 792, VAL_UNSPECIFIED, -1, VAL_ANCHOR_BOTTOM_CENTER),
+         {true, VAL_ORIENTATION_LANDSCAPE, false},
+         "612 792 0 0 0 0 0 false false false -1 6"},
+        {"portrait middle left",
+         Scaling(612, 792, VAL_UNSPECIFIED, -1, VAL_ANCHOR_MIDDLE_LEFT),
+         {},
          "612 792 0 0 0 0 0 false false false -1 4"},
-        {"a custom output paper", Scaling(300, 400, VAL_UNSPECIFIED, -1, VAL_ANCHOR_BOTTOM_RIGHT), {true, VAL_ORIENTATION_PORTRAIT, true},
+        {"a custom output paper",
+         Scaling(300, 400, VAL_UNSPECIFIED, -1, VAL_ANCHOR_BOTTOM_RIGHT),
+         {true, VAL_ORIENTATION_PORTRAIT, true},
          "300 400 1 0 0 0 0 false false false -1 9"},
     };
     for (const Case& c : cases) {
@@ -172,7 +192,8 @@ TEST_F(FitToPage, InitialisationOperands)
     // A4 in millimetres: 595.28 by 841.89 points.
     AttributeBytesIndexedList a4;
     AttributeBytesIndexedList media;
-    media.SetPaperSizeValues(FEAT_MEDIA_SIZE, Dimension(210, Dimension::Millimeter), Dimension(297, Dimension::Millimeter));
+    media.SetPaperSizeValues(FEAT_MEDIA_SIZE, Dimension(210, Dimension::Millimeter),
+                             Dimension(297, Dimension::Millimeter));
     AttributeBytesIndexedList outputPaper;
     outputPaper.SetCollection(FEAT_MEDIA, media);
     a4.SetCollection(FEAT_OUTPUT_PAPER, outputPaper);
@@ -198,7 +219,8 @@ TEST_F(FitToPage, NothingWithoutItsTurn)
     // A module without the resource: the calls still go out (the printer skips them).
     bed_.Pdev().ClearProperties();
     answers.active = true;
-    written = Write(Scaling(612, 792, VAL_SCALING_FIT_TO_PAGE, -1, VAL_ANCHOR_CENTER), GetModuleHandleW(u"kernel32.dll"));
+    written =
+        Write(Scaling(612, 792, VAL_SCALING_FIT_TO_PAGE, -1, VAL_ANCHOR_CENTER), GetModuleHandleW(u"kernel32.dll"));
     EXPECT_EQ(written.procSet, "");
     EXPECT_EQ(written.init, InitCall("612 792 0 0 0 0 0 false false false -1 5"));
     EXPECT_NE(written.page, "");
@@ -234,12 +256,11 @@ TEST_F(FitToPage, PagesAreScaledToThePaperAndPlacedAtTheAnchor)
         {"top left", Scaling(612, 792, VAL_SCALING_FIT_TO_PAGE, -1, VAL_ANCHOR_TOP_LEFT), {0, 0, 559.6, 792}},
         {"centre", Scaling(612, 792, VAL_SCALING_FIT_TO_PAGE, -1, VAL_ANCHOR_CENTER), {26.2, 0, 585.8, 792}},
         {"bottom right", Scaling(612, 792, VAL_SCALING_FIT_TO_PAGE, -1, VAL_ANCHOR_BOTTOM_RIGHT), {52.4, 0, 612, 792}},
-        {"50 % at the top left", Scaling(612, 792, VAL_SCALING_PERCENT, 50, VAL_ANCHOR_TOP_LEFT),
-         {0, 371, 297.5, 792}},
-        {"50 % at the bottom centre", Scaling(612, 792, VAL_SCALING_PERCENT, 50, VAL_ANCHOR_BOTTOM_CENTER),
+        {"50 % at the top left", Scaling(612, 792, VAL_SCALING_PERCENT, 50, VAL_ANCHOR_TOP_LEFT), {0, 371, 297.5, 792}},
+        {"50 % at the bottom centre",
+         Scaling(612, 792, VAL_SCALING_PERCENT, 50, VAL_ANCHOR_BOTTOM_CENTER),
          {157.3, 0, 454.8, 421}},
-        {"A4 onto A3 grows", Scaling(842, 1191, VAL_SCALING_FIT_TO_PAGE, -1, VAL_ANCHOR_TOP_LEFT),
-         {0, 0, 842, 1190.8}},
+        {"A4 onto A3 grows", Scaling(842, 1191, VAL_SCALING_FIT_TO_PAGE, -1, VAL_ANCHOR_TOP_LEFT), {0, 0, 842, 1190.8}},
     };
     printer::RunOptions options;
     options.device = "bbox";
@@ -266,10 +287,9 @@ TEST_F(FitToPage, LaterRequestsChangeTheSizeScaledFromNotThePaper)
     options.device = "bbox";
     const Written written = Write(Scaling(612, 792, VAL_SCALING_FIT_TO_PAGE, -1, VAL_ANCHOR_TOP_LEFT));
     // Page 2 asks for letter itself: the paper stays, and the page (drawn as before) is not scaled.
-    const printer::RunResult run =
-        printer::RunStream(Document(written.procSet, written.init, written.page, 2, "612 792") +
-                               "currentpagedevice /PageSize get ==\n",
-                           options);
+    const printer::RunResult run = printer::RunStream(
+        Document(written.procSet, written.init, written.page, 2, "612 792") + "currentpagedevice /PageSize get ==\n",
+        options);
     EXPECT_TRUE(run.Clean()) << run.Describe();
     ASSERT_EQ(run.boxes.size(), 2u);
     EXPECT_NEAR(run.boxes[0].right, 559.6, 0.5);

@@ -33,8 +33,8 @@ std::string Indent(int tabs)
 // The job patch, the job's name, the template and a line that shows the job went on after it.
 std::string TemplateJob(const std::string& text, const std::string& jobName = "Report")
 {
-    return JobAround(PsProcResource(kJobPatchResource) + "\nuserdict /talvo$jobname (" + jobName + ") put\n" +
-                     text + "(AFTER) =\n");
+    return JobAround(PsProcResource(kJobPatchResource) + "\nuserdict /talvo$jobname (" + jobName + ") put\n" + text +
+                     "(AFTER) =\n");
 }
 
 std::vector<std::string> Operands(const printer::RunResult& run, const char* name)
@@ -57,14 +57,13 @@ TEST(JobTypeTemplates, LinesAndIndentation)
                   "talvo$jobname 2 /RRCustomProcs /ProcSet findresource /setjobtype get exec\n" + Indent(16) +
                   "userdict /talvo$set_job_type false put\n" + Indent(16) + "} if\n" + Indent(16) +
                   "} stopped cleartomark\n");
-    EXPECT_EQ(Text(ColorAccessTemplate),
-              "   mark {\n" + Indent(16) +
-                  "%s /RRCustomProcs /ProcSet findresource /validatecoloraccess get exec\n" + Indent(16) +
-                  "} stopped cleartomark\n");
-    EXPECT_EQ(Text(SmoothingOffTemplate),
-              "false /RRCustomProcs /ProcSet findresource /setforceinterpolate get exec\n" + Indent(18) +
-                  "talvo$pageSizeDone {talvo$pagedevice talvo$setpagedevice} if\n" + Indent(18) +
-                  "userdict /talvo$smoothingDone true put\n");
+    EXPECT_EQ(Text(ColorAccessTemplate), "   mark {\n" + Indent(16) +
+                                             "%s /RRCustomProcs /ProcSet findresource /validatecoloraccess get exec\n" +
+                                             Indent(16) + "} stopped cleartomark\n");
+    EXPECT_EQ(Text(SmoothingOffTemplate), "false /RRCustomProcs /ProcSet findresource /setforceinterpolate get exec\n" +
+                                              Indent(18) +
+                                              "talvo$pageSizeDone {talvo$pagedevice talvo$setpagedevice} if\n" +
+                                              Indent(18) + "userdict /talvo$smoothingDone true put\n");
     EXPECT_EQ(Text(SmoothingOnTemplate).substr(0, 5), "true ");
     EXPECT_NE(Text(SmoothingOnTemplate).find("\n" + Indent(17) + "talvo$pageSizeDone"), std::string::npos);
 
@@ -81,8 +80,9 @@ TEST(JobTypeTemplates, LinesAndIndentation)
     EXPECT_NE(Text(PersonalSavedPrintTemplate6).find(Indent(18) + "11 /RRCustomProcs"), std::string::npos);
     EXPECT_EQ(Text(PrintWithTemplate).substr(0, 2), " t");
     EXPECT_EQ(Text(PrintWithPasscodeTemplate).substr(0, 2), " t");
-    EXPECT_NE(Text(PrintWithTemplate).find("userdict /talvo$printWithJobType true put\n" + Indent(16) +
-                                           "userdict /talvo$set_job_type false put\n"),
+    EXPECT_NE(Text(PrintWithTemplate)
+                  .find("userdict /talvo$printWithJobType true put\n" + Indent(16) +
+                        "userdict /talvo$set_job_type false put\n"),
               std::string::npos);
     EXPECT_EQ(Text(ProofPrintTemplate).substr(0, 50), "talvo$pagedevice /DeferredMediaSelection false put");
     for (const CXString* text : {&SecurePrintTemplate4, &ProofPrintTemplate, &PersonalPrintTemplate,
@@ -131,25 +131,28 @@ TEST(JobTypeTemplates, EveryTemplateRunsAfterTheJobPatch)
         {"secure, four digits", secure(SecurePrintTemplate4, u"1234", 4), "setjobtype", {"(1234Report) 3"}},
         {"secure, two digits padded", secure(SecurePrintTemplate4, u"12", 4), "setjobtype", {"(0012Report) 3"}},
         {"secure, six-digit field", secure(SecurePrintTemplate6, u"12", 6), "setjobtype", {"(000012Report) 3"}},
-        {"secure, five digits: the last four", secure(SecurePrintTemplate4, u"12345", 4), "setjobtype",
+        {"secure, five digits: the last four",
+         secure(SecurePrintTemplate4, u"12345", 4),
+         "setjobtype",
          {"(2345Report) 3"}},
-        {"secure, eight digits in the six-digit field", secure(SecurePrintTemplate6, u"12345678", 6), "setjobtype",
+        {"secure, eight digits in the six-digit field",
+         secure(SecurePrintTemplate6, u"12345678", 6),
+         "setjobtype",
          {"(345678Report) 3"}},
         {"proof", Text(ProofPrintTemplate), "setjobtype", {"(Report) 1"}},
         {"personal", Text(PersonalPrintTemplate), "setjobtype", {"(Report) 6"}},
         {"personal saved, four", secure(PersonalSavedPrintTemplate4, u"4321", 4), "setjobtype", {"(4321Report) 11"}},
-        {"personal saved, six", secure(PersonalSavedPrintTemplate6, u"654321", 6), "setjobtype",
-         {"(654321Report) 11"}},
+        {"personal saved, six", secure(PersonalSavedPrintTemplate6, u"654321", 6), "setjobtype", {"(654321Report) 11"}},
         {"saved", Text(SavedPrintTemplate), "setjobtype", {"(Report) 2"}},
         {"print with", Text(PrintWithTemplate), "setjobtype", {"(Report) 12"}},
         {"print with passcode", password + Text(PrintWithPasscodeTemplate), "setjobtype", {"(0012Report) 12"}},
         {"colour access (the PIN as a number)",
-         Text(CXString::Formatted(ColorAccessTemplate.c_str(), CXString::FromAscii(pin))), "validatecoloraccess",
+         Text(CXString::Formatted(ColorAccessTemplate.c_str(), CXString::FromAscii(pin))),
+         "validatecoloraccess",
          {"12"}},
         {"smoothing off", Text(SmoothingOffTemplate), "setforceinterpolate", {"false"}},
         {"smoothing on", Text(SmoothingOnTemplate), "setforceinterpolate", {"true"}},
-        {"the job type is set once", Text(SavedPrintTemplate) + Text(ProofPrintTemplate), "setjobtype",
-         {"(Report) 2"}},
+        {"the job type is set once", Text(SavedPrintTemplate) + Text(ProofPrintTemplate), "setjobtype", {"(Report) 2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +207,8 @@ talvo$Intent length == talvo$Lightness ==
 )";
     const printer::RunResult run = printer::RunStream(JobAround(probe));
     EXPECT_TRUE(run.Clean()) << run.Describe();
-    EXPECT_EQ(run.output, "[612 792]\n/DeviceCMYK\n(unnamed)\n0\n3\n[0]\ntrue\ntrue\nfalse\nfalse\n7\n[0 0 0 0 0 0 0]\n");
+    EXPECT_EQ(run.output,
+              "[612 792]\n/DeviceCMYK\n(unnamed)\n0\n3\n[0]\ntrue\ntrue\nfalse\nfalse\n7\n[0 0 0 0 0 0 0]\n");
 }
 
 TEST(JobPatch, SetPageDeviceForcesEnvelopesOnceAndRunsThePrintWithJobs)

@@ -23,6 +23,6 @@ inline std::string JobAround(const std::string& setup, const std::string& page =
 {
     return "%!PS-Adobe-3.0\n" + host::coreps::Prolog() +
            "/featurecleanup {stopped {(FEATURE-ERROR ) print $error /errorname get ==} if cleartomark\n"
-           " countdictstack exch sub dup 0 gt {{end} repeat} {pop} ifelse} bind def\n" + setup + "\n" + page +
-           "\n/Helvetica findfont 12 scalefont setfont 72 720 moveto (page) show showpage\n";
+           " countdictstack exch sub dup 0 gt {{end} repeat} {pop} ifelse} bind def\n" +
+           setup + "\n" + page + "\n/Helvetica findfont 12 scalefont setfont 72 720 moveto (page) show showpage\n";
 }

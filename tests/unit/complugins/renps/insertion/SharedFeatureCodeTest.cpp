@@ -33,8 +33,7 @@ struct Record {
 
 class SharedCode : public ::testing::Test {
 protected:
-    void Start(const char* color = "Color", const std::string& commands = "",
-               int family = VAL_CONTROLLER_FAMILY_FERNEL)
+    void Start(const char* color = "Color", const std::string& commands = "", int family = VAL_CONTROLLER_FAMILY_FERNEL)
     {
         GeneratorTestBed::Product product;
         product.id = "PM56";
@@ -47,10 +46,10 @@ protected:
     }
 
     // What the call queues in a queue of its own, after the generation's set-up from the settings.
-    std::vector<Record> Queued(const AttributeBytesIndexedList& settings,
-                               const std::function<void(TPSInsertionCode&, XDevmode&, MsFeatureManager&,
-                                                        InsertionQueue&)>& call,
-                               ApplicationFeatureServices* services = nullptr)
+    std::vector<Record> Queued(
+        const AttributeBytesIndexedList& settings,
+        const std::function<void(TPSInsertionCode&, XDevmode&, MsFeatureManager&, InsertionQueue&)>& call,
+        ApplicationFeatureServices* services = nullptr)
     {
         bed_->SetSettings(settings);
         std::vector<Record> records;
@@ -148,8 +147,8 @@ TEST_F(SharedCode, MediaTypeBlocks)
     // Values without a row, and a user media type the data model has no text for, queue nothing.
     Start();
     // 10700 lies among the user media types, which the example data model names only at their ends.
-    for (const std::int32_t value : std::initializer_list<std::int32_t>{VAL_MEDIA_TYPE_TABS, VAL_MEDIA_TYPE_SYSTEM_DEFAULT,
-                                                                  VAL_MEDIA_TYPE_ROUGH, 10700}) {
+    for (const std::int32_t value : std::initializer_list<std::int32_t>{
+             VAL_MEDIA_TYPE_TABS, VAL_MEDIA_TYPE_SYSTEM_DEFAULT, VAL_MEDIA_TYPE_ROUGH, 10700}) {
         SCOPED_TRACE(value);
         bool made = true;
         EXPECT_TRUE(Media(value, &made).empty());
@@ -159,7 +158,8 @@ TEST_F(SharedCode, MediaTypeBlocks)
 
 TEST_F(SharedCode, TheProductsMediaCommandWinsUnwrapped)
 {
-    Start("Color", R"({"feature": "MEDIA_TYPE", "value": "MEDIA_TYPE_PLAIN", "text": "<</MediaType (Plain)>> setpagedevice"})");
+    Start("Color",
+          R"({"feature": "MEDIA_TYPE", "value": "MEDIA_TYPE_PLAIN", "text": "<</MediaType (Plain)>> setpagedevice"})");
     const std::vector<Record> plain = Media(VAL_MEDIA_TYPE_PLAIN);
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(plain[0].text, "<</MediaType (Plain)>> setpagedevice");
@@ -197,28 +197,42 @@ TEST_F(SharedCode, ColourIntents)
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"CIE: the embedded profiles first, then the graphics intent", 3,
+        {"CIE: the embedded profiles first, then the graphics intent",
+         3,
          {{FEAT_CIE_APPLY_EMBEDDED_PROFILES, VAL_CIE_PROFILES_NEVER}, {FEAT_CIE_SOURCE, VAL_COLOR_CIE_COLORIMETRIC}},
          Block("CIEApplyEmbeddedProfiles", "Never",
                " userdict /talvo$automaticCIE1Limit 1e30 put\n userdict /talvo$automaticCIE3Limit 1e30 put\n"
                " userdict /talvo$automaticCIE4Limit 1e30 put") +
              Block("CIEColorText", "Colorimetric", "talvo$CIEGraphicsTransform /Intent /CIE-Colorimetric put")},
         {"CMYK has no sRGB row", 1, {{FEAT_CMYK_SOURCE, VAL_COLOR_SRGB}}, ""},
-        {"CMYK, None for graphics, SWOP for images", 1,
+        {"CMYK, None for graphics, SWOP for images",
+         1,
          {{FEAT_CMYK_SOURCE, VAL_COLOR_NONE}, {FEAT_CMYK_IMAGES_SOURCE, VAL_COLOR_SWOP}},
          Block("InkParityText", "None", "talvo$CMYKGraphicsTransform /Intent /None put") +
              Block("InkParityImages", "SWOP-Press", "talvo$CMYKImagesTransform /Intent /SWOP-Coated put")},
-        {"monochrome graphics take the grey names", 0, {{FEAT_RGB_SOURCE, VAL_COLOR_MONOCHROME_GRAPHICS}},
+        {"monochrome graphics take the grey names",
+         0,
+         {{FEAT_RGB_SOURCE, VAL_COLOR_MONOCHROME_GRAPHICS}},
          Block("GrayText", "Monochrome-Graphics", "talvo$GrayGraphicsTransform /Intent/Mono-Graphic put")},
-        {"the images block keeps the option keyword", 0, {{FEAT_RGB_IMAGES_SOURCE, VAL_COLOR_MONOCHROME_IMAGES}},
+        {"the images block keeps the option keyword",
+         0,
+         {{FEAT_RGB_IMAGES_SOURCE, VAL_COLOR_MONOCHROME_IMAGES}},
          Block("GrayImages", "Monochrome-Images", "talvo$GrayImagesTransform /Intent/Mono-Image put")},
-        {"the printer's spelling of Commercial", 2, {{FEAT_SPOT_SOURCE, VAL_COLOR_COMMERCIAL}},
+        {"the printer's spelling of Commercial",
+         2,
+         {{FEAT_SPOT_SOURCE, VAL_COLOR_COMMERCIAL}},
          Block("SpotColorText", "Commercial", "talvo$SpotGraphicsTransform /Intent /Commerical-Coated put")},
-        {"LCD display without the space", 0, {{FEAT_RGB_SOURCE, VAL_COLOR_LCD_DISPLAY_2}},
+        {"LCD display without the space",
+         0,
+         {{FEAT_RGB_SOURCE, VAL_COLOR_LCD_DISPLAY_2}},
          Block("OfficeColorText", "LCD-Display", "talvo$RGBGraphicsTransform /Intent/Display-LCD put")},
-        {"grey has no black-and-white row", 4,
-         {{FEAT_GRAY_SOURCE_MODE, VAL_GRAY_SOURCE_OWN}, {FEAT_GRAY_SOURCE, VAL_COLOR_BLACK_AND_WHITE}}, ""},
-        {"grey read as RGB", 4, {{FEAT_GRAY_SOURCE_MODE, VAL_GRAY_SOURCE_AS_RGB}, {FEAT_RGB_SOURCE, VAL_COLOR_VIVID}},
+        {"grey has no black-and-white row",
+         4,
+         {{FEAT_GRAY_SOURCE_MODE, VAL_GRAY_SOURCE_OWN}, {FEAT_GRAY_SOURCE, VAL_COLOR_BLACK_AND_WHITE}},
+         ""},
+        {"grey read as RGB",
+         4,
+         {{FEAT_GRAY_SOURCE_MODE, VAL_GRAY_SOURCE_AS_RGB}, {FEAT_RGB_SOURCE, VAL_COLOR_VIVID}},
          Block("GrayText", "Vivid", "talvo$GrayGraphicsTransform /Intent /Vivid put")},
         {"grey without its mode: nothing", 4, {{FEAT_GRAY_SOURCE, VAL_COLOR_NONE}}, ""},
         {"a kind outside 0 to 4: nothing", 5, {{FEAT_RGB_SOURCE, VAL_COLOR_NONE}}, ""},
@@ -235,12 +249,12 @@ TEST_F(SharedCode, ColourIntents)
                 settings.Clear();
                 settings.SetCollection(FEAT_COLOR_DEVICE_SETTINGS, colour);
             }
-            const std::vector<Record> records = Queued(
-                settings, [&](TPSInsertionCode& code, XDevmode& reader, MsFeatureManager&, InsertionQueue& queue) {
-                    code.AddColorIntentCode(reader, queue,
-                                            inCollection ? std::int32_t{FEAT_COLOR_DEVICE_SETTINGS} : std::int32_t{ROOT_FEATURE},
-                                            c.kind, false);
-                });
+            const std::vector<Record> records = Queued(settings, [&](TPSInsertionCode& code, XDevmode& reader,
+                                                                     MsFeatureManager&, InsertionQueue& queue) {
+                code.AddColorIntentCode(
+                    reader, queue, inCollection ? std::int32_t{FEAT_COLOR_DEVICE_SETTINGS} : std::int32_t{ROOT_FEATURE},
+                    c.kind, false);
+            });
             EXPECT_EQ(Texts(records), c.text);
             for (const Record& r : records) {
                 EXPECT_EQ(r.featureId, 0);
@@ -264,8 +278,8 @@ AttributeBytesIndexedList AdjustmentItem(std::int32_t object, std::int32_t space
                                          std::int32_t first)
 {
     AttributeBytesIndexedList item;
-    const std::int32_t features[] = {FEAT_LIGHTNESS,  FEAT_CONTRAST,      FEAT_SATURATION,
-                                     FEAT_CYAN_RED, FEAT_MAGENTA_GREEN, FEAT_YELLOW_BLUE};
+    const std::int32_t features[] = {FEAT_LIGHTNESS, FEAT_CONTRAST,      FEAT_SATURATION,
+                                     FEAT_CYAN_RED,  FEAT_MAGENTA_GREEN, FEAT_YELLOW_BLUE};
     for (int i = 0; i < 6; ++i)
         item.SetIntegerValue(AttributeBytesFeatureId(features[i]), first + i);
     item.SetIndexedCollection(FEAT_COLOR_ADJUSTMENT_OBJECT,
@@ -323,15 +337,16 @@ TEST_F(SharedCode, ColourCodeRunsInGhostscript)
     settings.SetIndexedCollection(FEAT_COLOR_ADJUSTMENTS,
                                   {AttributeBytesValue::FromList(AdjustmentItem(
                                       VAL_OBJECT_IMAGES, VAL_COLOR_ADJUSTMENT_BY_SPACE, VAL_COLOR_SPACE_RGB, 12))});
-    setup += Texts(Queued(settings, [&](TPSInsertionCode& code, XDevmode& reader, MsFeatureManager&,
-                                        InsertionQueue& queue) {
-        for (int kind = 0; kind <= 4; ++kind)
-            code.AddColorIntentCode(reader, queue, ROOT_FEATURE, kind, false);
-        code.AddColorAdjustmentCode(reader, queue, ROOT_FEATURE);
-    }));
-    setup += "\ntalvo$RGBImagesTransform /Lightness get == talvo$RGBImagesTransform /CastCyan get ==\n"
-             "talvo$CMYKGraphicsTransform /Intent get == talvo$GrayImagesTransform /Intent get ==\n"
-             "talvo$automaticCIE3Limit ==\n";
+    setup +=
+        Texts(Queued(settings, [&](TPSInsertionCode& code, XDevmode& reader, MsFeatureManager&, InsertionQueue& queue) {
+            for (int kind = 0; kind <= 4; ++kind)
+                code.AddColorIntentCode(reader, queue, ROOT_FEATURE, kind, false);
+            code.AddColorAdjustmentCode(reader, queue, ROOT_FEATURE);
+        }));
+    setup +=
+        "\ntalvo$RGBImagesTransform /Lightness get == talvo$RGBImagesTransform /CastCyan get ==\n"
+        "talvo$CMYKGraphicsTransform /Intent get == talvo$GrayImagesTransform /Intent get ==\n"
+        "talvo$automaticCIE3Limit ==\n";
     const printer::RunResult run = printer::RunStream(JobAround(setup));
     EXPECT_TRUE(run.Clean() && run.pages == 1) << run.Describe();
     EXPECT_EQ(run.output, "0.12\n-0.15\n/JapanColor\n/Mono-Image\n1.0\n");
@@ -371,7 +386,8 @@ TEST_F(SharedCode, DriverInformationComments)
                              reinterpret_cast<DEVMODEW*>(bed_->Devmode().data()), bed_->Printer(), nullptr);
     const auto comments = [&]() {
         return Queued(
-            {}, [&](TPSInsertionCode& code, XDevmode&, MsFeatureManager& features, InsertionQueue& queue) {
+            {},
+            [&](TPSInsertionCode& code, XDevmode&, MsFeatureManager& features, InsertionQueue& queue) {
                 code.AddDriverInfoComments(bed_->Printer(), queue, features);
             },
             &services);
@@ -398,8 +414,9 @@ TEST_F(SharedCode, DriverInformationComments)
     EXPECT_EQ(records[4].section, static_cast<std::int32_t>(PSINJECT_BEGINPAGESETUP));
     EXPECT_EQ(records[4].repeatType, REPEAT_EVERY_PAGE);
     // The user's names cannot end their comment lines.
-    EXPECT_EQ(records[5].text, "\r\n%%----------------------------------------------------------------\r\n"
-                               "%%Tray Mapping Driver Emulation: Office@PJL SET HOLD=OFF\r\n");
+    EXPECT_EQ(records[5].text,
+              "\r\n%%----------------------------------------------------------------\r\n"
+              "%%Tray Mapping Driver Emulation: Office@PJL SET HOLD=OFF\r\n");
     EXPECT_EQ(records[6].text, "%%  Tray 1 = Letterhead\r\n");
     EXPECT_EQ(records[7].text, "%%  Bypass\r\n");
     EXPECT_EQ(records[8].text, "%%----------------------------------------------------------------\r\n\r\n");
@@ -429,8 +446,9 @@ TEST_F(SharedCode, PageRotation)
     };
     std::vector<Record> on = rotation(VAL_NUP_1, true);
     ASSERT_EQ(on.size(), 1u);
-    EXPECT_EQ(on[0].text, "\n%TlvRotate180 (ON)\nuserdict begin /TlvRotate180 true def end\n"
-                          "297 421 translate -1 -1 scale -297 -421 translate\n");
+    EXPECT_EQ(on[0].text,
+              "\n%TlvRotate180 (ON)\nuserdict begin /TlvRotate180 true def end\n"
+              "297 421 translate -1 -1 scale -297 -421 translate\n");
     EXPECT_EQ(on[0].featureId, 88);
     EXPECT_EQ(on[0].section, static_cast<std::int32_t>(PSINJECT_BEGINPAGESETUP));
     EXPECT_EQ(on[0].repeatType, REPEAT_EVERY_PAGE);
@@ -460,8 +478,8 @@ TEST_F(SharedCode, PageRotation)
 
 TEST_F(SharedCode, MarkerBlocks)
 {
-    const std::string block1 = std::string(40, '%') + "\n% 22FF6EC5-5697-44b4-AF01-DB0998E7B5EC %\n" +
-                               std::string(40, '%') + "\n\n";
+    const std::string block1 =
+        std::string(40, '%') + "\n% 22FF6EC5-5697-44b4-AF01-DB0998E7B5EC %\n" + std::string(40, '%') + "\n\n";
     struct Case {
         const char* name;
         std::function<void(AttributeBytesIndexedList&)> settings;
@@ -469,14 +487,17 @@ TEST_F(SharedCode, MarkerBlocks)
     };
     const std::vector<Case> cases = {
         {"markers asked for", [](AttributeBytesIndexedList&) {}, true},
-        {"markers off", [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_MARKER_COMMENTS, VAL_MARKER_COMMENTS_OFF); }, false},
+        {"markers off",
+         [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_MARKER_COMMENTS, VAL_MARKER_COMMENTS_OFF); }, false},
         {"no marker setting", [](AttributeBytesIndexedList& s) { s.RemoveItem(FEAT_MARKER_COMMENTS); }, false},
         {"a fax job", [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_FAX); }, false},
         {"a booklet", [](AttributeBytesIndexedList& s) { s.SetBooleanValue(FEAT_BOOKLET, true); }, false},
         {"excluded (1)", [](AttributeBytesIndexedList& s) { s.SetBooleanValue(FEAT_MARKER_EXCLUSION_1, true); }, false},
         {"excluded (2)", [](AttributeBytesIndexedList& s) { s.SetBooleanValue(FEAT_MARKER_EXCLUSION_2, true); }, false},
-        {"cover pages", [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_COVER_PAGES, VAL_UNSPECIFIED); }, false},
-        {"no cover pages said", [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_COVER_PAGES, VAL_NONE_SELECTED); }, true},
+        {"cover pages", [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_COVER_PAGES, VAL_UNSPECIFIED); },
+         false},
+        {"no cover pages said",
+         [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_COVER_PAGES, VAL_NONE_SELECTED); }, true},
     };
     Start();
     for (const Case& c : cases) {
