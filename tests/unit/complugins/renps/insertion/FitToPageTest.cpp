@@ -315,4 +315,19 @@ TEST_F(FitToPage, WithoutOutputPaperThePageKeepsItsSize)
     EXPECT_NEAR(run.boxes[0].top, 842, 0.5);
 }
 
+TEST_F(FitToPage, TheOutputPaperIsAskedForAsCustomOrNot)
+{
+    for (const bool custom : {true, false}) {
+        SCOPED_TRACE(custom);
+        bed_.Pdev().ClearProperties();
+        answers.custom = custom;
+        const Written written = Write(Scaling(300, 400, VAL_SCALING_FIT_TO_PAGE, -1, VAL_ANCHOR_TOP_LEFT));
+        const printer::RunResult run =
+            printer::RunStream(Document(written.procSet, written.init, written.page, 1) +
+                               "currentpagedevice dup /PageSize get == /CustomPageSize get ==\n");
+        EXPECT_TRUE(run.Clean()) << run.Describe();
+        EXPECT_EQ(run.output, custom ? "[300 400]\ntrue\n" : "[300 400]\nfalse\n");
+    }
+}
+
 }  // namespace
