@@ -127,6 +127,9 @@ public:
     // Pages started in the current document.
     std::int32_t GetPageCount() const { return pageCount_; }
     void SetPageCount(std::int32_t pages) { pageCount_ = pages; }
+    // The document started without a spooler job id (the start after a ResetDC).
+    bool IsResetDc() const { return resetDc_; }
+    void SetResetDc(bool resetDc) { resetDc_ = resetDc; }
 
     // 0x200 for the PostScript plug-in; the low and high 32-bit words are what the watermark and
     // LAN-fax hooks take.
@@ -191,6 +194,7 @@ private:
 
     std::int32_t trailingBlankPages_ = 0;
     std::int32_t pageCount_ = 0;
+    bool resetDc_ = false;
     std::uint64_t driverKind_ = 0;
     ProductData* productData_ = nullptr;
     std::int32_t controllerFamily_ = DataModelIds::VAL_UNSPECIFIED;

@@ -51,10 +51,6 @@ public:
     bool IsRaw() const { return raw_; }
     void SetRaw(bool raw) { raw_ = raw; }
 
-    // The document started without a spooler job id (the start after a ResetDC).
-    bool IsResetDc() const { return resetDc_; }
-    void SetResetDc(bool resetDc) { resetDc_ = resetDc; }
-
     // The feature objects, made with the PDEV and owned by it.
     WatermarkVerticalFeature* GetWatermark() const { return watermark_.get(); }
     LanFaxVerticalFeature* GetLanFax() const { return lanFax_.get(); }
@@ -79,7 +75,6 @@ private:
     std::array<PFN, kHookCount> coreEntries_{};
     InsertionQueue queue_;
     bool raw_ = false;
-    bool resetDc_ = false;
     std::unique_ptr<WatermarkVerticalFeature> watermark_;
     std::unique_ptr<LanFaxVerticalFeature> lanFax_;
     std::unique_ptr<FinishingVerticalFeature> finishing_;

@@ -41,9 +41,15 @@ const OptionTableRow* FindOptionTableRow(int valueMode, XDevmode& settings, MsFe
 
 CXString HexEncodeText(const CXString& text, std::uint32_t codePage)
 {
+    return HexEncodeBytes(text.ToMultiByte(codePage));
+}
+
+CXString HexEncodeBytes(std::string_view bytes)
+{
     static constexpr char kDigits[] = "0123456789abcdef";
     std::u16string hex;
-    for (const char byte : text.ToMultiByte(codePage)) {
+    hex.reserve(2 * bytes.size());
+    for (const char byte : bytes) {
         const auto value = static_cast<unsigned char>(byte);
         hex += static_cast<char16_t>(kDigits[value >> 4]);
         hex += static_cast<char16_t>(kDigits[value & 0x0F]);

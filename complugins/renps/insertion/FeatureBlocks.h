@@ -8,6 +8,7 @@
 #include "t2util/CXString.h"
 
 #include <cstdint>
+#include <string_view>
 
 class MsFeatureManager;
 class XDevmode;
@@ -22,3 +23,5 @@ const OptionTableRow* FindOptionTableRow(int valueMode, XDevmode& settings, MsFe
 // byte ("AB" gives "4142"); empty for an empty text. The bytes are the ones the rest of the job's
 // text is sent as, so the printer decodes the same characters.
 CXString HexEncodeText(const CXString& text, std::uint32_t codePage);
+// The bytes, two lower-case hexadecimal digits each.
+CXString HexEncodeBytes(std::string_view bytes);

@@ -171,11 +171,6 @@ bool TPSInsertionCode::GenerateFamilyFeatures(HANDLE printer, XOemPdev& pdev, XD
     return true;
 }
 
-void TPSInsertionCode::ReportPageDiagnostics(HANDLE, XOemPdev&, XDevmode&, MsFeatureManager&,
-                                             ApplicationFeatureServices*)
-{
-}
-
 void TPSInsertionCode::SavePageValuesInPdev(XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features)
 {
     Step(u"SavePageValuesInPdev");

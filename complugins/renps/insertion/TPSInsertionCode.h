@@ -18,6 +18,7 @@
 #include "t2util/ByteBuffer.h"
 #include "t2util/CXString.h"
 #include "t2util/DataModelIds.h"
+#include "t2util/Dimension.h"
 
 #include <cstdint>
 
@@ -114,9 +115,33 @@ public:
     void GenerateVirtualColorDeviceFeatures(HANDLE printer, XOemPdev& pdev, XDevmode& settings,
                                             MsFeatureManager& features, InsertionQueue& queue);
 
-    // The per-page diagnostics at the page set-up point (no stream output).
-    void ReportPageDiagnostics(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
+    // The per-page line of the diagnostics channel at the page set-up point (no stream output), while
+    // the channel is on; settles the job's tray and media again first. Always true.
+    bool ReportPageDiagnostics(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
                                ApplicationFeatureServices* services);
+
+    // The code the family generators share around their feature code.
+
+    // The paper type as a /MediaClass request: the product's command for the value, else the
+    // MediaClass table's block (a comment line for VAL_UNSPECIFIED), queued for the set-up and each
+    // page's set-up. False, nothing queued, for a value that has neither.
+    bool AddMediaTypeCode(PdlInsertion& record, InsertionQueue& queue, std::int32_t mediaType);
+    // The rendering intents of one colour kind (0 RGB, 1 CMYK, 2 spot, 3 CIE, 4 grey) for graphics
+    // and images, read from the job's settings (collection 2) or the collection of that id in them;
+    // topLevel reads the CMYK intents from the job's own settings.
+    void AddColorIntentCode(XDevmode& settings, InsertionQueue& queue, std::int32_t collectionId, int kind,
+                            bool topLevel);
+    // The colour adjustment items of the settings (as for the intents): six blocks an item.
+    void AddColorAdjustmentCode(XDevmode& settings, InsertionQueue& queue, std::int32_t collectionId);
+    // The comments naming the driver, its version and platform, the DEVMODE's colour management (each
+    // page) and the tray mapping in force.
+    void AddDriverInfoComments(HANDLE printer, InsertionQueue& queue, MsFeatureManager& features);
+    // The page rotation by 180 degrees: for N-up the rotated N-up procedure (only when rotated), else
+    // each page's turn about the page's centre or its absence, for a page of width by length.
+    void AddRotate180Code(XDevmode& settings, PdlInsertion& record, InsertionQueue& queue,
+                          MsFeatureManager& unused, const Dimension& width, const Dimension& length, bool rotate);
+    // The three marker blocks of the job (GetJobData().markerComments), or none, by the settings.
+    void PrepareMarkerComments(HANDLE printer, XDevmode& settings);
 
     // The paper this generation used, for the next generation's envelope check: whether the DEVMODE
     // carries a paper length or width, and the accessor's paper size, length and width.

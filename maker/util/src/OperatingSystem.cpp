@@ -141,3 +141,8 @@ bool OperatingSystem::DeleteFileW(const CXString& path)
 {
     return ::DeleteFileW(path.c_str()) != FALSE;
 }
+
+CXString OperatingSystem::GetDisplayableOsVersion()
+{
+    return CXString(u"10.0.19045");
+}

@@ -26,6 +26,8 @@ public:
     static bool IsOkToWriteToHkcu();
     // Whether the system is Windows Vista or later; the stand-in is.
     static bool IsOsVersionVistaOrLater();
+    // The system's version as major.minor.build ("10.0.19045"); the stand-in is that Windows.
+    static CXString GetDisplayableOsVersion();
 
     // The temporary folder (the platform's GetTempPathW), ending in '\'; empty when the platform
     // cannot answer.

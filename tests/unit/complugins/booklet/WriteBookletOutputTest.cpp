@@ -66,7 +66,7 @@ TEST(WriteBookletOutputTest, TheProcSetIsTheBookletMaker)
     const Workspace workspace;
     const std::u16string path = BookletJob(workspace.File("x"), workspace.File("none.ps")).outputPath;
     const HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    EXPECT_FALSE(LoadProcSetResource(GetModuleHandleW(nullptr), 107, out, nullptr));
+    EXPECT_FALSE(LoadProcSetResource(GetModuleHandleW(nullptr), 109, out, nullptr));
     EXPECT_FALSE(LoadProcSetResource(GetModuleHandleW(u"kernel32.dll"), 106, out, nullptr));
     CloseHandle(out);
 }

@@ -4,6 +4,7 @@
 
 #include "host/CoreDevmode.h"
 #include "host/CoreFeatures.h"
+#include "host/CorePostScript.h"
 #include "host/JobDevmode.h"
 #include "host/JobSettings.h"
 #include "host/PrinterInstaller.h"
@@ -202,6 +203,49 @@ std::string GeneratorTestBed::Play()
     call(PSINJECT_ENDSTREAM);
     stream.append(spool_.Spooled().begin() + static_cast<std::ptrdiff_t>(end), spool_.Spooled().end());
     return stream;
+}
+
+std::string GeneratorTestBed::PlayDocument(int pages)
+{
+    const std::size_t start = spool_.Spooled().size();
+    auto call = [&](DWORD point) {
+        DWORD word = 0;
+        const HRESULT answer = plugin_->Command(&pdevobj_, point, nullptr, 0, &word);
+        EXPECT_TRUE(answer == S_OK || answer == E_NOTIMPL) << "point " << point << ": " << std::hex << answer;
+    };
+    auto core = [&](const std::string& text) {
+        DWORD written = 0;
+        spool_.DrvWriteSpoolBuf(&pdevobj_, const_cast<char*>(text.data()), static_cast<DWORD>(text.size()), &written);
+    };
+    pdev_->SetPageCount(0);
+    call(PSINJECT_BEGINSTREAM);
+    call(PSINJECT_PSADOBE);
+    core("%!PS-Adobe-3.0\r\n%%Title: Report\r\n%%LanguageLevel: 2\r\n");
+    call(PSINJECT_COMMENTS);
+    core("%%EndComments\r\n%%BeginProlog\r\n");
+    call(PSINJECT_BEGINPROLOG);
+    core(host::coreps::Prolog());
+    call(PSINJECT_ENDPROLOG);
+    core("%%EndProlog\r\n%%BeginSetup\r\n");
+    call(PSINJECT_BEGINSETUP);
+    core("featurebegin{\r\n%%BeginFeature: *PageSize A4\r\n<</PageSize [595 842] /ImagingBBox null>> setpagedevice\r\n"
+         "%%EndFeature\r\n}featurecleanup\r\n");
+    call(PSINJECT_ENDSETUP);
+    core("%%EndSetup\r\n");
+    for (int page = 1; page <= pages; ++page) {
+        pdev_->SetPageCount(page);
+        const std::string number = std::to_string(page);
+        core("%%Page: " + number + " " + number + "\r\n%%BeginPageSetup\r\n");
+        call(PSINJECT_BEGINPAGESETUP);
+        core("/pagesave save def\r\n0 842 translate 72 600 div 72 600 div neg scale\r\n");
+        call(PSINJECT_ENDPAGESETUP);
+        core("%%EndPageSetup\r\n0 0 4958 7016 rectfill\r\n");
+        call(PSINJECT_SHOWPAGE);
+        core("showpage\r\npagesave restore\r\n%%PageTrailer\r\n");
+    }
+    core("%%Trailer\r\n%%Pages: " + std::to_string(pages) + "\r\n%%EOF\r\n");
+    call(PSINJECT_ENDSTREAM);
+    return std::string(spool_.Spooled().begin() + static_cast<std::ptrdiff_t>(start), spool_.Spooled().end());
 }
 
 std::unique_ptr<XDevmode> GeneratorTestBed::Reader()

@@ -79,6 +79,10 @@ public:
     // Command at the points of a job's header and end, with a document between: the bytes the
     // printer gets.
     std::string Play();
+    // A whole document as the core driver writes it (its header comments, prolog, set-up with an A4
+    // page size, the pages in 600-dpi coordinates, each in its own save, and the trailer), with
+    // Command at every injection point between: the bytes the printer gets.
+    std::string PlayDocument(int pages);
     // A generation in Command's order with the user name given; services (may be null) go to the
     // generator and the settings accessor. inspect sees the generator before it goes.
     void Generate(const CXString& userName, ApplicationFeatureServices* services = nullptr,
