@@ -54,3 +54,12 @@ ULONG LanFaxVerticalFeature::HandleClientEscape(SURFOBJ*, XOemPdev&, ULONG code,
         *static_cast<std::uint8_t*>(pvOut) = 0;
     return static_cast<ULONG>(E_FAIL);
 }
+
+bool LanFaxVerticalFeature::ReadFaxDataFile(bool, bool, bool, bool)
+{
+    return false;
+}
+
+void LanFaxVerticalFeature::SetFaxFeatures(DataModelFeatureServices&) {}
+
+void LanFaxVerticalFeature::WriteFaxDataFile() {}

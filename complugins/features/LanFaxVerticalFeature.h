@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class DataModelFeatureServices;
 class InsertionQueue;
 class ProductData;
 class XDevmode;
@@ -55,6 +56,11 @@ public:
     void SetPersistRecipients(bool persist);
     void SetPersistCoversheetNotes(bool persist);
     void SetPersistConfirmationEmail(bool persist);
+    // The job ticket's fax data: the data file read (false while there is none to read), the fax
+    // collection of the ticket filled from it, the data file written back.
+    bool ReadFaxDataFile(bool recipients, bool coversheetNotes, bool confirmationEmail, bool extraData);
+    void SetFaxFeatures(DataModelFeatureServices& services);
+    void WriteFaxDataFile();
     // The client's prolog at PSINJECT_BEGINPROLOG; S_OK when there is none.
     HRESULT Handle_PSINJECT_BEGINPROLOG(PDEVOBJ pdevobj, XOemPdev& pdev);
 

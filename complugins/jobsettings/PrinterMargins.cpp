@@ -16,3 +16,8 @@ void GetPaperMargins(ProductData*, HANDLE, short, const long*, double margins[4]
     for (int i = 0; i < 4; ++i)
         margins[i] = 0;
 }
+
+bool IsPaperFitNeeded(ProductData*, XDevmode*, long, long, HANDLE)
+{
+    return false;
+}

@@ -22,3 +22,7 @@ HRESULT GetPrinterMarginsForDevmode(ProductData* productData, XDevmode* reader, 
 // are not read yet: every margin is 0.
 void GetPaperMargins(ProductData* productData, HANDLE printer, short paperSize, const long paper[4],
                      double margins[4], int unit);
+
+// Whether the paper (tenths of a millimetre) is fitted to the printer's paper. The margin tables are
+// not read yet: no paper needs fitting.
+bool IsPaperFitNeeded(ProductData* productData, XDevmode* settings, long width, long length, HANDLE printer);

@@ -418,10 +418,3 @@ HRESULT RenBase::FinishSpoolFile_Helper(PDEVOBJ pdevobj, XOemPdev& pdev, HRESULT
     }
     return result;
 }
-
-bool RenBase::GenerateTpif(HANDLE, const DEVMODEW*, XOemPdev&, XDevmode&, ByteBuffer&, std::uint32_t, std::uint32_t,
-                           std::uint32_t, ProductData*, ApplicationFeatureServices*, LanFaxVerticalFeature*)
-{
-    // The job ticket comes with its own work; until then no job takes one.
-    return false;
-}
