@@ -241,6 +241,13 @@ bool SetUpEncryptionKey(const Ticket& ticket, XOemPdev& pdev, const AttributeByt
         ticket.SetOption({FEAT_PDL_ENCRYPTION_KEY, FEAT_PDL_ENCRYPTION_STATE}, VAL_UNSPECIFIED);
         ticket.SetOption({FEAT_PDL_ENCRYPTION_KEY, FEAT_PDL_ENCRYPTION_CIPHER}, VAL_UNSPECIFIED);
         ticket.Unspecify({FEAT_PDL_ENCRYPTION_KEY, FEAT_PDL_ENCRYPTION_ITERATIONS});
+    } else {
+        // They stay as the model has them, and the ticket carries them: the printer reads the
+        // cipher and its iterations there.
+        const IntegerFeatureRef iterations = root.GetIntegerFeature(Path({FEAT_PDL_ENCRYPTION_KEY, FEAT_PDL_ENCRYPTION_ITERATIONS}));
+        iterations.SetValue(iterations.GetValue());
+        ticket.SetOption({FEAT_PDL_ENCRYPTION_KEY, FEAT_PDL_ENCRYPTION_CIPHER},
+                         ticket.Option({FEAT_PDL_ENCRYPTION_KEY, FEAT_PDL_ENCRYPTION_CIPHER}));
     }
     std::vector<BYTE> key;
     if (!encryption.GenerateGuidKey(key))

@@ -20,13 +20,13 @@ using namespace DataModelIds;
 constexpr const char16_t* kMethod = u"AttributeTranslatorForXml::ExportToBuffer";
 constexpr const char* kTpifVersion = "1.0";
 
-// The element of a feature: its keyword in lower case with hyphens ("media-type"), or
-// "feature-<number>" for a feature the name table lacks.
+// The element of a feature: its keyword in lower case with hyphens ("media-type"), or "feature"
+// (with the number as an attribute) for a feature the name table lacks.
 std::string ElementName(int number)
 {
     const CXString keyword = FeatureId(number).GetFeatureName();
     if (keyword.IsEmpty())
-        return "feature-" + std::to_string(number);
+        return "feature";
     std::string name = keyword.ToUtf8();
     for (char& c : name) {
         if (c == '_')
@@ -169,10 +169,14 @@ public:
 
 private:
     // The print job's ticket leaves out the fax collection; neither ticket carries a passcode in
-    // clear: 960 never, 638 and 640 only when their masking option says they are encrypted.
+    // clear: the job passcode never, the secure-print and saved-job passcodes only when their
+    // masking option says they are encrypted.
     bool Participates(const SettingNode& collection, int number) const
     {
         if (collection.parent == nullptr && number == FEAT_FAX && participating_ != DataModelCodes::TPIF_FAX_JOB)
+            return false;
+        // The printer's own configuration is no part of a job's ticket.
+        if (collection.parent == nullptr && number == FEAT_DEVICE_SETTINGS)
             return false;
         if (number == FEAT_JOB_PASSCODE)
             return false;
@@ -218,7 +222,10 @@ private:
         if (!HasSpecified(node))
             return;
         const FeatureDefinition& definition = *node.definition;
-        pugi::xml_node element = parent.append_child(ElementName(number).c_str());
+        const std::string name = ElementName(number);
+        pugi::xml_node element = parent.append_child(name.c_str());
+        if (name == "feature")
+            element.append_attribute("number") = number;
         switch (definition.type) {
             case FeatureType::ListOfFeatures:
                 element.append_attribute("syntax") = "collection";

@@ -60,7 +60,9 @@ const std::string& Prelude();
 // The PostScript of a printer stream: every Universal Exit Language sequence with the PJL lines
 // (lines starting "@PJL", and blank lines among them) that follow it is taken out, which removes
 // everything up to "@PJL ENTER LANGUAGE=POSTSCRIPT" and from the trailing UEL on, and so is every
-// Ctrl-D (0x04). A stream without PJL comes back without its Ctrl-Ds only.
+// Ctrl-D (0x04), and so is a TPIF job ticket (an XML document ending "</tpif>") that opens the
+// PostScript, which the printer reads before the page description. A stream without PJL or ticket
+// comes back without its Ctrl-Ds only.
 std::string StripPjl(std::string_view stream);
 
 // Runs the stream (the prelude in front, the end-of-job check after it).
