@@ -86,9 +86,16 @@ public:
         Root().GetOptionFeature(Path(path)).SetValue(ValueId(value));
     }
     CXString Text(std::initializer_list<int> path) const { return Root().GetStringFeature(Path(path)).GetValue(); }
+    // A text longer than the feature takes is cut to its length: a long document name must not fail
+    // the job.
     void SetText(std::initializer_list<int> path, const CXString& text) const
     {
-        Root().GetStringFeature(Path(path)).SetValue(text);
+        const StringFeatureRef feature = Root().GetStringFeature(Path(path));
+        if (!feature.IsSupported())
+            return;
+        const int most = feature.GetStringCapabilities().GetMaxCharacters();
+        const auto length = static_cast<std::size_t>(most);
+        feature.SetValue(most > 0 && text.GetLength() > length ? CXString(text.str().substr(0, length)) : text);
     }
     void Unspecify(std::initializer_list<int> path) const { Root().GetFeature(Path(path)).SetIsSpecified(false); }
     DataModelFeatureServices& Services() const { return services_; }
