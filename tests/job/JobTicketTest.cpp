@@ -9,6 +9,7 @@
 #include "XmlLintTool.h"
 
 #include "platform/DevMode.h"
+#include "platform/Registry.h"
 #include "t2util/BuiltInSecrets.h"
 #include "t2util/LittleEndian.h"
 #include "t2util/User.h"
@@ -248,13 +249,37 @@ std::string Base64Decode(const std::string& text)
     return out;
 }
 
+std::string OctetString(const std::string& ticket, const char* element)
+{
+    std::smatch found;
+    if (!std::regex_search(ticket, found,
+                           std::regex(std::string("<") + element + " syntax=\"octetString\">([^<]*)<")))
+        return std::string();
+    return Base64Decode(found[1]);
+}
+
 // A secure-print job with PDL encryption and a ticket: the ticket, in the clear header, carries the
-// job's key wrapped under the shared pass phrase; the page description opens with that key; the job
-// passcode is nowhere in clear.
-TEST(JobTicket, TheTicketCarriesTheKeyThePageDescriptionIsEncryptedUnder)
+// job's key wrapped under the shared pass phrase; the page description is one message under that
+// key; the job passcode is nowhere in clear. With full encryption headers the salt travels in the
+// ticket, with the cipher and its iterations, and neither message carries it.
+class EncryptedTicketJob : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EncryptedTicketJob, TheTicketCarriesTheKeyThePageDescriptionIsEncryptedUnder)
 {
     SKIP_WITHOUT_OPENSSL();
+    const bool fullHeaders = GetParam();
     job::StateFolder state;
+    if (fullHeaders) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Talvo\\PdlEncryption", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const DWORD on = 1;
+        ASSERT_EQ(RegSetValueExW(key, u"EmitFullEncryptionHeaders", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on),
+                                 sizeof on),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
     job::Job job;
     job.definition = job::ExampleFolder("generic-driver-pm12");
     job.settings = SecureTicketSettings();
@@ -268,22 +293,38 @@ TEST(JobTicket, TheTicketCarriesTheKeyThePageDescriptionIsEncryptedUnder)
     EXPECT_LT(stream.find("</tpif>"), enter);
     EXPECT_EQ(ticket.find("4711"), std::string::npos) << ticket;
 
-    std::smatch wrapped;
-    ASSERT_TRUE(std::regex_search(
-        ticket, wrapped, std::regex("<pdl-encryption-wrapped-key syntax=\"octetString\">([^<]*)<")))
+    const std::string salt = OctetString(ticket, "pdl-encryption-salt");
+    const std::string saltHex = fullHeaders ? testfiles::Hex(salt) : std::string();
+    EXPECT_EQ(salt.size(), fullHeaders ? 8u : 0u) << ticket;
+    EXPECT_EQ(ticket.find("<pdl-encryption-cipher syntax=\"keyword\">PDL_CIPHER_AES_256_CBC<") != std::string::npos,
+              fullHeaders)
         << ticket;
-    const auto key = testfiles::OpensslDecrypt(Base64Decode(wrapped[1]), BuiltInSecrets::GetSharedPassPhrase().ToUtf8());
-    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(ticket.find("<pdl-encryption-iterations syntax=\"integer\">10000<") != std::string::npos, fullHeaders)
+        << ticket;
+    EXPECT_EQ(ticket.find("<pdl-encryption-state syntax=\"keyword\">PDL_ENCRYPTION_ON<") != std::string::npos,
+              fullHeaders)
+        << ticket;
+    const std::string wrapped = OctetString(ticket, "pdl-encryption-wrapped-key");
+    EXPECT_EQ(wrapped.rfind("Salted__", 0) == 0, !fullHeaders);
+    const auto key = testfiles::OpensslDecrypt(wrapped, BuiltInSecrets::GetSharedPassPhrase().ToUtf8(), saltHex);
+    ASSERT_TRUE(key.has_value()) << ticket;
     EXPECT_TRUE(std::regex_match(*key, std::regex("\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}"))) << *key;
 
     const std::size_t body = stream.find('\n', enter) + 1;
     const std::size_t uel = stream.find(kUel, body);
     ASSERT_NE(uel, std::string::npos);
-    const auto clear = testfiles::OpensslDecrypt(stream.substr(body, uel - body), *key);
+    const std::string message = stream.substr(body, uel - body);
+    EXPECT_EQ(message.rfind("Salted__", 0) == 0, !fullHeaders);
+    const auto clear = testfiles::OpensslDecrypt(message, *key, saltHex);
     ASSERT_TRUE(clear.has_value());
     EXPECT_NE(clear->find("%!PS-Adobe"), std::string::npos);
     EXPECT_PRINTS(stream.substr(0, body) + *clear + stream.substr(uel), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Headers, EncryptedTicketJob, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "FullHeaders" : "SaltInTheStream");
+                         });
 
 // The ticket fails after the job's key was made (a DEVMODE copy count the ticket's data model does
 // not take): the job fails at the start of its stream; the key never takes effect, so nothing of
