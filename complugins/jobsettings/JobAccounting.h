@@ -12,6 +12,6 @@ class XOemPdev;
 
 // mode: the accounting mode (VAL_ACCOUNTING_...); accountType the account type; text the third
 // account text; maskedFirst and maskedSecond the masked user id and the masked third text.
-bool GetJobAccountingData(HANDLE printer, void* unused, XOemPdev& pdev, XDevmode& settings, int& mode,
-                          CXString& userId, CXString& accountId, int& accountType, CXString& text,
-                          ByteBuffer& maskedFirst, ByteBuffer& maskedSecond);
+bool GetJobAccountingData(HANDLE printer, void* unused, XOemPdev& pdev, XDevmode& settings, int& mode, CXString& userId,
+                          CXString& accountId, int& accountType, CXString& text, ByteBuffer& maskedFirst,
+                          ByteBuffer& maskedSecond);

@@ -43,7 +43,6 @@ constexpr LONG kLastJobIndex = 999;
 
 const CXString kNotAvailable(u"Not Available");
 
-
 // The trace of the user-name decisions, written while the "LDAP" category is on; closed with the call.
 class UserNameTrace {
 public:

@@ -80,7 +80,10 @@ public:
 
     ListOfFeaturesRef Root() const { return services_.GetRootListOfFeatures(); }
     bool Supported(std::initializer_list<int> path) const { return services_.IsFeatureSupported(Path(path), false); }
-    int Option(std::initializer_list<int> path) const { return Root().GetOptionFeature(Path(path)).GetValue().GetNumber(); }
+    int Option(std::initializer_list<int> path) const
+    {
+        return Root().GetOptionFeature(Path(path)).GetValue().GetNumber();
+    }
     void SetOption(std::initializer_list<int> path, int value) const
     {
         Root().GetOptionFeature(Path(path)).SetValue(ValueId(value));
@@ -251,7 +254,8 @@ bool SetUpEncryptionKey(const Ticket& ticket, XOemPdev& pdev, const AttributeByt
     } else {
         // They stay as the model has them, and the ticket carries them: the printer reads the
         // cipher and its iterations there.
-        const IntegerFeatureRef iterations = root.GetIntegerFeature(Path({FEAT_PDL_ENCRYPTION_KEY, FEAT_PDL_ENCRYPTION_ITERATIONS}));
+        const IntegerFeatureRef iterations =
+            root.GetIntegerFeature(Path({FEAT_PDL_ENCRYPTION_KEY, FEAT_PDL_ENCRYPTION_ITERATIONS}));
         iterations.SetValue(iterations.GetValue());
         ticket.SetOption({FEAT_PDL_ENCRYPTION_KEY, FEAT_PDL_ENCRYPTION_CIPHER},
                          ticket.Option({FEAT_PDL_ENCRYPTION_KEY, FEAT_PDL_ENCRYPTION_CIPHER}));
@@ -284,13 +288,15 @@ bool SetUpEncryptionKey(const Ticket& ticket, XOemPdev& pdev, const AttributeByt
 bool ExportTicket(DataModelManager& manager, ByteBuffer& ticket, const AttributeBytesIndexedList& device,
                   const ProductData& product, ApplicationFeatureServices* services, std::uint64_t driverKind)
 {
-    const BasicExecutionContext context(EXECUTION_CONTEXT_JOB_TICKET_EXPORT, __FILE__, kMethod, __LINE__, 0, CXString());
+    const BasicExecutionContext context(EXECUTION_CONTEXT_JOB_TICKET_EXPORT, __FILE__, kMethod, __LINE__, 0,
+                                        CXString());
     const ExecutionContextLifetime lifetime(context);
     if (device.GetOptionValue(FEAT_JOB_TICKET_FORMAT) == VAL_TICKET_FORMAT_TLV_COMMENTS)
         return WriteTlvTicketComments(manager, ticket, driverKind);
 
     DataModelFeatureServices& features = manager.GetFeatureServices();
-    const int jobType = features.GetRootListOfFeatures().GetOptionFeature(FeatureId(FEAT_JOB_TYPE)).GetValue().GetNumber();
+    const int jobType =
+        features.GetRootListOfFeatures().GetOptionFeature(FeatureId(FEAT_JOB_TYPE)).GetValue().GetNumber();
     const std::unique_ptr<AttributeTranslatorForXml> translator = features.GetTpifTranslator(
         jobType == VAL_JOB_TYPE_FAX ? DataModelCodes::TPIF_FAX_JOB : DataModelCodes::TPIF_PRINT_JOB);
     const int encoding = Number::GetDoubleValue(product.GetInfo(CXString(u"TCPT_SUPPORT"))) >= 1.0 ? 2 : 1;
@@ -371,7 +377,8 @@ bool RenBase::GenerateTpif(HANDLE printer, const DEVMODEW* devmode, XOemPdev& pd
     bool keyPrepared = false;
     CXString jobName;
     // 5. The job's own settings, with everything that follows from them, in one mass set.
-    if (const ByteBuffer* docProp = settings.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES); docProp != nullptr && docProp->size() > 0) {
+    if (const ByteBuffer* docProp = settings.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES);
+        docProp != nullptr && docProp->size() > 0) {
         const PersistentAttributes document(*docProp);
         features.BeginMassSet();
         {
@@ -425,10 +432,11 @@ bool RenBase::GenerateTpif(HANDLE printer, const DEVMODEW* devmode, XOemPdev& pd
         ticketModel.SetText({FEAT_JOB_NAME}, jobName);
         // 12, 13. Sender and recipient.
         ticketModel.SetText({FEAT_SENDER_NAME}, !userNameOverride.IsEmpty() ? userNameOverride
-                                                : senderIsUser             ? userName
-                                                                           : senderSetting);
-        ticketModel.SetText({FEAT_RECIPIENT_NAME},
-                            ticketModel.Supported({FEAT_RECIPIENT_NAME}) && recipientIsUser ? userName : recipientSetting);
+                                                : senderIsUser              ? userName
+                                                                            : senderSetting);
+        ticketModel.SetText({FEAT_RECIPIENT_NAME}, ticketModel.Supported({FEAT_RECIPIENT_NAME}) && recipientIsUser
+                                                       ? userName
+                                                       : recipientSetting);
         // 14. The client's network address.
         CXString address;
         settings.GetPropertyString(OemDevmode::DMBAG_CLIENT_NETWORK_ADDRESS, address);
@@ -492,20 +500,22 @@ bool RenBase::GenerateTpif(HANDLE printer, const DEVMODEW* devmode, XOemPdev& pd
         if (ticketModel.Supported({FEAT_JOB_ID_KEY}) && pdev.HasProperty(PDEVPROP_JOB_ID)) {
             ByteBuffer id;
             pdev.GetProperty(PDEVPROP_JOB_ID, id);
-            ticketModel.SetText({FEAT_JOB_ID_KEY},
-                                PrintJob::GetQuarnoPrintJobIDkey(printer, static_cast<DWORD>(id.getAsLongValue()), userName));
+            ticketModel.SetText({FEAT_JOB_ID_KEY}, PrintJob::GetQuarnoPrintJobIDkey(
+                                                       printer, static_cast<DWORD>(id.getAsLongValue()), userName));
         }
         // 22. Colour.
         if (ticketModel.Supported({FEAT_OUTPUT_COLOR_CORRECTION})) {
             const auto custom = [&] {
                 const int value = ticketModel.Option({FEAT_CUSTOM_COLOR_CORRECTION});
-                return value == VAL_COLOR_CUSTOM || value == VAL_COLOR_PRINTER_PANEL_SETTING ? int{VAL_UNSPECIFIED} : value;
+                return value == VAL_COLOR_CUSTOM || value == VAL_COLOR_PRINTER_PANEL_SETTING ? int{VAL_UNSPECIFIED}
+                                                                                             : value;
             };
             if (!HasAtCJobMarker(printer, devmode, jobName))
                 ticketModel.SetOption({FEAT_OUTPUT_COLOR_CORRECTION}, VAL_COLOR_BLACK_AND_WHITE);
             const int correction = ticketModel.Option({FEAT_OUTPUT_COLOR_CORRECTION});
             if (!product.IsAcceptableMinimumTCPTLevel(1.0, false) ||
-                settings.GetOptionValueFromAttributeBytes(FEAT_COLOR_CORRECTION_SOURCE) == VAL_COLOR_CORRECTION_LEGACY) {
+                settings.GetOptionValueFromAttributeBytes(FEAT_COLOR_CORRECTION_SOURCE) ==
+                    VAL_COLOR_CORRECTION_LEGACY) {
                 if (correction == VAL_COLOR_CUSTOM)
                     ticketModel.SetOption({FEAT_OUTPUT_COLOR_CORRECTION}, custom());
                 else if (correction == VAL_COLOR_BLACK_AND_WHITE && family != VAL_CONTROLLER_FAMILY_QUARNO)
@@ -527,7 +537,8 @@ bool RenBase::GenerateTpif(HANDLE printer, const DEVMODEW* devmode, XOemPdev& pd
             }
         }
         // 23. The automatic tray of one product.
-        if (productId.Compare(u"PM30") == 0 && ticketModel.Option({FEAT_MEDIA, FEAT_INPUT_TRAY}) == VAL_TRAY_AUTO_SELECT)
+        if (productId.Compare(u"PM30") == 0 &&
+            ticketModel.Option({FEAT_MEDIA, FEAT_INPUT_TRAY}) == VAL_TRAY_AUTO_SELECT)
             ticketModel.SetOption({FEAT_MEDIA, FEAT_INPUT_TRAY}, VAL_UNSPECIFIED);
         // 24. The tab shift.
         if (ticketModel.Supported({FEAT_TAB_MARGIN_SHIFT})) {
@@ -543,8 +554,8 @@ bool RenBase::GenerateTpif(HANDLE printer, const DEVMODEW* devmode, XOemPdev& pd
         // 25. Stored jobs' names and passcode.
         const int settledType = ticketModel.Option({FEAT_JOB_TYPE});
         const auto storedName = [&](const CXString& name) {
-            const StringFeatureRef saved =
-                ticketModel.Root().GetStringFeature(Path({FEAT_SAVED_JOB, FEAT_SAVED_JOB_SETTINGS, FEAT_SAVED_JOB_NAME}));
+            const StringFeatureRef saved = ticketModel.Root().GetStringFeature(
+                Path({FEAT_SAVED_JOB, FEAT_SAVED_JOB_SETTINGS, FEAT_SAVED_JOB_NAME}));
             if (saved.GetValue().IsEmpty())
                 saved.SetValue(name);
         };
@@ -563,9 +574,10 @@ bool RenBase::GenerateTpif(HANDLE printer, const DEVMODEW* devmode, XOemPdev& pd
             ticketModel.Supported({FEAT_SAVED_JOB, FEAT_SAVED_JOB_SETTINGS, FEAT_SAVED_JOB_PASSCODE_ENCRYPTION}) &&
             ticketModel.Option({FEAT_SAVED_JOB, FEAT_SAVED_JOB_SETTINGS, FEAT_SAVED_JOB_PASSCODE_ENCRYPTION}) ==
                 VAL_ENCRYPTED) {
-            const BytesFeatureRef passcode =
-                ticketModel.Root().GetBytesFeature(Path({FEAT_SAVED_JOB, FEAT_SAVED_JOB_SETTINGS, FEAT_SAVED_JOB_PASSCODE}));
-            passcode.SetValue(DataEncrypter::EncryptStringWithTalvoSimple1(passcode.GetValue().getAsStringValueFromAnsiBuffer()));
+            const BytesFeatureRef passcode = ticketModel.Root().GetBytesFeature(
+                Path({FEAT_SAVED_JOB, FEAT_SAVED_JOB_SETTINGS, FEAT_SAVED_JOB_PASSCODE}));
+            passcode.SetValue(
+                DataEncrypter::EncryptStringWithTalvoSimple1(passcode.GetValue().getAsStringValueFromAnsiBuffer()));
         }
         // 26. The driver kind.
         ticketModel.SetOption({FEAT_DRIVER_KIND}, VAL_DRIVER_KIND_POSTSCRIPT);

@@ -29,7 +29,9 @@ bool IsPm28OrPm29(const CXString& productId)
 
 class Ticket {
 public:
-    explicit Ticket(DataModelFeatureServices& services) : services_(services), root_(services.GetRootListOfFeatures()) {}
+    explicit Ticket(DataModelFeatureServices& services) : services_(services), root_(services.GetRootListOfFeatures())
+    {
+    }
 
     bool Supported(std::initializer_list<int> path) const { return services_.IsFeatureSupported(Path(path), false); }
     bool Specified(std::initializer_list<int> path) const
@@ -38,7 +40,10 @@ public:
         return feature.IsSupported() && feature.IsSpecified();
     }
     void Unspecify(std::initializer_list<int> path) const { root_.GetFeature(Path(path)).SetIsSpecified(false); }
-    int Option(std::initializer_list<int> path) const { return root_.GetOptionFeature(Path(path)).GetValue().GetNumber(); }
+    int Option(std::initializer_list<int> path) const
+    {
+        return root_.GetOptionFeature(Path(path)).GetValue().GetNumber();
+    }
     void SetOption(std::initializer_list<int> path, int value) const
     {
         root_.GetOptionFeature(Path(path)).SetValue(ValueId(value));
@@ -52,7 +57,8 @@ private:
 
 void SetMediaTypeRemapped(const ListOfFeaturesRef& collection)
 {
-    const OptionFeatureRef type = collection.GetOptionFeature(FeatureIdWithContext({FeatureId(FEAT_MEDIA), FeatureId(FEAT_MEDIA_TYPE)}));
+    const OptionFeatureRef type =
+        collection.GetOptionFeature(FeatureIdWithContext({FeatureId(FEAT_MEDIA), FeatureId(FEAT_MEDIA_TYPE)}));
     if (type.IsSupported())
         type.SetValue(ValueId(RemapTicketMediaType(type.GetValue().GetNumber())));
 }
@@ -76,10 +82,14 @@ int StapleValue(const CXString& keyword, const TicketCorrectionInputs& inputs)
         int value;
     };
     static constexpr Entry kValues[] = {
-        {u"TOPLEFT", VAL_STAPLE_SINGLE_PORTRAIT},   {u"LEFTDUAL", VAL_STAPLE_DUAL_LANDSCAPE},
-        {u"LEFTQUAD", VAL_STAPLE_QUAD_LEFT},        {u"BOTTOMQUAD", VAL_STAPLE_QUAD_BOTTOM},
-        {u"TOPQUAD", VAL_STAPLE_QUAD_TOP},          {u"LEFTMULTI", VAL_STAPLE_MULTIPLE},
-        {u"BOTTOMMULTI", VAL_STAPLE_MULTIPLE_BOTTOM}, {u"TOPMULTI", VAL_STAPLE_MULTIPLE_TOP},
+        {u"TOPLEFT", VAL_STAPLE_SINGLE_PORTRAIT},
+        {u"LEFTDUAL", VAL_STAPLE_DUAL_LANDSCAPE},
+        {u"LEFTQUAD", VAL_STAPLE_QUAD_LEFT},
+        {u"BOTTOMQUAD", VAL_STAPLE_QUAD_BOTTOM},
+        {u"TOPQUAD", VAL_STAPLE_QUAD_TOP},
+        {u"LEFTMULTI", VAL_STAPLE_MULTIPLE},
+        {u"BOTTOMMULTI", VAL_STAPLE_MULTIPLE_BOTTOM},
+        {u"TOPMULTI", VAL_STAPLE_MULTIPLE_TOP},
     };
     if (keyword.Compare(u"BOTTOMLEFT") == 0)
         return inputs.bindingEdge == VAL_UNSPECIFIED ? VAL_STAPLE_SINGLE_PORTRAIT : VAL_STAPLE_SINGLE_LANDSCAPE;
@@ -106,9 +116,20 @@ int EdgeValue(const CXString& keyword)
 
 // The finishing of a Z-folded half sheet turned with the paper: {item, in landscape, otherwise}.
 constexpr std::array<std::array<int, 3>, 14> kZFoldRotation = {{
-    {6254, 6255, 6256}, {6255, 6257, 6254}, {6256, 6254, 6257}, {6257, 6256, 6255}, {6258, 6261, 6259},
-    {6260, 6259, 6261}, {6262, 6265, 6263}, {6264, 6263, 6265}, {6266, 6268, 6267}, {6269, 6267, 6268},
-    {6291, 6294, 6292}, {6293, 6292, 6294}, {6295, 6298, 6296}, {6297, 6296, 6298},
+    {6254, 6255, 6256},
+    {6255, 6257, 6254},
+    {6256, 6254, 6257},
+    {6257, 6256, 6255},
+    {6258, 6261, 6259},
+    {6260, 6259, 6261},
+    {6262, 6265, 6263},
+    {6264, 6263, 6265},
+    {6266, 6268, 6267},
+    {6269, 6267, 6268},
+    {6291, 6294, 6292},
+    {6293, 6292, 6294},
+    {6295, 6298, 6296},
+    {6297, 6296, 6298},
 }};
 
 void CorrectCopiesAndCollation(const Ticket& ticket, const TicketCorrectionInputs& inputs)
@@ -202,7 +223,8 @@ void CorrectMediaAndSizes(const Ticket& ticket, const TicketCorrectionInputs& in
     // 9.
     if (ticket.Supported({FEAT_MEDIA, FEAT_MEDIA_PRE_PRINTED_TICKET}) &&
         !ticket.Specified({FEAT_MEDIA, FEAT_MEDIA_PRE_PRINTED_TICKET}))
-        ticket.SetOption({FEAT_MEDIA, FEAT_MEDIA_PRE_PRINTED_TICKET}, ticket.Option({FEAT_MEDIA, FEAT_MEDIA_PRE_PRINTED}));
+        ticket.SetOption({FEAT_MEDIA, FEAT_MEDIA_PRE_PRINTED_TICKET},
+                         ticket.Option({FEAT_MEDIA, FEAT_MEDIA_PRE_PRINTED}));
 }
 
 void CorrectIdentity(const Ticket& ticket, const TicketCorrectionInputs& inputs)
@@ -225,7 +247,7 @@ void CorrectIdentity(const Ticket& ticket, const TicketCorrectionInputs& inputs)
         ticket.SetOption({FEAT_DRIVER_TYPE}, VAL_DRIVER_TYPE_POSTSCRIPT);
         root.GetStringFeature(FeatureId(FEAT_DRIVER_VERSION))
             .SetValue(CXString::Formatted(u"%s; QCP: %s(%s)", CXString(kTicketDriverVersion), inputs.productId,
-                                       inputs.qcpVersion));
+                                          inputs.qcpVersion));
     }
 }
 
@@ -250,7 +272,8 @@ void CorrectOrientationAndSides(const Ticket& ticket, const TicketCorrectionInpu
         ticket.Specified({FEAT_BOOKLET_FINISHING, FEAT_BOOKLET_COVER, FEAT_BOOKLET_COVER_MODE})) {
         const int mode = ticket.Option({FEAT_BOOKLET_FINISHING, FEAT_BOOKLET_COVER, FEAT_BOOKLET_COVER_MODE});
         if (mode == VAL_BOOKLET_COVER_PRINTED) {
-            for (const int feature : {FEAT_BOOKLET_COVER_FRONT_IMAGE, FEAT_BOOKLET_COVER_BACK_IMAGE, FEAT_BOOKLET_COVER_MEDIA})
+            for (const int feature :
+                 {FEAT_BOOKLET_COVER_FRONT_IMAGE, FEAT_BOOKLET_COVER_BACK_IMAGE, FEAT_BOOKLET_COVER_MEDIA})
                 ticket.Unspecify({FEAT_BOOKLET_FINISHING, FEAT_BOOKLET_COVER, feature});
         } else if (mode == VAL_BOOKLET_COVER_BLANK) {
             ticket.Unspecify({FEAT_BOOKLET_FINISHING, FEAT_BOOKLET_COVER, FEAT_BOOKLET_COVER_TRAY});
@@ -264,12 +287,14 @@ void CorrectCustomPaper(const Ticket& ticket, TicketCorrectionInputs& inputs)
     const ListOfFeaturesRef root = ticket.Root();
     if (ticket.Option({FEAT_OUTPUT_SIZE_MODE}) == VAL_OUTPUT_SIZE_OVERRIDE &&
         ticket.Specified({FEAT_OUTPUT_PAPER, FEAT_MEDIA, FEAT_MEDIA_SIZE, FEAT_MEDIA_WIDTH})) {
-        inputs.paperWidth = root.GetDimensionFeature(Path({FEAT_OUTPUT_PAPER, FEAT_MEDIA, FEAT_MEDIA_SIZE, FEAT_MEDIA_WIDTH}))
-                                .GetValue()
-                                .GetLongValue(Dimension::TenthMillimeter);
-        inputs.paperLength = root.GetDimensionFeature(Path({FEAT_OUTPUT_PAPER, FEAT_MEDIA, FEAT_MEDIA_SIZE, FEAT_MEDIA_LENGTH}))
-                                 .GetValue()
-                                 .GetLongValue(Dimension::TenthMillimeter);
+        inputs.paperWidth =
+            root.GetDimensionFeature(Path({FEAT_OUTPUT_PAPER, FEAT_MEDIA, FEAT_MEDIA_SIZE, FEAT_MEDIA_WIDTH}))
+                .GetValue()
+                .GetLongValue(Dimension::TenthMillimeter);
+        inputs.paperLength =
+            root.GetDimensionFeature(Path({FEAT_OUTPUT_PAPER, FEAT_MEDIA, FEAT_MEDIA_SIZE, FEAT_MEDIA_LENGTH}))
+                .GetValue()
+                .GetLongValue(Dimension::TenthMillimeter);
         return;
     }
     // A DEVMODE without a paper size of its own (0 by 0) writes no size into the ticket.

@@ -15,11 +15,11 @@ constexpr long kA4Short = 2100;  // the short side from which the wide rules app
 constexpr long kA4Long = 2970;   // the longest side that still fits
 
 constexpr std::array<std::pair<int, int>, 38> kTicketMediaTypes = {{
-    {6803, 10376}, {6805, 10374}, {6814, 10360}, {6815, 10370}, {6816, 10371}, {6817, 10346}, {6818, 10348},
-    {6819, 10364}, {6820, 10372}, {6821, 10359}, {6822, 10363}, {6832, 10350}, {6833, 10349}, {6834, 10351},
-    {6838, 10347}, {6839, 10358}, {6840, 10379}, {6841, 10380}, {6842, 10381}, {6843, 10382}, {6844, 10383},
-    {6851, 10365}, {6853, 10367}, {6854, 10375}, {6856, 10368}, {6857, 10369}, {6859, 10373}, {6863, 10362},
-    {6869, 10378}, {6878, 10366}, {6885, 10377}, {6888, 10353}, {6889, 10354}, {10294, 10356}, {10396, 10361},
+    {6803, 10376},  {6805, 10374},  {6814, 10360},  {6815, 10370}, {6816, 10371}, {6817, 10346},  {6818, 10348},
+    {6819, 10364},  {6820, 10372},  {6821, 10359},  {6822, 10363}, {6832, 10350}, {6833, 10349},  {6834, 10351},
+    {6838, 10347},  {6839, 10358},  {6840, 10379},  {6841, 10380}, {6842, 10381}, {6843, 10382},  {6844, 10383},
+    {6851, 10365},  {6853, 10367},  {6854, 10375},  {6856, 10368}, {6857, 10369}, {6859, 10373},  {6863, 10362},
+    {6869, 10378},  {6878, 10366},  {6885, 10377},  {6888, 10353}, {6889, 10354}, {10294, 10356}, {10396, 10361},
     {10398, 10352}, {10400, 10355}, {10401, 10357},
 }};
 
@@ -70,31 +70,37 @@ int RemapTicketMediaType(int mediaType)
 void CopyTicketSizeFeatures(DataModelFeatureServices& services)
 {
     const ListOfFeaturesRef root = services.GetRootListOfFeatures();
-    const OptionFeatureRef mode = root.GetOptionFeature(Path({FEAT_BOOKLET_FINISHING, FEAT_SQUARE_FOLD_TRIM, FEAT_TRIM_SIZE_MODE}));
+    const OptionFeatureRef mode =
+        root.GetOptionFeature(Path({FEAT_BOOKLET_FINISHING, FEAT_SQUARE_FOLD_TRIM, FEAT_TRIM_SIZE_MODE}));
     if (!mode.IsSupported() || !mode.IsSpecified() || mode.GetValue().GetNumber() != VAL_TRIM_SIZE_CUSTOM)
         return;
     root.GetDimensionFeature(Path({FEAT_BOOKLET_FINISHING, FEAT_TRIM_SIZE, FEAT_TRIM_WIDTH}))
-        .SetValue(root.GetDimensionFeature(Path({FEAT_BOOKLET_FINISHING, FEAT_SQUARE_FOLD_TRIM, FEAT_CUSTOM_TRIM_WIDTH}))
-                      .GetValue());
+        .SetValue(
+            root.GetDimensionFeature(Path({FEAT_BOOKLET_FINISHING, FEAT_SQUARE_FOLD_TRIM, FEAT_CUSTOM_TRIM_WIDTH}))
+                .GetValue());
     root.GetDimensionFeature(Path({FEAT_BOOKLET_FINISHING, FEAT_TRIM_SIZE, FEAT_TRIM_LENGTH}))
-        .SetValue(root.GetDimensionFeature(Path({FEAT_BOOKLET_FINISHING, FEAT_SQUARE_FOLD_TRIM, FEAT_CUSTOM_TRIM_LENGTH}))
-                      .GetValue());
+        .SetValue(
+            root.GetDimensionFeature(Path({FEAT_BOOKLET_FINISHING, FEAT_SQUARE_FOLD_TRIM, FEAT_CUSTOM_TRIM_LENGTH}))
+                .GetValue());
 }
 
 void CopyTicketSizeFeaturesForExceptions(DataModelFeatureServices& services)
 {
     const ListOfFeaturesRef root = services.GetRootListOfFeatures();
-    const OptionFeatureRef exceptionMode = root.GetOptionFeature(Path({FEAT_PAGE_EXCEPTION_SETTINGS, FEAT_TRIM_SIZE_MODE}));
+    const OptionFeatureRef exceptionMode =
+        root.GetOptionFeature(Path({FEAT_PAGE_EXCEPTION_SETTINGS, FEAT_TRIM_SIZE_MODE}));
     const bool exceptionCustom = exceptionMode.IsSupported() && exceptionMode.IsSpecified() &&
                                  exceptionMode.GetValue().GetNumber() == VAL_TRIM_SIZE_CUSTOM;
-    const bool trimCustom =
-        root.GetOptionFeature(Path({FEAT_BOOKLET_FINISHING, FEAT_TRIM_SIZE, FEAT_TRIM_SIZE_MODE})).GetValue().GetNumber() ==
-        VAL_TRIM_SIZE_CUSTOM;
+    const bool trimCustom = root.GetOptionFeature(Path({FEAT_BOOKLET_FINISHING, FEAT_TRIM_SIZE, FEAT_TRIM_SIZE_MODE}))
+                                .GetValue()
+                                .GetNumber() == VAL_TRIM_SIZE_CUSTOM;
     if (exceptionCustom) {
         root.GetDimensionFeature(Path({FEAT_BOOKLET_FINISHING, FEAT_TRIM_SIZE, FEAT_TRIM_WIDTH}))
-            .SetValue(root.GetDimensionFeature(Path({FEAT_PAGE_EXCEPTION_SETTINGS, FEAT_CUSTOM_TRIM_WIDTH})).GetValue());
+            .SetValue(
+                root.GetDimensionFeature(Path({FEAT_PAGE_EXCEPTION_SETTINGS, FEAT_CUSTOM_TRIM_WIDTH})).GetValue());
         root.GetDimensionFeature(Path({FEAT_BOOKLET_FINISHING, FEAT_TRIM_SIZE, FEAT_TRIM_LENGTH}))
-            .SetValue(root.GetDimensionFeature(Path({FEAT_PAGE_EXCEPTION_SETTINGS, FEAT_CUSTOM_TRIM_LENGTH})).GetValue());
+            .SetValue(
+                root.GetDimensionFeature(Path({FEAT_PAGE_EXCEPTION_SETTINGS, FEAT_CUSTOM_TRIM_LENGTH})).GetValue());
     }
     if (exceptionCustom || trimCustom)
         root.GetFeature(FeatureId(FEAT_FINISHING)).SetIsSpecified(false);
@@ -106,9 +112,9 @@ CXString GetEdgePositionKeyword(CXString& text, int finishing, long firstDimensi
     const long shortSide = std::min(firstDimension, secondDimension);
     const long longSide = std::max(firstDimension, secondDimension);
     const bool acrossTop =
-        longSide > kA4Long ||
-        (finishing == VAL_PUNCH_2_HOLE && shortSide >= kA4Short &&
-         (bindingEdge == VAL_BINDING_EDGE_SHORT || (bindingEdge == VAL_BINDING_EDGE_AUTOMATIC && duplex == VAL_DUPLEX_SHORT_EDGE)));
+        longSide > kA4Long || (finishing == VAL_PUNCH_2_HOLE && shortSide >= kA4Short &&
+                               (bindingEdge == VAL_BINDING_EDGE_SHORT ||
+                                (bindingEdge == VAL_BINDING_EDGE_AUTOMATIC && duplex == VAL_DUPLEX_SHORT_EDGE)));
     text = acrossTop ? TopOrBottom(orientation, u"") : CXString(u"LEFT");
     return text;
 }

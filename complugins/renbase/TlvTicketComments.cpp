@@ -10,10 +10,10 @@ namespace {
 using namespace DataModelIds;
 
 // Windows-1252's bytes 0x80 to 0x9F; 0 where it has none.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E,
-    0x0178};
+constexpr std::array<char16_t, 32> kCp1252High = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 std::uint8_t AnsiByte(char16_t c)
 {
@@ -41,7 +41,10 @@ public:
     }
     void Line(const char* keyword, const char16_t* value) { Line(keyword, CXString(value)); }
 
-    int Option(std::initializer_list<int> path) const { return root_.GetOptionFeature(Path(path)).GetValue().GetNumber(); }
+    int Option(std::initializer_list<int> path) const
+    {
+        return root_.GetOptionFeature(Path(path)).GetValue().GetNumber();
+    }
     // "set": any value but VAL_UNSPECIFIED.
     bool IsSet(std::initializer_list<int> path) const { return Option(path) != VAL_UNSPECIFIED; }
     CXString ValueName(std::initializer_list<int> path) const
@@ -88,7 +91,8 @@ CXString Number(long value)
 void WriteFinishing(TicketLines& lines)
 {
     if (lines.IsSet({FEAT_BOOKLET_FINISHING, FEAT_OUTPUT_LOCATION})) {
-        lines.Line("outputLocation", CXString(u"FinishingBypass ") + lines.ValueName({FEAT_BOOKLET_FINISHING, FEAT_OUTPUT_LOCATION}));
+        lines.Line("outputLocation",
+                   CXString(u"FinishingBypass ") + lines.ValueName({FEAT_BOOKLET_FINISHING, FEAT_OUTPUT_LOCATION}));
         return;
     }
     CXString booklet;
@@ -98,18 +102,41 @@ void WriteFinishing(TicketLines& lines)
         lines.Line("requirements", u"slipSheeting");
     } else {
         switch (lines.Option({FEAT_FINISHING})) {
-            case VAL_FINISHING_BOOKLET_MAKER: booklet = u"True"; break;
-            case VAL_STAPLE_SINGLE_PORTRAIT: stitching = u"SinglePortrait"; break;
-            case VAL_STAPLE_SINGLE_LANDSCAPE: stitching = u"SingleLandscape"; break;
-            case VAL_STAPLE_RIGHT_SINGLE_PORTRAIT: stitching = u"RightSinglePortrait"; break;
-            case VAL_STAPLE_RIGHT_SINGLE_LANDSCAPE: stitching = u"RightSingleLandscape"; break;
-            case VAL_STAPLE_DUAL_LANDSCAPE: stitching = u"DualLandscape"; break;
-            case VAL_STAPLE_DUAL_PORTRAIT: stitching = u"DualPortrait"; break;
-            case VAL_STAPLE_RIGHT_DUAL_LANDSCAPE: stitching = u"RightDualLandscape"; break;
-            case VAL_STAPLE_RIGHT_DUAL_PORTRAIT: stitching = u"RightDualPortrait"; break;
-            case VAL_EDGE_STITCH_LEFT: binding = u"left"; break;
-            case VAL_EDGE_STITCH_RIGHT: binding = u"right"; break;
-            default: break;
+            case VAL_FINISHING_BOOKLET_MAKER:
+                booklet = u"True";
+                break;
+            case VAL_STAPLE_SINGLE_PORTRAIT:
+                stitching = u"SinglePortrait";
+                break;
+            case VAL_STAPLE_SINGLE_LANDSCAPE:
+                stitching = u"SingleLandscape";
+                break;
+            case VAL_STAPLE_RIGHT_SINGLE_PORTRAIT:
+                stitching = u"RightSinglePortrait";
+                break;
+            case VAL_STAPLE_RIGHT_SINGLE_LANDSCAPE:
+                stitching = u"RightSingleLandscape";
+                break;
+            case VAL_STAPLE_DUAL_LANDSCAPE:
+                stitching = u"DualLandscape";
+                break;
+            case VAL_STAPLE_DUAL_PORTRAIT:
+                stitching = u"DualPortrait";
+                break;
+            case VAL_STAPLE_RIGHT_DUAL_LANDSCAPE:
+                stitching = u"RightDualLandscape";
+                break;
+            case VAL_STAPLE_RIGHT_DUAL_PORTRAIT:
+                stitching = u"RightDualPortrait";
+                break;
+            case VAL_EDGE_STITCH_LEFT:
+                binding = u"left";
+                break;
+            case VAL_EDGE_STITCH_RIGHT:
+                binding = u"right";
+                break;
+            default:
+                break;
         }
     }
     lines.Line("binding", binding.IsEmpty() ? CXString(u"None") : binding);
@@ -123,7 +150,8 @@ void WritePaperType(TicketLines& lines)
     if (type == VAL_UNSPECIFIED)
         return;
     const bool drilled = lines.Option({FEAT_MEDIA, FEAT_MEDIA_PREDRILLED}) == VAL_MEDIA_PREDRILLED;
-    const long tabs = lines.Readable({FEAT_MEDIA, FEAT_MEDIA_TAB_COUNT}) ? lines.Integer({FEAT_MEDIA, FEAT_MEDIA_TAB_COUNT}) : 0;
+    const long tabs =
+        lines.Readable({FEAT_MEDIA, FEAT_MEDIA_TAB_COUNT}) ? lines.Integer({FEAT_MEDIA, FEAT_MEDIA_TAB_COUNT}) : 0;
     const CXString tabText = tabs != 0 ? Number(tabs) : CXString(u"0");
     lines.Line("paperType-opacity", type == VAL_MEDIA_TYPE_TRANSPARENCY ? u"transparency" : u"opaque");
     CXString preFinish;
@@ -149,26 +177,40 @@ void WritePaperType(TicketLines& lines)
 const char16_t* HighlightPrintingColor(int value)
 {
     switch (value) {
-        case 5750: return u"red";
-        case 5751: return u"green";
-        case 5752: return u"blue";
-        case 5753: return u"cyan";
-        case 5754: return u"magenta";
-        case 5755: return u"black";
-        case 5756: return u"cardinal";
-        case 5757: return u"royal";
-        case 5758: return u"ruby";
-        case 5759: return u"violet";
-        case 5760: return u"brown";
-        case 5762: return u"other";
-        default: return nullptr;
+        case 5750:
+            return u"red";
+        case 5751:
+            return u"green";
+        case 5752:
+            return u"blue";
+        case 5753:
+            return u"cyan";
+        case 5754:
+            return u"magenta";
+        case 5755:
+            return u"black";
+        case 5756:
+            return u"cardinal";
+        case 5757:
+            return u"royal";
+        case 5758:
+            return u"ruby";
+        case 5759:
+            return u"violet";
+        case 5760:
+            return u"brown";
+        case 5762:
+            return u"other";
+        default:
+            return nullptr;
     }
 }
 
 const char16_t* HighlightMappingColor(int value)
 {
-    static constexpr const char16_t* kNames[] = {u"red",  u"green", u"blue",  u"cyan",   u"magenta", u"black", u"cardinal",
-                                                 u"royal", u"ruby", u"violet", u"brown", u"yellow",  u"other"};
+    static constexpr const char16_t* kNames[] = {u"red",   u"green",    u"blue",  u"cyan", u"magenta",
+                                                 u"black", u"cardinal", u"royal", u"ruby", u"violet",
+                                                 u"brown", u"yellow",   u"other"};
     return value >= 5800 && value <= 5812 ? kNames[value - 5800] : nullptr;
 }
 
@@ -187,9 +229,10 @@ const char16_t* MismatchedHighlight(int value)
 
 const char16_t* PaperColor(int value)
 {
-    static constexpr const char16_t* kNames[] = {u"noColor", u"white", u"pink",      u"yellow", u"blue",  u"green", u"buff",
-                                                 u"goldenrod", u"red", u"gray", u"ivory", u"orange"};
-    return value >= VAL_MEDIA_COLOR_CLEAR && value <= VAL_MEDIA_COLOR_ORANGE ? kNames[value - VAL_MEDIA_COLOR_CLEAR] : nullptr;
+    static constexpr const char16_t* kNames[] = {u"noColor", u"white",     u"pink", u"yellow", u"blue",  u"green",
+                                                 u"buff",    u"goldenrod", u"red",  u"gray",   u"ivory", u"orange"};
+    return value >= VAL_MEDIA_COLOR_CLEAR && value <= VAL_MEDIA_COLOR_ORANGE ? kNames[value - VAL_MEDIA_COLOR_CLEAR]
+                                                                             : nullptr;
 }
 
 }  // namespace
@@ -272,10 +315,17 @@ bool WriteTlvTicketComments(DataModelManager& model, ByteBuffer& ticket, std::ui
     }
 
     switch (lines.Option({FEAT_SAVED_JOB, FEAT_SAVE_DISPOSITION})) {
-        case VAL_DISPOSITION_PRINT: lines.Line("disposition", u"PRINT"); break;
-        case VAL_DISPOSITION_SAVE: lines.Line("disposition", u"SAVE"); break;
-        case VAL_DISPOSITION_PRINT_AND_SAVE: lines.Line("disposition", u"PRINT&SAVE"); break;
-        default: break;
+        case VAL_DISPOSITION_PRINT:
+            lines.Line("disposition", u"PRINT");
+            break;
+        case VAL_DISPOSITION_SAVE:
+            lines.Line("disposition", u"SAVE");
+            break;
+        case VAL_DISPOSITION_PRINT_AND_SAVE:
+            lines.Line("disposition", u"PRINT&SAVE");
+            break;
+        default:
+            break;
     }
 
     if (const char16_t* name = HighlightPrintingColor(lines.Option({FEAT_HIGHLIGHT_PRINTING_COLOR})))
@@ -289,7 +339,8 @@ bool WriteTlvTicketComments(DataModelManager& model, ByteBuffer& ticket, std::ui
 
     if (const int color = lines.Option({FEAT_MEDIA, FEAT_MEDIA_COLOR}); color != VAL_UNSPECIFIED) {
         const char16_t* name = PaperColor(color);
-        lines.Line("documentPaperColors", name != nullptr ? CXString(name) : lines.ValueName({FEAT_MEDIA, FEAT_MEDIA_COLOR}));
+        lines.Line("documentPaperColors",
+                   name != nullptr ? CXString(name) : lines.ValueName({FEAT_MEDIA, FEAT_MEDIA_COLOR}));
     }
 
     WritePaperType(lines);

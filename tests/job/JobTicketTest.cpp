@@ -35,11 +35,12 @@ const char* const kMessage = "Bring \\\"coffee\\\" <now> & \xC3\xA9l\xC3\xA9phan
 
 std::string TicketSettings()
 {
-    return std::string("FEAT_SEND_JOB_TICKET = true\n"
-                       "FEAT_USE_PDEV_JOB_NAME = true\n"
-                       "FEAT_SENDER_IS_USER = true\n"
-                       "FEAT_FINISHING = VAL_STAPLE_SINGLE_PORTRAIT, VAL_PUNCH_3_HOLE\n"
-                       "FEAT_MESSAGE = \"") +
+    return std::string(
+               "FEAT_SEND_JOB_TICKET = true\n"
+               "FEAT_USE_PDEV_JOB_NAME = true\n"
+               "FEAT_SENDER_IS_USER = true\n"
+               "FEAT_FINISHING = VAL_STAPLE_SINGLE_PORTRAIT, VAL_PUNCH_3_HOLE\n"
+               "FEAT_MESSAGE = \"") +
            kMessage + "\"\n";
 }
 
@@ -65,8 +66,8 @@ std::string FoldLineEnds(const std::string& text)
 
 struct TicketPrinter {
     const char* name;
-    bool comments;   // the comment ticket, else the TPIF document
-    bool utf8;       // the TPIF document's encoding
+    bool comments;  // the comment ticket, else the TPIF document
+    bool utf8;      // the TPIF document's encoding
 };
 
 void PrintTo(const TicketPrinter& printer, std::ostream* out)
@@ -206,7 +207,8 @@ TEST(JobTicket, TheNumberedJobNameIsMadeOncePerJob)
             dc.SetProperty(101, port.u16string());
     };
     const auto counter = [] {
-        return User(u"PrinterDriver").GetUserDataLongFromRegistry(u"UserPreferenceVerticalFeature", u"JobIndex", 0, false);
+        return User(u"PrinterDriver")
+            .GetUserDataLongFromRegistry(u"UserPreferenceVerticalFeature", u"JobIndex", 0, false);
     };
     const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());
     ASSERT_FALSE(printed->result.aborted) << printed->result.abortReason;
@@ -252,8 +254,7 @@ std::string Base64Decode(const std::string& text)
 std::string OctetString(const std::string& ticket, const char* element)
 {
     std::smatch found;
-    if (!std::regex_search(ticket, found,
-                           std::regex(std::string("<") + element + " syntax=\"octetString\">([^<]*)<")))
+    if (!std::regex_search(ticket, found, std::regex(std::string("<") + element + " syntax=\"octetString\">([^<]*)<")))
         return std::string();
     return Base64Decode(found[1]);
 }
@@ -271,8 +272,8 @@ TEST_P(EncryptedTicketJob, TheTicketCarriesTheKeyThePageDescriptionIsEncryptedUn
     job::StateFolder state;
     if (fullHeaders) {
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Talvo\\PdlEncryption", 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Talvo\\PdlEncryption", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         const DWORD on = 1;
         ASSERT_EQ(RegSetValueExW(key, u"EmitFullEncryptionHeaders", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on),

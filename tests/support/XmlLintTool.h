@@ -19,10 +19,10 @@ inline bool XmllintAvailable()
     return available;
 }
 
-#define SKIP_WITHOUT_XMLLINT()                                                                            \
-    do {                                                                                                  \
-        if (!testfiles::XmllintAvailable())                                                               \
-            GTEST_SKIP() << "the xmllint command is not installed (scripts/install-deps installs it)";   \
+#define SKIP_WITHOUT_XMLLINT()                                                                         \
+    do {                                                                                               \
+        if (!testfiles::XmllintAvailable())                                                            \
+            GTEST_SKIP() << "the xmllint command is not installed (scripts/install-deps installs it)"; \
     } while (0)
 
 // The schema of the ticket.

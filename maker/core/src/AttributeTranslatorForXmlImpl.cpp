@@ -108,10 +108,10 @@ std::string Decimal(double value)
 }
 
 // Windows-1252's bytes 0x80 to 0x9F; 0 where it has none.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E,
-    0x0178};
+constexpr std::array<char16_t, 32> kCp1252High = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // UTF-8 to Windows-1252; characters it lacks become character references, which stand only in
 // texts and attribute values (names and markup are ASCII), where XML allows them.
@@ -302,7 +302,8 @@ private:
                 syntax = "resolution";
                 element.append_attribute("syntax") = syntax.c_str();
                 element.append_attribute("unit") = resolution.GetUnit();
-                element.text().set((std::to_string(resolution.GetX()) + "x" + std::to_string(resolution.GetY())).c_str());
+                element.text().set(
+                    (std::to_string(resolution.GetX()) + "x" + std::to_string(resolution.GetY())).c_str());
                 return;
             }
             default:

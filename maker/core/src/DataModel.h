@@ -9,8 +9,8 @@
 #include "SettingNode.h"
 
 #include "t2core/CapabilityInterface.h"
-#include "t2core/DataModelCodes.h"
 #include "t2core/ConstraintInterface.h"
+#include "t2core/DataModelCodes.h"
 #include "t2core/DataModelFeatureServices.h"
 #include "t2core/DataModelObserverInterfaces.h"
 #include "t2core/DataModelServicesProvider.h"

@@ -71,8 +71,7 @@ CXString TalvoUtilities::ConvertPrinterNameToRegistryKey(const CXString& printer
 }
 
 void TalvoUtilities::ReplaceAllOccurrencesOfAnsiStringAndAppendToByteBuffer(const std::uint8_t* bytes,
-                                                                            std::size_t count,
-                                                                            const CXString& oldText,
+                                                                            std::size_t count, const CXString& oldText,
                                                                             const CXString& newText, ByteBuffer& out)
 {
     std::string pattern;

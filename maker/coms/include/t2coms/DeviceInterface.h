@@ -42,7 +42,8 @@ public:
         Printer printer(printer_);
         DeviceSettingsManager manager(printer);
         const AttributeBytesIndexedList configuration = manager.GetDeviceSettingsCollection();
-        if (configuration.IsEmpty() || !services.IsFeatureSupported(FeatureIdWithContext(DataModelIds::FEAT_DEVICE_SETTINGS), false))
+        if (configuration.IsEmpty() ||
+            !services.IsFeatureSupported(FeatureIdWithContext(DataModelIds::FEAT_DEVICE_SETTINGS), false))
             return;
         AttributeBytesIndexedList settings;
         settings.SetCollection(DataModelIds::FEAT_DEVICE_SETTINGS, configuration);

@@ -27,8 +27,8 @@ public:
     // as 8-bit text (a byte per character); occurrences do not overlap, the leftmost wins. An
     // empty oldText replaces nothing.
     static void ReplaceAllOccurrencesOfAnsiStringAndAppendToByteBuffer(const std::uint8_t* bytes, std::size_t count,
-                                                                       const CXString& oldText,
-                                                                       const CXString& newText, ByteBuffer& out);
+                                                                       const CXString& oldText, const CXString& newText,
+                                                                       ByteBuffer& out);
     // A program's name as a value name: the last component of a path (after '\' or '/'), without
     // its extension (from the last '.'), with every blank taken out ("C:\Program Files\Word
     // Pad.EXE" gives "WordPad").

@@ -87,8 +87,7 @@ int Copies(TicketModel& model)
 
 const Case kCases[] = {
     {"the DEVMODE's copies when the ticket leaves them to it",
-     [](TicketModel&, TicketCorrectionInputs& in) { in.copies = 7; },
-     [](TicketModel& m) { EXPECT_EQ(Copies(m), 7); }},
+     [](TicketModel&, TicketCorrectionInputs& in) { in.copies = 7; }, [](TicketModel& m) { EXPECT_EQ(Copies(m), 7); }},
     {"the ticket's copies when another source gives them",
      [](TicketModel& m, TicketCorrectionInputs& in) {
          in.copies = 7;
@@ -120,11 +119,9 @@ const Case kCases[] = {
          m.SetOption({FEAT_JOB_TYPE}, VAL_JOB_TYPE_FAX);
      },
      [](TicketModel& m) { EXPECT_EQ(Copies(m), 1); }},
-    {"collation from the DEVMODE",
-     [](TicketModel&, TicketCorrectionInputs& in) { in.collated = true; },
+    {"collation from the DEVMODE", [](TicketModel&, TicketCorrectionInputs& in) { in.collated = true; },
      [](TicketModel& m) { EXPECT_EQ(m.Option({FEAT_COLLATION}), VAL_COLLATED); }},
-    {"uncollated from the DEVMODE",
-     [](TicketModel&, TicketCorrectionInputs& in) { in.collated = false; },
+    {"uncollated from the DEVMODE", [](TicketModel&, TicketCorrectionInputs& in) { in.collated = false; },
      [](TicketModel& m) { EXPECT_EQ(m.Option({FEAT_COLLATION}), VAL_UNCOLLATED); }},
     {"collation of the ticket's own source stays",
      [](TicketModel& m, TicketCorrectionInputs& in) {
@@ -156,7 +153,9 @@ const Case kCases[] = {
      [](TicketModel& m, TicketCorrectionInputs& in) {
          m.SetOption({FEAT_JOB_TYPE}, VAL_JOB_TYPE_PROOF);
          m.SetOption({FEAT_PROOF_ONE_COPY}, VAL_PROOF_ONE_COPY_NORMAL);
-         m.Root().GetStringFeature(At({FEAT_SAVED_JOB, FEAT_SAVED_JOB_SETTINGS, FEAT_SAVED_JOB_NAME})).SetValue(CXString(u"x"));
+         m.Root()
+             .GetStringFeature(At({FEAT_SAVED_JOB, FEAT_SAVED_JOB_SETTINGS, FEAT_SAVED_JOB_NAME}))
+             .SetValue(CXString(u"x"));
          in.copies = 1;
      },
      [](TicketModel& m) {
@@ -177,8 +176,11 @@ const Case kCases[] = {
          m.SetOption({FEAT_COVER_PAGES}, VAL_COVER_PAGES_FRONT);
          m.SetOption({FEAT_FRONT_COVER, FEAT_MEDIA, FEAT_MEDIA_TYPE}, 6803);
          m.SetOption({FEAT_BACK_COVER, FEAT_MEDIA, FEAT_MEDIA_TYPE}, 6803);
-         m.Root().GetListOfValues(FeatureId(FEAT_PAGE_EXCEPTIONS)).CreateListOfFeatures()
-             .GetOptionFeature(At({FEAT_MEDIA, FEAT_MEDIA_TYPE})).SetValue(ValueId(6832));
+         m.Root()
+             .GetListOfValues(FeatureId(FEAT_PAGE_EXCEPTIONS))
+             .CreateListOfFeatures()
+             .GetOptionFeature(At({FEAT_MEDIA, FEAT_MEDIA_TYPE}))
+             .SetValue(ValueId(6832));
      },
      [](TicketModel& m) {
          EXPECT_EQ(m.Option({FEAT_FRONT_COVER, FEAT_MEDIA, FEAT_MEDIA_TYPE}), 10376);
@@ -191,10 +193,16 @@ const Case kCases[] = {
          m.SetOption({FEAT_COVER_PAGES}, VAL_COVER_PAGES_FRONT_AND_BACK);
          m.SetOption({FEAT_FRONT_COVER, FEAT_MEDIA, FEAT_MEDIA_TYPE}, 6803);
      },
-     [](TicketModel& m) { EXPECT_EQ(m.Option({FEAT_FRONT_COVER, FEAT_MEDIA, FEAT_MEDIA_TYPE}), 6803); }},
+     [](TicketModel& m) {
+         EXPECT_EQ(m.Option({FEAT_FRONT_COVER, FEAT_MEDIA, FEAT_MEDIA_TYPE}), 6803);
+     }},
     {"the pre-printed paper as the ticket says it",
-     [](TicketModel& m, TicketCorrectionInputs&) { m.SetOption({FEAT_MEDIA, FEAT_MEDIA_PRE_PRINTED}, 6930); },
-     [](TicketModel& m) { EXPECT_EQ(m.Option({FEAT_MEDIA, FEAT_MEDIA_PRE_PRINTED_TICKET}), 6930); }},
+     [](TicketModel& m, TicketCorrectionInputs&) {
+         m.SetOption({FEAT_MEDIA, FEAT_MEDIA_PRE_PRINTED}, 6930);
+     },
+     [](TicketModel& m) {
+         EXPECT_EQ(m.Option({FEAT_MEDIA, FEAT_MEDIA_PRE_PRINTED_TICKET}), 6930);
+     }},
     {"the application by its name, without path, extension or blanks",
      [](TicketModel&, TicketCorrectionInputs& in) {
          in.applicationName = u"C:\\Program Files\\Word Pad.EXE";
@@ -202,11 +210,11 @@ const Case kCases[] = {
      },
      [](TicketModel& m) {
          EXPECT_EQ(m.Root().GetOptionFeature(FeatureId(FEAT_APPLICATION)).GetValue().GetNumber() >=
-                       DataModelCodes::FIRST_RUN_TIME_VALUE, true);
+                       DataModelCodes::FIRST_RUN_TIME_VALUE,
+                   true);
          EXPECT_EQ(m.Root().GetStringFeature(FeatureId(FEAT_APPLICATION_DETAIL)).GetValue().ToUtf8(), "10.0 <build>");
      }},
-    {"no application name",
-     [](TicketModel&, TicketCorrectionInputs&) {},
+    {"no application name", [](TicketModel&, TicketCorrectionInputs&) {},
      [](TicketModel& m) { EXPECT_EQ(m.Option({FEAT_APPLICATION}), VAL_APPLICATION_UNKNOWN); }},
     {"the driver",
      [](TicketModel&, TicketCorrectionInputs& in) {
@@ -227,8 +235,7 @@ const Case kCases[] = {
          m.SetOption({FEAT_IMAGE_PLACEMENT, FEAT_IMAGE_PLACEMENT_MODE}, 10321);
      },
      [](TicketModel& m) { EXPECT_EQ(m.Option({FEAT_CONTENT_ORIENTATION}), VAL_CONTENT_LANDSCAPE); }},
-    {"duplex as the DEVMODE has it",
-     [](TicketModel&, TicketCorrectionInputs& in) { in.duplex = VAL_DUPLEX_LONG_EDGE; },
+    {"duplex as the DEVMODE has it", [](TicketModel&, TicketCorrectionInputs& in) { in.duplex = VAL_DUPLEX_LONG_EDGE; },
      [](TicketModel& m) { EXPECT_EQ(m.Option({FEAT_SIDES_IMAGED}), VAL_DUPLEX_LONG_EDGE); }},
     {"no DEVMODE duplex leaves the ticket's",
      [](TicketModel& m, TicketCorrectionInputs&) { m.SetOption({FEAT_SIDES_IMAGED}, VAL_DUPLEX_SHORT_EDGE); },
@@ -240,15 +247,20 @@ const Case kCases[] = {
      },
      [](TicketModel& m) {
          EXPECT_TRUE(m.Specified({FEAT_MEDIA, FEAT_MEDIA_SIZE}));
-         EXPECT_EQ(m.Root().GetDimensionFeature(At({FEAT_MEDIA, FEAT_MEDIA_SIZE, FEAT_MEDIA_LENGTH})).GetValue()
-                       .GetValue(Dimension::TenthMillimeter), 2970);
+         EXPECT_EQ(m.Root()
+                       .GetDimensionFeature(At({FEAT_MEDIA, FEAT_MEDIA_SIZE, FEAT_MEDIA_LENGTH}))
+                       .GetValue()
+                       .GetValue(Dimension::TenthMillimeter),
+                   2970);
      }},
     {"a DEVMODE without a paper size writes none",
      [](TicketModel&, TicketCorrectionInputs& in) {
          in.paperWidth = 0;
          in.paperLength = 0;
      },
-     [](TicketModel& m) { EXPECT_FALSE(m.Specified({FEAT_MEDIA, FEAT_MEDIA_SIZE})); }},
+     [](TicketModel& m) {
+         EXPECT_FALSE(m.Specified({FEAT_MEDIA, FEAT_MEDIA_SIZE}));
+     }},
     {"staple positions by the paper",
      [](TicketModel& m, TicketCorrectionInputs& in) {
          in.supportsPrintTickets = true;
@@ -288,7 +300,9 @@ const Case kCases[] = {
          in.paperLength = 2970;
          Finishing(m, {VAL_PUNCH_3_HOLE});
      },
-     [](TicketModel& m) { EXPECT_EQ(FinishingOf(m), (std::vector<int>{VAL_PUNCH_3_HOLE, VAL_PUNCH_LEFT})); }},
+     [](TicketModel& m) {
+         EXPECT_EQ(FinishingOf(m), (std::vector<int>{VAL_PUNCH_3_HOLE, VAL_PUNCH_LEFT}));
+     }},
     {"a product with a finisher type places nothing",
      [](TicketModel& m, TicketCorrectionInputs& in) {
          in.supportsPrintTickets = true;
@@ -306,7 +320,8 @@ const Case kCases[] = {
          Finishing(m, {VAL_FOLD_Z_HALFSHEET, VAL_STAPLE_SINGLE_PORTRAIT, VAL_PUNCH_LEFT});
      },
      [](TicketModel& m) {
-         EXPECT_EQ(FinishingOf(m), (std::vector<int>{VAL_FOLD_Z_HALFSHEET, VAL_STAPLE_SINGLE_LANDSCAPE, VAL_PUNCH_BOTTOM}));
+         EXPECT_EQ(FinishingOf(m),
+                   (std::vector<int>{VAL_FOLD_Z_HALFSHEET, VAL_STAPLE_SINGLE_LANDSCAPE, VAL_PUNCH_BOTTOM}));
      }},
     {"the same in portrait",
      [](TicketModel& m, TicketCorrectionInputs& in) {

@@ -32,8 +32,8 @@ public:
         const std::filesystem::path file = folder_.Path() / "datamodel.json";
         std::ofstream(file, std::ios::binary) << "{\"dataModel\": 1, \"features\": [" << features << "]}";
         manager_ = DelayImports::DataModelLibrary().Models().CreateDataModelManager(
-            DataModelCodes::SETTINGS_SCOPE_DOCUMENT, CXString::FromMultiByte(platform::WindowsPath(file.string()), 65001),
-            nullptr, nullptr, false, true);
+            DataModelCodes::SETTINGS_SCOPE_DOCUMENT,
+            CXString::FromMultiByte(platform::WindowsPath(file.string()), 65001), nullptr, nullptr, false, true);
         manager_->PopulateFromSourceData({});
     }
 
@@ -42,7 +42,10 @@ public:
     ListOfFeaturesRef Root() { return Services().GetRootListOfFeatures(); }
 
     int Option(std::initializer_list<int> path) { return Root().GetOptionFeature(At(path)).GetValue().GetNumber(); }
-    void SetOption(std::initializer_list<int> path, int value) { Root().GetOptionFeature(At(path)).SetValue(ValueId(value)); }
+    void SetOption(std::initializer_list<int> path, int value)
+    {
+        Root().GetOptionFeature(At(path)).SetValue(ValueId(value));
+    }
     bool Specified(std::initializer_list<int> path) { return Root().GetFeature(At(path)).IsSpecified(); }
 
 private:

@@ -174,42 +174,74 @@ TEST(TlvTicketComments, ValueTables)
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"slip sheeting with the finishing lines", [](TicketModel& m) {
+        {"slip sheeting with the finishing lines",
+         [](TicketModel& m) {
              m.SetOption({FEAT_SLIP_SHEET_SETTINGS, FEAT_SLIP_SHEETING}, 8000);
              m.Root().GetListOfValues(FeatureId(FEAT_FINISHING)).AppendOptionItem(ValueId(VAL_EDGE_STITCH_RIGHT));
-         }, "binding", {"None"}},
-        {"edge stitch", [](TicketModel& m) {
+         },
+         "binding",
+         {"None"}},
+        {"edge stitch",
+         [](TicketModel& m) {
              m.Root().GetListOfValues(FeatureId(FEAT_FINISHING)).AppendOptionItem(ValueId(VAL_EDGE_STITCH_LEFT));
-         }, "binding", {"left"}},
-        {"booklet maker", [](TicketModel& m) {
+         },
+         "binding",
+         {"left"}},
+        {"booklet maker",
+         [](TicketModel& m) {
              m.Root().GetListOfValues(FeatureId(FEAT_FINISHING)).AppendOptionItem(ValueId(VAL_FINISHING_BOOKLET_MAKER));
-         }, "bookletMaker", {"True"}},
+         },
+         "bookletMaker",
+         {"True"}},
         {"rotation of another value", [](TicketModel& m) { m.SetOption({FEAT_ROTATION}, 5650); }, "rotation", {"0"}},
-        {"simplex: no second shifts", [](TicketModel& m) {
+        {"simplex: no second shifts",
+         [](TicketModel& m) {
              m.SetOption({FEAT_SIDES_IMAGED}, VAL_SIMPLEX);
              Mm(m, FEAT_X2_IMAGE_SHIFT, 3);
-         }, "x2ImageShift", {}},
+         },
+         "x2ImageShift",
+         {}},
         {"sides not set: second shifts", [](TicketModel& m) { Mm(m, FEAT_X2_IMAGE_SHIFT, 3); }, "x2ImageShift", {"3"}},
         {"signature of another value", [](TicketModel& m) { m.SetOption({FEAT_SIGNATURE}, 5512); }, "signature", {}},
-        {"transparency", [](TicketModel& m) { m.SetOption({FEAT_MEDIA, FEAT_MEDIA_TYPE}, VAL_MEDIA_TYPE_TRANSPARENCY); },
-         "paperType-opacity", {"transparency"}},
-        {"plain drilled", [](TicketModel& m) {
+        {"transparency",
+         [](TicketModel& m) {
+             m.SetOption({FEAT_MEDIA, FEAT_MEDIA_TYPE}, VAL_MEDIA_TYPE_TRANSPARENCY);
+         },
+         "paperType-opacity",
+         {"transparency"}},
+        {"plain drilled",
+         [](TicketModel& m) {
              m.SetOption({FEAT_MEDIA, FEAT_MEDIA_TYPE}, VAL_MEDIA_TYPE_PLAIN);
              m.SetOption({FEAT_MEDIA, FEAT_MEDIA_PREDRILLED}, VAL_MEDIA_PREDRILLED);
-         }, "paperType-preFinish", {"PlainDrilled 3 0"}},
-        {"tabs without a count", [](TicketModel& m) {
+         },
+         "paperType-preFinish",
+         {"PlainDrilled 3 0"}},
+        {"tabs without a count",
+         [](TicketModel& m) {
              m.SetOption({FEAT_MEDIA, FEAT_MEDIA_TYPE}, VAL_MEDIA_TYPE_DRILLED_PRECUT_TAB);
-         }, "paperType-preFinish", {"PlainPreCutTab 0 0"}},
-        {"preprinted", [](TicketModel& m) { m.SetOption({FEAT_MEDIA, FEAT_MEDIA_TYPE}, VAL_MEDIA_TYPE_PREPRINTED_FORM); },
-         "paperType-preFinish", {"Preprinted 0 0"}},
-        {"another type by its name", [](TicketModel& m) {
+         },
+         "paperType-preFinish",
+         {"PlainPreCutTab 0 0"}},
+        {"preprinted",
+         [](TicketModel& m) {
+             m.SetOption({FEAT_MEDIA, FEAT_MEDIA_TYPE}, VAL_MEDIA_TYPE_PREPRINTED_FORM);
+         },
+         "paperType-preFinish",
+         {"Preprinted 0 0"}},
+        {"another type by its name",
+         [](TicketModel& m) {
              m.SetOption({FEAT_MEDIA, FEAT_MEDIA_TYPE}, VAL_MEDIA_TYPE_BOND);
              m.SetOption({FEAT_MEDIA, FEAT_MEDIA_PREDRILLED}, VAL_MEDIA_PREDRILLED);
              m.Root().GetIntegerFeature(At({FEAT_MEDIA, FEAT_MEDIA_TAB_COUNT})).SetValue(2);
-         }, "paperType-preFinish", {"MEDIA_TYPE_BOND 3 2"}},
-        {"another paper colour by its name", [](TicketModel& m) {
+         },
+         "paperType-preFinish",
+         {"MEDIA_TYPE_BOND 3 2"}},
+        {"another paper colour by its name",
+         [](TicketModel& m) {
              m.SetOption({FEAT_MEDIA, FEAT_MEDIA_COLOR}, VAL_MEDIA_COLOR_CUSTOM_1);
-         }, "documentPaperColors", {"MEDIA_COLOR_CUSTOM_1"}},
+         },
+         "documentPaperColors",
+         {"MEDIA_COLOR_CUSTOM_1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

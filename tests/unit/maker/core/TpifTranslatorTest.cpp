@@ -43,9 +43,14 @@ struct TextCase {
 const TextCase kTexts[] = {
     {"markup", u"a <b> & \"c\" 'd' ]]>", "a <b> & \"c\" 'd' ]]>"},
     {"line ends", u"one\r\ntwo\nthree\rfour", ""},  // checked apart: XML parsers fold line ends
-    {"controls", u"bell\x07nul\x01" u"esc\x1b", "bell\xEF\xBF\xBDnul\xEF\xBF\xBD" "esc\xEF\xBF\xBD"},
+    {"controls",
+     u"bell\x07nul\x01"
+     u"esc\x1b",
+     "bell\xEF\xBF\xBDnul\xEF\xBF\xBD"
+     "esc\xEF\xBF\xBD"},
     {"latin", u"Z\u00fcrich na\u00efve caf\u00e9 \u20ac", "Z\xC3\xBCrich na\xC3\xAFve caf\xC3\xA9 \xE2\x82\xAC"},
-    {"greek and cjk", u"\u03a9\u03bc\u03ad\u03b3\u03b1 \u6f22\u5b57", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE6\xBC\xA2\xE5\xAD\x97"},
+    {"greek and cjk", u"\u03a9\u03bc\u03ad\u03b3\u03b1 \u6f22\u5b57",
+     "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE6\xBC\xA2\xE5\xAD\x97"},
     {"astral and lone surrogate", u"\U0001F600 \xD800x", "\xF0\x9F\x98\x80 \xEF\xBF\xBDx"},
 };
 
@@ -234,8 +239,8 @@ TEST(TpifTranslator, TheSchemaDeclaresAnElementForEveryNamedFeature)
         std::string name = CXString(feature.keyword).ToUtf8();
         for (char& c : name)
             c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_TRUE(declared.count(name) == 1) << name << " is not in " << testfiles::TpifSchema()
-                                               << ": run scripts/make-tpif-schema";
+        EXPECT_TRUE(declared.count(name) == 1)
+            << name << " is not in " << testfiles::TpifSchema() << ": run scripts/make-tpif-schema";
     }
 }
 
