@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace renbasetest {
 
@@ -26,15 +27,15 @@ inline FeatureIdWithContext At(std::initializer_list<int> features)
 
 class TicketModel {
 public:
-    // features: the text of the file's "features" array.
-    explicit TicketModel(const std::string& features)
+    // features: the text of the file's "features" array; the model is populated from the sources.
+    explicit TicketModel(const std::string& features, const std::vector<DataSource*>& sources = {})
     {
         const std::filesystem::path file = folder_.Path() / "datamodel.json";
         std::ofstream(file, std::ios::binary) << "{\"dataModel\": 1, \"features\": [" << features << "]}";
         manager_ = DelayImports::DataModelLibrary().Models().CreateDataModelManager(
             DataModelCodes::SETTINGS_SCOPE_DOCUMENT,
             CXString::FromMultiByte(platform::WindowsPath(file.string()), 65001), nullptr, nullptr, false, true);
-        manager_->PopulateFromSourceData({});
+        manager_->PopulateFromSourceData(sources);
     }
 
     DataModelManager& Manager() { return *manager_; }
