@@ -468,12 +468,12 @@ bool ShouldRotatePageForPrintTicket(ProductData* productData, XDevmode& settings
     bool rotate = IsLandscapeRotationNeeded(productData, settings, features);
     if (settings.GetOptionValueFromAttributeBytes(FEAT_ROTATION_RULES) == VAL_ROTATION_RULES_ON) {
         AttributeBytesIndexedList bookletFinishing;
-        AttributeBytesIndexedList bookletRotation;
+        AttributeBytesIndexedList bookletCover;
         bool found = false;
         int back = VAL_UNSPECIFIED;
         if (settings.GetAttributeBytesIndexedList().GetCollection(FEAT_BOOKLET_FINISHING, bookletFinishing) &&
-            bookletFinishing.GetCollection(FEAT_BOOKLET_ROTATION, bookletRotation))
-            back = bookletRotation.GetOptionValue(FEAT_BOOKLET_BACK_ROTATION, &found);
+            bookletFinishing.GetCollection(FEAT_BOOKLET_COVER, bookletCover))
+            back = bookletCover.GetOptionValue(FEAT_BOOKLET_BACK_ROTATION, &found);
         if (found) {
             if (back == VAL_BOOKLET_BACK_ROTATION_INVERTED &&
                 GetEffectiveOrientation(settings, features) == VAL_ORIENTATION_LANDSCAPE && pdev.GetPageCount() > 1)

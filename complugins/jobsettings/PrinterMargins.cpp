@@ -461,3 +461,8 @@ bool IsFitToPageActive(HANDLE printer, XDevmode& reader, XOemPdev* pdev)
     const int nup = reader.GetOptionValueFromAttributeBytes(FEAT_PAGES_PER_SHEET);
     return nup == VAL_NUP_1 || nup == VAL_UNSPECIFIED;
 }
+
+bool IsPaperFitNeeded(ProductData*, XDevmode*, long, long, HANDLE)
+{
+    return false;
+}

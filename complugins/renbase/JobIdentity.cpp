@@ -43,13 +43,6 @@ constexpr LONG kLastJobIndex = 999;
 
 const CXString kNotAvailable(u"Not Available");
 
-bool IsJobNameNumberingOn(HANDLE printer)
-{
-    Printer device(printer);
-    DeviceSettingsManager configuration(device);
-    return configuration.GetBooleanValueFromAttributeBytes(FEAT_JOB_NAME_NUMBERING);
-}
-
 // The trace of the user-name decisions, written while the "LDAP" category is on; closed with the call.
 class UserNameTrace {
 public:
@@ -177,4 +170,11 @@ bool HasAtCJobMarker(HANDLE printer, const DEVMODEW* devmode, const CXString& jo
     if ((capability & kColorCapabilityBits) == 0 && devmode != nullptr && devmode->dmColor == kDmColorMonochrome)
         return false;
     return true;
+}
+
+bool IsJobNameNumberingOn(HANDLE printer)
+{
+    Printer device(printer);
+    DeviceSettingsManager configuration(device);
+    return configuration.GetBooleanValueFromAttributeBytes(FEAT_JOB_NAME_NUMBERING);
 }

@@ -19,6 +19,8 @@ class XOemPdev;
 // while the logging category "LDAP" is on. A failing spooler is traced and passed over; other
 // failures are thrown.
 CXString ResolveJobUserName(CXString& userName, HANDLE printer, XOemPdev& pdev, XDevmode& settings);
+// Whether the printer's configuration turns FEAT_JOB_NAME_NUMBERING on.
+bool IsJobNameNumberingOn(HANDLE printer);
 // The job name, into jobName and answered: defaultName, or, when the printer's configuration turns
 // FEAT_JOB_NAME_NUMBERING on, the property-bag user name followed by the user's next job number in
 // three digits (1 to 999, then 1 again), taken from "JobIndex" and advanced in one step.

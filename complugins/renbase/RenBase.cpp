@@ -419,17 +419,3 @@ HRESULT RenBase::FinishSpoolFile_Helper(PDEVOBJ pdevobj, XOemPdev& pdev, HRESULT
     }
     return result;
 }
-
-bool RenBase::GenerateTpif(HANDLE, const DEVMODEW*, XOemPdev&, XDevmode&, ByteBuffer&, std::uint32_t, std::uint32_t,
-                           std::uint32_t, ProductData*, ApplicationFeatureServices*, LanFaxVerticalFeature* lanFax)
-{
-    // A fax job's data file is read for the ticket and then cleaned up as the user's preferences
-    // say. The job ticket comes with its own work; until then no job takes one, and the file's
-    // data reaches no data model.
-    if (lanFax != nullptr && lanFax->GetJobType() == DataModelIds::VAL_JOB_TYPE_FAX &&
-        lanFax->ReadFaxDataFile(true, true, false, true)) {
-        lanFax->SetFaxFeatures(nullptr, false, true);
-        lanFax->WriteFaxDataFile();
-    }
-    return false;
-}

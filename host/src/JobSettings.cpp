@@ -206,9 +206,33 @@ void SetValue(AttributeBytesIndexedList& settings, const FeatureId& feature, Fea
             settings.SetDataBlobValue(id, ByteBuffer(text.data(), text.size()));
             return;
         }
+        case FeatureType::ListOfValues: {
+            // A list of option values, separated by commas.
+            std::vector<AttributeBytesValue> items;
+            std::string_view rest = valueText;
+            while (true) {
+                const std::size_t comma = rest.find(',');
+                const std::string_view itemText = Trim(rest.substr(0, comma));
+                const auto value = ValueOf(itemText);
+                if (!value)
+                    throw InputError(where + name + " takes option values separated by commas; unknown value " +
+                                     Quoted(itemText));
+                const FeatureId owner = value->GetFeature();
+                if (owner != FeatureId() && owner != feature)
+                    throw InputError(where + "the value " + value->GetEnumName().ToUtf8() + " belongs to " +
+                                     NameOf(owner) + ", not to " + name);
+                items.push_back(AttributeBytesValue::FromOption(value->GetValueEnum()));
+                if (comma == std::string_view::npos)
+                    break;
+                rest.remove_prefix(comma + 1);
+            }
+            settings.SetIndexedCollection(id, std::move(items));
+            return;
+        }
         default:
             throw InputError(where + name + " is a " + CXString(GetFeatureTypeName(type)).ToUtf8() +
-                            " feature; a settings file gives option values, whole numbers, true or false, and texts");
+                            " feature; a settings file gives option values, lists of them, whole numbers, true or "
+                            "false, and texts");
     }
 }
 

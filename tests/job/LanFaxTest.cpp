@@ -29,7 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kFaxSettings = "FEAT_JOB_TYPE = VAL_JOB_TYPE_FAX\n";
+// The fax data file is read for the job's ticket, so the jobs ask for one (the example data models
+// hold no default that would).
+const std::string kFaxSettings = "FEAT_JOB_TYPE = VAL_JOB_TYPE_FAX\nFEAT_SEND_JOB_TICKET = true\n";
 
 std::string NameOf(const ::testing::TestParamInfo<std::string>& info)
 {
@@ -91,7 +93,7 @@ TEST_P(FaxJob, CarriesItsAttributesInItsProductsForm)
         EXPECT_NE(stream.find("OID_ATT_FAX_MAILBOX "), std::string::npos) << stream;
         EXPECT_NE(stream.find("OID_ATT_FAX_DESTINATION_PHONE \"5550199\";\n"), std::string::npos) << stream;
         // Where the product has a PJL header, the OID lines are PJL comments inside it.
-        const bool pjl = stream.rfind("\x1b%-12345X", 0) == 0;
+        const bool pjl = printer::WithoutTicket(stream).rfind("\x1b%-12345X", 0) == 0;
         EXPECT_TRUE(printer::PjlIsWellFormed(stream, pjl ? printer::PjlDialect::LanguageSwitch : printer::PjlDialect::None));
     }
     // No client text made a line of its own.

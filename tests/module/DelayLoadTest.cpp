@@ -23,7 +23,7 @@ using CallLibrary = int (*)(const char*, char*, unsigned);
 using LoadedLibraries = void (*)(char*, unsigned);
 
 // The interface version the communications library answers through the probe.
-constexpr int kCommunicationsVersion = 2;
+constexpr int kCommunicationsVersion = 3;
 
 constexpr CLSID kPluginClass = {0x6d6abf26, 0x9f38, 0x11d1, {0x88, 0x2a, 0x00, 0xc0, 0x4f, 0xb9, 0x61, 0xec}};
 

@@ -72,6 +72,7 @@ const host::JobSettings::FeatureTypes kTypes = TypesOf({
     {FEAT_SENDER_NAME, FeatureType::String},
     {FEAT_SECURE_PRINT_PASSCODE, FeatureType::Bytes},
     {FEAT_TAB_MARGIN_SHIFT, FeatureType::Dimension},
+    {FEAT_FINISHING, FeatureType::ListOfValues},
 });
 
 AttributeBytesFeatureId Id(int feature)
@@ -224,6 +225,13 @@ TEST(JobSettingsTextTest, ValuesAreReadAsTheDataModelTypesTheirFeatures)
     EXPECT_FALSE(more.GetBooleanValue(Id(FEAT_BOOKLET), &found));
     EXPECT_TRUE(found);
 
+    // A list of option values.
+    const AttributeBytesIndexedList list =
+        host::JobSettings::Parse("FEAT_FINISHING = VAL_STAPLE_SINGLE_PORTRAIT ,VAL_PUNCH_3_HOLE", "job", kTypes);
+    ASSERT_EQ(list.GetIndexedCollectionCount(Id(FEAT_FINISHING)), 2u);
+    EXPECT_EQ(list.GetOptionValueByIndex(Id(FEAT_FINISHING), 0), VAL_STAPLE_SINGLE_PORTRAIT);
+    EXPECT_EQ(list.GetOptionValueByIndex(Id(FEAT_FINISHING), 1), VAL_PUNCH_3_HOLE);
+
     struct Case {
         const char* name;
         std::string text;
@@ -246,8 +254,12 @@ TEST(JobSettingsTextTest, ValuesAreReadAsTheDataModelTypesTheirFeatures)
         {"bytes that are not ASCII", "FEAT_SECURE_PRINT_PASSCODE = \xC3\xA9",
          "job:1: FEAT_SECURE_PRINT_PASSCODE takes ASCII characters only"},
         {"a type a settings file does not give", "FEAT_TAB_MARGIN_SHIFT = 5",
-         "job:1: FEAT_TAB_MARGIN_SHIFT is a dimension feature; a settings file gives option values, whole numbers, "
-         "true or false, and texts"},
+         "job:1: FEAT_TAB_MARGIN_SHIFT is a dimension feature; a settings file gives option values, lists of them, "
+         "whole numbers, true or false, and texts"},
+        {"an unknown value in a list", "FEAT_FINISHING = VAL_STAPLE_SINGLE_PORTRAIT, VAL_NONSENSE",
+         "job:1: FEAT_FINISHING takes option values separated by commas; unknown value \"VAL_NONSENSE\""},
+        {"another feature's value in a list", "FEAT_FINISHING = VAL_COLLATED",
+         "job:1: the value VAL_COLLATED belongs to FEAT_COLLATION, not to FEAT_FINISHING"},
         {"a control byte", "FEAT_JOB_NAME = a\x01z", "job:1: the line holds the control byte \\x01"},
         {"a NUL", "FEAT_JOB_NAME = a\0z"s, "job:1: the line holds the control byte \\x00"},
         {"a feature twice in different forms", "FEAT_COPY_COUNT = 1\n43 = 2",

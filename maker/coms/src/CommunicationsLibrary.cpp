@@ -36,6 +36,46 @@ public:
         freeifaddrs(interfaces);
         return addresses.empty() ? CXString() : CXString::FromAscii(addresses.begin()->second);
     }
+
+    int GetAddressVersion(const CXString& text) const override
+    {
+        const std::string address = text.ToUtf8();
+        in_addr v4{};
+        if (inet_pton(AF_INET, address.c_str(), &v4) == 1)
+            return 0;
+        in6_addr v6{};
+        if (inet_pton(AF_INET6, address.c_str(), &v6) == 1)
+            return 1;
+        return IsHostName(address) ? 2 : -1;
+    }
+
+private:
+    // RFC 1123 host name: labels of letters, digits and inner hyphens, 1 to 63 characters each,
+    // 253 in all, not all digits (that would be a malformed IPv4 address).
+    static bool IsHostName(const std::string& name)
+    {
+        if (name.empty() || name.size() > 253)
+            return false;
+        bool letter = false;
+        std::size_t start = 0;
+        while (start <= name.size()) {
+            std::size_t end = name.find('.', start);
+            if (end == std::string::npos)
+                end = name.size();
+            const std::size_t length = end - start;
+            if (length == 0 || length > 63 || name[start] == '-' || name[end - 1] == '-')
+                return false;
+            for (std::size_t i = start; i < end; ++i) {
+                const char c = name[i];
+                const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+                if (!alpha && !(c >= '0' && c <= '9') && c != '-')
+                    return false;
+                letter = letter || alpha;
+            }
+            start = end + 1;
+        }
+        return letter;
+    }
 };
 
 }  // namespace

@@ -334,6 +334,14 @@ std::shared_ptr<FeatureSetting> DataModel::Resolve(const std::shared_ptr<Setting
         }
         node = child->second;
     }
+    // An option list read as one option is its first item; an empty list reads as not set.
+    if (expected == FeatureType::Option && node->definition->type == FeatureType::ListOfValues &&
+        node->definition->item != nullptr && node->definition->item->type == FeatureType::Option) {
+        if (node->items.empty()) {
+            return unsupported();
+        }
+        return MakeSetting(node->items.front());
+    }
     checkType(*node->definition);
     return MakeSetting(node);
 }

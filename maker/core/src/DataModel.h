@@ -10,6 +10,7 @@
 
 #include "t2core/CapabilityInterface.h"
 #include "t2core/ConstraintInterface.h"
+#include "t2core/DataModelCodes.h"
 #include "t2core/DataModelFeatureServices.h"
 #include "t2core/DataModelObserverInterfaces.h"
 #include "t2core/DataModelServicesProvider.h"
@@ -122,6 +123,12 @@ public:
     std::size_t ImportSettings(const AttributeBytesIndexedList& settings);
     AttributeBytesIndexedList ExportSettings() const;
     void ExportSourceAttributes(PersistentAttributes& document) const;
+
+    // The root of the current settings, for the TPIF translator.
+    std::shared_ptr<SettingNode> GetCurrentRoot() const
+    {
+        return InstanceRoot(DataModelCodes::SETTINGS_INSTANCE_CURRENT);
+    }
 
     // The registrations whose observers still live, for tests of the library.
     std::size_t GetRegistrationCount() const { return registry_.GetRegistrationCount(); }

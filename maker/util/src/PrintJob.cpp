@@ -1,5 +1,7 @@
 #include "t2util/PrintJob.h"
 
+#include "t2util/Printer.h"
+
 #include "t2util/TalvoException.h"
 
 #include "platform/Kernel.h"
@@ -48,4 +50,11 @@ const JOB_INFO_1W* PrintJob::GetJobInfo1Ptr() const
 const JOB_INFO_2W* PrintJob::GetJobInfo2Ptr() const
 {
     return level_ == 2 ? reinterpret_cast<const JOB_INFO_2W*>(buffer_.data()) : nullptr;
+}
+
+CXString PrintJob::GetQuarnoPrintJobIDkey(HANDLE printer, DWORD jobId, const CXString& userName)
+{
+    CXString printerName;
+    Printer::GetPrinterName(printer, printerName);
+    return CXString::Formatted(u"%s:%lu:%s", printerName, static_cast<unsigned long>(jobId), userName);
 }

@@ -74,3 +74,43 @@ CXString TalvoUtilities::ConvertPrinterNameToRegistryKey(const CXString& printer
     }
     return CXString(std::move(key));
 }
+
+void TalvoUtilities::ReplaceAllOccurrencesOfAnsiStringAndAppendToByteBuffer(const std::uint8_t* bytes,
+                                                                            std::size_t count, const CXString& oldText,
+                                                                            const CXString& newText, ByteBuffer& out)
+{
+    std::string pattern;
+    for (const char16_t c : oldText.str())
+        pattern += static_cast<char>(c & 0xFF);
+    std::string replacement;
+    for (const char16_t c : newText.str())
+        replacement += static_cast<char>(c & 0xFF);
+    const std::string_view text(reinterpret_cast<const char*>(bytes), bytes == nullptr ? 0 : count);
+    if (pattern.empty()) {
+        out.append(text.data(), text.size());
+        return;
+    }
+    std::size_t from = 0;
+    for (std::size_t at = text.find(pattern); at != std::string_view::npos; at = text.find(pattern, from)) {
+        out.append(text.data() + from, at - from);
+        out.append(replacement.data(), replacement.size());
+        from = at + pattern.size();
+    }
+    out.append(text.data() + from, text.size() - from);
+}
+
+CXString TalvoUtilities::GetNameWithoutExtensionOrSpaces(const CXString& name)
+{
+    std::u16string text = name.str();
+    const std::size_t slash = text.find_last_of(u"\\/");
+    if (slash != std::u16string::npos)
+        text.erase(0, slash + 1);
+    const std::size_t dot = text.rfind(u'.');
+    if (dot != std::u16string::npos)
+        text.erase(dot);
+    std::u16string result;
+    for (const char16_t c : text)
+        if (c != u' ' && c != u'\t')
+            result += c;
+    return CXString(result);
+}

@@ -28,7 +28,37 @@ std::int64_t FloorDivide(std::int64_t a, std::int64_t b)
     return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
 }
 
+// The date of a day count from 1970-01-01, the inverse of DaysFromCivil.
+void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day)
+{
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
+    day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
+}
+
 }  // namespace
+
+AttributeBytesDateTime UtcTime::GetAsDateTime() const
+{
+    const std::int64_t days = FloorDivide(milliseconds_, kMillisecondsPerDay);
+    const std::int64_t rest = milliseconds_ - days * kMillisecondsPerDay;
+    std::int64_t year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    CivilFromDays(days, year, month, day);
+    if (year < 1 || year > 9999)
+        T2_THROW(InvalidArgument, u"UtcTime::GetAsDateTime", u"the moment %lld ms lies outside years 1 to 9999",
+                 static_cast<long long>(milliseconds_));
+    const auto part = [rest](std::int64_t unit, std::int64_t modulo) { return static_cast<int>(rest / unit % modulo); };
+    return AttributeBytesDateTime(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day),
+                                  part(3600000, 24), part(60000, 60), part(1000, 60), part(1, 1000));
+}
 
 UtcTime::UtcTime(const AttributeBytesDateTime& time)
     : milliseconds_(

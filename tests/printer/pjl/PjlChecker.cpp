@@ -266,8 +266,25 @@ PjlStream ParsePjlStream(std::string_view stream)
     return result;
 }
 
-std::vector<std::string> CheckPjl(std::string_view stream, PjlDialect dialect)
+std::string WithoutTicket(std::string_view stream)
 {
+    std::string rest(stream);
+    const std::size_t start = rest.find("<?xml");
+    // Only a ticket ahead of the page description: before the first line of PostScript.
+    if (start == std::string::npos || start > rest.find("%!PS"))
+        return rest;
+    const std::size_t end = rest.find("</tpif>", start);
+    if (end == std::string::npos)
+        return rest;
+    std::size_t lineEnd = rest.find('\n', end);
+    lineEnd = lineEnd == std::string::npos ? rest.size() : lineEnd + 1;
+    return rest.erase(start, lineEnd - start);
+}
+
+std::vector<std::string> CheckPjl(std::string_view original, PjlDialect dialect)
+{
+    const std::string withoutTicket = WithoutTicket(original);
+    const std::string_view stream = withoutTicket;
     PjlStream parsed = ParsePjlStream(stream);
     std::vector<std::string>& faults = parsed.faults;
     const std::vector<PjlPart>& parts = parsed.parts;

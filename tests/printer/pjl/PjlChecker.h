@@ -66,7 +66,11 @@ struct PjlStream {
 };
 PjlStream ParsePjlStream(std::string_view stream);
 
-// The faults of the stream for the dialect: every line's grammar, a line end of LF or CR LF, the
+// The stream without the TPIF job ticket that a printer taking tickets reads before or inside the
+// PJL header (from "<?xml" to the end of its "</tpif>" line): the ticket is its own checker's.
+std::string WithoutTicket(std::string_view stream);
+
+// The faults of the stream for the dialect (its ticket taken out first): every line's grammar, a line end of LF or CR LF, the
 // header's end as the dialect has it, no PJL line inside the page description, and the job closed
 // by "@PJL EOJ" after an exit.
 std::vector<std::string> CheckPjl(std::string_view stream, PjlDialect dialect);

@@ -309,6 +309,26 @@ const std::string& Prelude()
     return prelude;
 }
 
+// The PostScript without the TPIF job ticket that opens it: the printer reads the XML document, from
+// "<?xml" to its "</tpif>" and the line end after it, before the page description.
+static std::string WithoutTicket(const std::string& postscript)
+{
+    static const std::string kStart = "<?xml";
+    static const std::string kEnd = "</tpif>";
+    const std::size_t start = postscript.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos || postscript.compare(start, kStart.size(), kStart) != 0)
+        return postscript;
+    std::size_t end = postscript.find(kEnd, start);
+    if (end == std::string::npos)
+        return postscript;
+    end += kEnd.size();
+    if (end < postscript.size() && postscript[end] == '\r')
+        ++end;
+    if (end < postscript.size() && postscript[end] == '\n')
+        ++end;
+    return postscript.substr(0, start) + postscript.substr(end);
+}
+
 std::string StripPjl(std::string_view stream)
 {
     std::string postscript;
@@ -338,7 +358,7 @@ std::string StripPjl(std::string_view stream)
             atStart = false;
         ++at;
     }
-    return postscript;
+    return WithoutTicket(postscript);
 }
 
 RunResult RunStream(std::string_view stream, const RunOptions& options)

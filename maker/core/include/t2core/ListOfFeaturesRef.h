@@ -4,7 +4,8 @@
 // starts with the root feature is taken from the root, and a step through a list goes to its
 // first item. A feature the data model lacks gives a handle whose IsSupported is false: it reads
 // as FeatureAssertMode says and ignores writes. A feature of another type than asked throws
-// ExceptionInvalidArgument.
+// ExceptionInvalidArgument, but for a list of option values asked for as an option: that is its
+// first item (a list without items reads as a feature the model lacks).
 #pragma once
 
 #include "t2core/BooleanFeatureRef.h"

@@ -255,8 +255,7 @@ DM_FEATURE(FEAT_ROTATION_PAPER, 947, u"Rotation paper")             // which pap
 DM_FEATURE(FEAT_ROTATION_ORIENTATION, 948, u"Rotation orientation") // which orientation the check turns
 DM_FEATURE(FEAT_ROTATION_RULES, 949, u"Rotation rules")             // VAL_ROTATION_RULES_ON: the per-page rules apply
 DM_FEATURE(FEAT_ROTATION_PAPER_CHECK, 950, u"Rotation paper check") // VAL_ROTATION_PAPER_CHECK_ON: the check applies
-DM_FEATURE(FEAT_BOOKLET_ROTATION, 984, u"Booklet rotation")         // in FEAT_BOOKLET_FINISHING
-DM_FEATURE(FEAT_BOOKLET_BACK_ROTATION, 987, u"Booklet back rotation")  // in FEAT_BOOKLET_ROTATION
+DM_FEATURE(FEAT_BOOKLET_BACK_ROTATION, 987, u"Booklet back rotation")  // in FEAT_BOOKLET_COVER
 // The LAN fax: the job's fax settings, the user's persistence preferences and the device's e-mail
 // notification.
 DM_FEATURE(FEAT_FAX_DIALING_PREFIX, 345, u"Fax dialing prefix")      // in FEAT_FAX: put before every number
@@ -302,6 +301,67 @@ DM_FEATURE(FEAT_COLOR_ADJUSTMENT_OBJECT, 725, u"Color adjustment object")
 DM_FEATURE(FEAT_COLOR_ADJUSTMENT_SPACE_MODE, 726, u"Color adjustment space mode")
 DM_FEATURE(FEAT_COLOR_ADJUSTMENT_SPACE, 727, u"Color adjustment space")
 DM_FEATURE(FEAT_MARKER_COMMENTS, 958, u"Marker comments")
+// The job ticket's features that the maker's list leaves unnamed: the names are our own.
+DM_FEATURE(FEAT_COPY_COUNT_SOURCE, 44, u"Copy count source")                // whether the DEVMODE's copies count
+DM_FEATURE(FEAT_STORED_NAME, 71, u"Stored name")                            // in an item of FEAT_STORED_NAMES
+DM_FEATURE(FEAT_ACCOUNT_ID, 79, u"Account id")
+DM_FEATURE(FEAT_ACCOUNT_USER_ID, 80, u"Account user id")                  // the ticket's user id of the account
+DM_FEATURE(FEAT_OFFSET_COUNT, 148, u"Offset count")                         // an integer the ticket leaves unspecified
+DM_FEATURE(FEAT_MEDIA_PRE_PRINTED, 163, u"Media pre-printed")               // in FEAT_MEDIA
+DM_FEATURE(FEAT_MEDIA_PRE_PRINTED_TICKET, 177, u"Media pre-printed ticket") // in FEAT_MEDIA: 163 as the ticket says it
+DM_FEATURE(FEAT_INSERTED_PAGES, 200, u"Inserted pages")                     // a list of page exceptions
+DM_FEATURE(FEAT_STORED_NAMES, 206, u"Stored names")                         // list of collections of FEAT_STORED_NAME
+DM_FEATURE(FEAT_SLIP_SHEET_SETTINGS, 208, u"Slip sheet settings")             // holds FEAT_SLIP_SHEETING
+DM_FEATURE(FEAT_DRIVER_KIND, 236, u"Driver kind")
+DM_FEATURE(FEAT_JOB_OWNER, 278, u"Job owner")                               // the user name
+DM_FEATURE(FEAT_COLLATION_SOURCE, 415, u"Collation source")                 // whether the DEVMODE's collation counts
+DM_FEATURE(FEAT_USE_PDEV_JOB_NAME, 438, u"Use PDEV job name")               // the PDEV's job name, not a numbered one
+DM_FEATURE(FEAT_SENDER_IS_USER, 439, u"Sender is user")
+DM_FEATURE(FEAT_RECIPIENT_IS_USER, 440, u"Recipient is user")
+DM_FEATURE(FEAT_DRIVER_TYPE, 623, u"Driver type")
+DM_FEATURE(FEAT_DRIVER_VERSION, 624, u"Driver version")
+DM_FEATURE(FEAT_APPLICATION, 628, u"Application")
+DM_FEATURE(FEAT_APPLICATION_DETAIL, 629, u"Application detail")
+DM_FEATURE(FEAT_SAVED_JOB_PASSCODE_ENCRYPTION, 641, u"Saved job passcode encryption")  // in FEAT_SAVED_JOB_SETTINGS
+DM_FEATURE(FEAT_PROOF_SETTINGS, 642, u"Proof settings")
+DM_FEATURE(FEAT_JOB_ID_KEY, 716, u"Job id key")
+DM_FEATURE(FEAT_DOCUMENT_NAME, 736, u"Document name")                       // the PDEV's job name
+DM_FEATURE(FEAT_PAGE_EXCEPTION_SETTINGS, 739, u"Page exception settings")
+DM_FEATURE(FEAT_PAGE_EXCEPTION_MODE, 740, u"Page exception mode")           // in FEAT_PAGE_EXCEPTION_SETTINGS
+DM_FEATURE(FEAT_PAGE_EXCEPTION_PAPER, 743, u"Page exception paper")         // in FEAT_PAGE_EXCEPTION_SETTINGS: holds FEAT_MEDIA
+DM_FEATURE(FEAT_CUSTOM_PAPER_SIZE, 753, u"Custom paper size")
+DM_FEATURE(FEAT_USER_DOMAIN, 765, u"User domain")
+DM_FEATURE(FEAT_MASKED_USER_ID, 847, u"Masked user id")
+DM_FEATURE(FEAT_MASKED_USER_ID_ENCRYPTION, 848, u"Masked user id encryption")
+DM_FEATURE(FEAT_MASKED_ACCOUNT_ENCRYPTION, 849, u"Masked account encryption")
+DM_FEATURE(FEAT_ACCOUNT_TEXT, 852, u"Account text")
+DM_FEATURE(FEAT_MASKED_ACCOUNT, 853, u"Masked account")
+DM_FEATURE(FEAT_CLIENT_NETWORK_ADDRESS, 911, u"Client network address")    // holds 913 and 914
+DM_FEATURE(FEAT_CLIENT_ADDRESS_VERSION, 913, u"Client address version")    // in FEAT_CLIENT_NETWORK_ADDRESS
+DM_FEATURE(FEAT_CLIENT_ADDRESS, 914, u"Client address")                    // in FEAT_CLIENT_NETWORK_ADDRESS
+DM_FEATURE(FEAT_GENERAL_ACCOUNT, 929, u"General account")
+DM_FEATURE(FEAT_GROUP_ACCOUNT, 930, u"Group account")
+DM_FEATURE(FEAT_CONTENT_ORIENTATION, 934, u"Content orientation")
+DM_FEATURE(FEAT_COLOR_CORRECTION_SOURCE, 972, u"Color correction source")
+DM_FEATURE(FEAT_BOOKLET_COVER, 984, u"Booklet cover")                       // in FEAT_BOOKLET_FINISHING: cover and back rotation
+DM_FEATURE(FEAT_BOOKLET_COVER_MODE, 986, u"Booklet cover mode")             // in FEAT_BOOKLET_COVER
+DM_FEATURE(FEAT_IMAGE_PLACEMENT, 994, u"Image placement")
+DM_FEATURE(FEAT_IMAGE_PLACEMENT_MODE, 995, u"Image placement mode")         // in FEAT_IMAGE_PLACEMENT
+DM_FEATURE(FEAT_FAX_ACCOUNTING_MODE, 1022, u"Fax accounting mode")          // in FEAT_DEVICE_SETTINGS
+DM_FEATURE(FEAT_BOOKLET_COVER_FRONT_IMAGE, 1035, u"Booklet cover front image")
+DM_FEATURE(FEAT_BOOKLET_COVER_BACK_IMAGE, 1036, u"Booklet cover back image")
+DM_FEATURE(FEAT_BOOKLET_COVER_TRAY, 1037, u"Booklet cover tray")
+DM_FEATURE(FEAT_BOOKLET_COVER_MEDIA, 1038, u"Booklet cover media")
+DM_FEATURE(FEAT_PDL_ENCRYPTION_STATE, 1058, u"PDL encryption state")         // in FEAT_PDL_ENCRYPTION_KEY
+DM_FEATURE(FEAT_PDL_ENCRYPTION_ITERATIONS, 1070, u"PDL encryption iterations")  // in FEAT_PDL_ENCRYPTION_KEY
+DM_FEATURE(FEAT_PDL_ENCRYPTION_CIPHER, 1071, u"PDL encryption cipher")      // in FEAT_PDL_ENCRYPTION_KEY
+DM_FEATURE(FEAT_TRIM_SIZE_MODE, 1100, u"Trim size mode")
+DM_FEATURE(FEAT_TRIM_SIZE, 1103, u"Trim size")                              // in FEAT_BOOKLET_FINISHING
+DM_FEATURE(FEAT_TRIM_WIDTH, 1104, u"Trim width")                            // in FEAT_TRIM_SIZE
+DM_FEATURE(FEAT_TRIM_LENGTH, 1105, u"Trim length")                          // in FEAT_TRIM_SIZE
+DM_FEATURE(FEAT_TICKET_TRIM_SIZE, 1109, u"Ticket trim size")                // in FEAT_DEVICE_SETTINGS: the ticket carries 1103
+DM_FEATURE(FEAT_CUSTOM_TRIM_WIDTH, 1117, u"Custom trim width")
+DM_FEATURE(FEAT_CUSTOM_TRIM_LENGTH, 1118, u"Custom trim length")
 DM_KIND_END(tagFeatureEnum)
 
 // Values. 5001 means "not set".
@@ -908,6 +968,59 @@ DM_VALUE(VAL_ANCHOR_TOP_CENTER, 7466, FEAT_SCALE_ANCHOR, u"Anchor top center")
 DM_VALUE(VAL_ANCHOR_CENTER, 7467, FEAT_SCALE_ANCHOR, u"Anchor center")
 DM_VALUE(VAL_ANCHOR_BOTTOM_CENTER, 7468, FEAT_SCALE_ANCHOR, u"Anchor bottom center")
 DM_VALUE(VAL_MARKER_COMMENTS_OFF, 10248, FEAT_MARKER_COMMENTS, u"Marker comments off")
+// The job ticket's values that the maker's list leaves unnamed: the names are our own.
+DM_VALUE(VAL_COPIES_FROM_DEVMODE, 5400, FEAT_COPY_COUNT_SOURCE, u"Copies from DEVMODE")
+DM_VALUE(VAL_ROTATION_90, 5601, FEAT_ROTATION, u"Rotation 90")
+DM_VALUE(VAL_ROTATION_180, 5602, FEAT_ROTATION, u"Rotation 180")
+DM_VALUE(VAL_ROTATION_270, 5603, FEAT_ROTATION, u"Rotation 270")
+DM_VALUE(VAL_STAPLE_SINGLE_LANDSCAPE, 6255, FEAT_FINISHING, u"Staple single landscape")
+DM_VALUE(VAL_STAPLE_RIGHT_SINGLE_PORTRAIT, 6256, FEAT_FINISHING, u"Staple right single portrait")
+DM_VALUE(VAL_STAPLE_RIGHT_SINGLE_LANDSCAPE, 6257, FEAT_FINISHING, u"Staple right single landscape")
+DM_VALUE(VAL_STAPLE_DUAL_PORTRAIT, 6259, FEAT_FINISHING, u"Staple dual portrait")
+DM_VALUE(VAL_STAPLE_RIGHT_DUAL_LANDSCAPE, 6260, FEAT_FINISHING, u"Staple right dual landscape")
+DM_VALUE(VAL_STAPLE_RIGHT_DUAL_PORTRAIT, 6261, FEAT_FINISHING, u"Staple right dual portrait")
+DM_VALUE(VAL_STAPLE_TRIPLE_LANDSCAPE, 6262, FEAT_FINISHING, u"Staple triple landscape")
+DM_VALUE(VAL_STAPLE_TRIPLE_PORTRAIT, 6263, FEAT_FINISHING, u"Staple triple portrait")
+DM_VALUE(VAL_STAPLE_RIGHT_TRIPLE_LANDSCAPE, 6264, FEAT_FINISHING, u"Staple right triple landscape")
+DM_VALUE(VAL_STAPLE_RIGHT_TRIPLE_PORTRAIT, 6265, FEAT_FINISHING, u"Staple right triple portrait")
+DM_VALUE(VAL_PUNCH_LEFT, 6266, FEAT_FINISHING, u"Punch left")
+DM_VALUE(VAL_PUNCH_TOP, 6267, FEAT_FINISHING, u"Punch top")
+DM_VALUE(VAL_PUNCH_BOTTOM, 6268, FEAT_FINISHING, u"Punch bottom")
+DM_VALUE(VAL_PUNCH_RIGHT, 6269, FEAT_FINISHING, u"Punch right")
+DM_VALUE(VAL_STAPLE_QUAD_LEFT, 6291, FEAT_FINISHING, u"Staple quad left")
+DM_VALUE(VAL_STAPLE_QUAD_TOP, 6292, FEAT_FINISHING, u"Staple quad top")
+DM_VALUE(VAL_STAPLE_QUAD_RIGHT, 6293, FEAT_FINISHING, u"Staple quad right")
+DM_VALUE(VAL_STAPLE_QUAD_BOTTOM, 6294, FEAT_FINISHING, u"Staple quad bottom")
+DM_VALUE(VAL_STAPLE_MULTIPLE_TOP, 6296, FEAT_FINISHING, u"Staple multiple top")
+DM_VALUE(VAL_STAPLE_MULTIPLE_RIGHT, 6297, FEAT_FINISHING, u"Staple multiple right")
+DM_VALUE(VAL_STAPLE_MULTIPLE_BOTTOM, 6298, FEAT_FINISHING, u"Staple multiple bottom")
+DM_VALUE(VAL_MEDIA_TYPE_DRILLED_PRECUT_TAB, 6804, FEAT_MEDIA_TYPE, u"Media type drilled pre-cut tab")
+DM_VALUE(VAL_MEDIA_TYPE_PREPRINTED_FORM, 6890, FEAT_MEDIA_TYPE, u"Media type preprinted form")
+DM_VALUE(VAL_MEDIA_PREDRILLED, 6921, FEAT_MEDIA_PREDRILLED, u"Media predrilled")
+DM_VALUE(VAL_ACCOUNTING_USER_AND_ACCOUNT_ID, 7622, NO_FEATURE, u"Accounting by user and account id")
+DM_VALUE(VAL_ACCOUNTING_USER_ACCOUNT_AND_CODE_2, 7628, NO_FEATURE, u"Accounting by user, account and code 2")
+DM_VALUE(VAL_ACCOUNTING_USER_AND_CODE, 7629, NO_FEATURE, u"Accounting by user and code")
+DM_VALUE(VAL_ACCOUNTING_MASKED_USER_AND_CODE, 7630, NO_FEATURE, u"Accounting by masked user and code")
+DM_VALUE(VAL_ACCOUNTING_CODE_ONLY, 7631, NO_FEATURE, u"Accounting by code only")
+DM_VALUE(VAL_COVER_PAGES_BOTH_SEPARATE, 7763, FEAT_COVER_PAGES, u"Cover pages both separate")
+DM_VALUE(VAL_COLLATION_FROM_DEVMODE, 8090, FEAT_COLLATION_SOURCE, u"Collation from DEVMODE")
+DM_VALUE(VAL_DRIVER_KIND_POSTSCRIPT, 8630, FEAT_DRIVER_KIND, u"Driver kind PostScript")
+DM_VALUE(VAL_DRIVER_TYPE_POSTSCRIPT, 8825, FEAT_DRIVER_TYPE, u"Driver type PostScript")
+DM_VALUE(VAL_APPLICATION_UNKNOWN, 8835, FEAT_APPLICATION, u"Application unknown")
+DM_VALUE(VAL_PAGE_EXCEPTION_OWN_PAPER, 9666, FEAT_PAGE_EXCEPTION_MODE, u"Page exception own paper")
+DM_VALUE(VAL_ADDRESS_VERSION_1, 10097, FEAT_CLIENT_ADDRESS_VERSION, u"Address version 1")
+DM_VALUE(VAL_ADDRESS_VERSION_2, 10098, FEAT_CLIENT_ADDRESS_VERSION, u"Address version 2")
+DM_VALUE(VAL_ADDRESS_VERSION_0, 10099, FEAT_CLIENT_ADDRESS_VERSION, u"Address version 0")
+DM_VALUE(VAL_CONTENT_PORTRAIT, 10208, FEAT_CONTENT_ORIENTATION, u"Content portrait")
+DM_VALUE(VAL_CONTENT_LANDSCAPE, 10209, FEAT_CONTENT_ORIENTATION, u"Content landscape")
+DM_VALUE(VAL_COLOR_CORRECTION_LEGACY, 10301, FEAT_COLOR_CORRECTION_SOURCE, u"Color correction legacy")
+DM_VALUE(VAL_BOOKLET_COVER_PRINTED, 10316, FEAT_BOOKLET_COVER_MODE, u"Booklet cover printed")
+DM_VALUE(VAL_BOOKLET_COVER_BLANK, 10317, FEAT_BOOKLET_COVER_MODE, u"Booklet cover blank")
+DM_VALUE(VAL_IMAGE_PLACEMENT_CENTER, 10320, FEAT_IMAGE_PLACEMENT_MODE, u"Image placement center")
+DM_VALUE(VAL_FAX_ACCOUNTING_OFF, 10648, FEAT_FAX_ACCOUNTING_MODE, u"Fax accounting off")
+DM_VALUE(VAL_PDL_ENCRYPTION_ON, 11048, FEAT_PDL_ENCRYPTION_STATE, u"PDL encryption on")
+DM_VALUE(VAL_PDL_CIPHER_AES_256_CBC, 11049, FEAT_PDL_ENCRYPTION_CIPHER, u"PDL cipher AES-256-CBC")  // with PBKDF2-HMAC-SHA-256
+DM_VALUE(VAL_TRIM_SIZE_CUSTOM, 11181, FEAT_TRIM_SIZE_MODE, u"Trim size custom")
 DM_KIND_END(tagValueEnum)
 
 // The data model's other numbers. The maker's list names none of these kinds: every name below is
@@ -975,6 +1088,9 @@ DM_KIND_END(ComparisonEnum)
 // Execution-context numbers of the failure reports.
 DM_KIND_BEGIN(ExecutionContextEnum)
 DM_ID(EXECUTION_CONTEXT_DEVMODE_TO_DATA_MODEL, 31557)  // the DEVMODE's MS settings written to the data model
+DM_ID(EXECUTION_CONTEXT_JOB_TICKET, 31558)         // the job ticket built
+DM_ID(EXECUTION_CONTEXT_JOB_TICKET_IMPORT, 31559)  // the job's settings taken into the ticket
+DM_ID(EXECUTION_CONTEXT_JOB_TICKET_EXPORT, 31560)  // the ticket written out
 DM_KIND_END(ExecutionContextEnum)
 
 // clang-format on

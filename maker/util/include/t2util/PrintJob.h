@@ -5,6 +5,7 @@
 
 #include "platform/Spooler.h"
 #include "platform/WinTypes.h"
+#include "t2util/CXString.h"
 #include "t2util/Export.h"
 
 #include <cstdint>
@@ -30,6 +31,10 @@ public:
     const JOB_INFO_2W* GetJobInfo2Ptr() const;
     // The level of the record held, 0 for none.
     DWORD GetLevel() const { return level_; }
+
+    // The key by which a printer of the Quarno family finds a job again: "<printer name>:<job
+    // id>:<user name>" (the printer name empty for a handle that names no printer).
+    static CXString GetQuarnoPrintJobIDkey(HANDLE printer, DWORD jobId, const CXString& userName);
 
 private:
     std::vector<std::uint64_t> buffer_;  // 8-byte units, so the record is aligned

@@ -1,7 +1,11 @@
 // TalvoUtilities: small helpers of the utility library that belong to no object.
 #pragma once
 
+#include "t2util/ByteBuffer.h"
 #include "t2util/CXString.h"
+
+#include <cstddef>
+#include <cstdint>
 #include "t2util/Export.h"
 
 class T2UTIL_API TalvoUtilities {
@@ -21,4 +25,14 @@ public:
     static CXString ConvertPrinterNameToRegistryKey(const CXString& printerName);
     // The sub-key of a printer's key that holds the user's LAN-fax preferences: "LanFax".
     static CXString GetLanFaxPreferencesKey();
+    // Appends count bytes to out with every occurrence of oldText replaced by newText, both taken
+    // as 8-bit text (a byte per character); occurrences do not overlap, the leftmost wins. An
+    // empty oldText replaces nothing.
+    static void ReplaceAllOccurrencesOfAnsiStringAndAppendToByteBuffer(const std::uint8_t* bytes, std::size_t count,
+                                                                       const CXString& oldText, const CXString& newText,
+                                                                       ByteBuffer& out);
+    // A program's name as a value name: the last component of a path (after '\' or '/'), without
+    // its extension (from the last '.'), with every blank taken out ("C:\Program Files\Word
+    // Pad.EXE" gives "WordPad").
+    static CXString GetNameWithoutExtensionOrSpaces(const CXString& name);
 };

@@ -27,6 +27,8 @@ public:
     // Moves the moment by whole days so that it lies in the day that follows the clock's current
     // moment: from now (included) to 24 hours later (excluded). The time of day stays.
     void EnsureTimeIsWithinOneDayAfterCurrentTime();
+    // The moment as a date-time attribute holds it; outside years 1 to 9999 ExceptionInvalidArgument.
+    AttributeBytesDateTime GetAsDateTime() const;
     // The moment in the process's time zone.
     LocalTime GetTimeInCurrentTimeZone() const;
 

@@ -37,8 +37,10 @@ inline std::vector<std::string> ClosingPjlFaults(std::string_view closing)
     return parsed.faults;
 }
 
-inline std::vector<std::string> PjlFaultsOf(std::string_view stream)
+inline std::vector<std::string> PjlFaultsOf(std::string_view original)
 {
+    const std::string withoutTicket = WithoutTicket(original);
+    const std::string_view stream = withoutTicket;
     const std::string_view exit = "\x1b%-12345X";
     const std::size_t firstExit = stream.find(exit);
     if (firstExit == std::string_view::npos && stream.find("@PJL") == std::string_view::npos)

@@ -62,7 +62,9 @@ const std::string& Prelude();
 // everything up to "@PJL ENTER LANGUAGE=POSTSCRIPT" and from the trailing UEL on, and so is every
 // Ctrl-D (0x04) that ends a job: one with only blanks between it and the start of the PostScript,
 // or between it and the next UEL or the end of the stream. A Ctrl-D inside the job is a byte of
-// its binary data and stays. A stream without PJL comes back without its end-of-job Ctrl-Ds only.
+// its binary data and stays. A TPIF job ticket (an XML document ending "</tpif>") that opens the
+// PostScript goes too, as the printer reads it before the page description. A stream without PJL
+// or ticket comes back without its end-of-job Ctrl-Ds only.
 std::string StripPjl(std::string_view stream);
 
 // Runs the stream (the prelude in front, the end-of-job check after it).

@@ -230,13 +230,10 @@ TEST(AttributeBytesTranslator, WrongKindsAndDamagedBytesAreErrors)
               0u);
 }
 
-TEST(AttributeBytesTranslator, TheTicketTranslatorIsNotAvailableYet)
+TEST(AttributeBytesTranslator, AnUnknownTicketTranslatorIsRefused)
 {
     TestModel model;
     EXPECT_THROW(model.Services().GetTpifTranslator(219), ExceptionInvalidArgument);
-    auto tpif = model.Services().GetTpifTranslator(DataModelCodes::TPIF_PRINT_JOB);
-    ByteBuffer buffer;
-    EXPECT_THROW(tpif->ExportToBuffer(buffer, 1, true), ExceptionUnsupportedFeatureRequest);
     model.Manager().GetSpecialPagesServices().MakePrintInstructionAdjustments();
 }
 
