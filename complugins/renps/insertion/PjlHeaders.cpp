@@ -8,7 +8,7 @@
 #include "devmode/XDevmode.h"
 #include "msdevmode/MsFeatureManager.h"
 #include "pdev/XOemPdev.h"
-#include "renbase/Passcodes.h"
+#include "passcodes/Passcodes.h"
 #include "renps/queue/InsertionQueue.h"
 
 #include "t2coms/CIPAddress.h"
