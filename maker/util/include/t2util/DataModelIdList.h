@@ -236,6 +236,37 @@ DM_FEATURE(FEAT_JOB_ATTRIBUTE_TEXT, 1044, u"Job attribute text")    // a text th
 DM_FEATURE(FEAT_JOB_MODE, 1046, u"Job mode")                        // the PJL job mode of a normal job
 DM_FEATURE(FEAT_SECURE_PRINT_PASSCODE_RULES, 2055, u"Secure print passcode rules")  // asks for 638's rules
 DM_FEATURE(FEAT_SAVED_JOB_PASSCODE_RULES, 2318, u"Saved job passcode rules")        // asks for 640's rules
+// The user-preference source's features. The data-model library gives most of them no meaning the
+// plug-in knows; the source declares them, sets their starting values and resets some per ticket.
+DM_FEATURE(FEAT_PREFERENCE_RESETS, 162, u"Preference resets")          // when the model has it, the switches below start cleared
+DM_FEATURE(FEAT_DISPLAY_UNITS, 237, u"Display units")                  // the units the user reads sizes in
+DM_FEATURE(FEAT_PRINTER_NAME, 255, u"Printer name")                    // its value's text names the printer
+DM_FEATURE(FEAT_CONTROLLER_FAMILY, 285, u"Controller family")          // VAL_CONTROLLER_FAMILY_...
+DM_FEATURE(FEAT_USE_DOCUMENT_JOB_NAME, 438, u"Use document job name")  // the PDEV's job name, not a numbered one
+DM_FEATURE(FEAT_SENDER_IS_USER, 439, u"Sender is user")
+DM_FEATURE(FEAT_RECIPIENT_IS_USER, 440, u"Recipient is user")
+DM_FEATURE(FEAT_PREFERENCE_TEXT, 441, u"Preference text")
+DM_FEATURE(FEAT_PREFERENCE_TEXT_2, 442, u"Preference text 2")
+DM_FEATURE(FEAT_LOX_PREFERENCE_1, 471, u"Lox preference 1")            // declared for the Lox family only
+DM_FEATURE(FEAT_LOX_PREFERENCE_2, 472, u"Lox preference 2")
+DM_FEATURE(FEAT_LOX_PREFERENCE_3, 473, u"Lox preference 3")
+DM_FEATURE(FEAT_PREFERENCE_COUNT, 571, u"Preference count")            // 1 to 1200
+DM_FEATURE(FEAT_PREFERENCE_CHOICE_2, 575, u"Preference choice 2")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_1, 580, u"Preference switch 1")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_2, 581, u"Preference switch 2")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_3, 582, u"Preference switch 3")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_4, 583, u"Preference switch 4")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_5, 584, u"Preference switch 5")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_6, 585, u"Preference switch 6")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_7, 586, u"Preference switch 7")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_8, 587, u"Preference switch 8")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_9, 588, u"Preference switch 9")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_10, 589, u"Preference switch 10")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_11, 590, u"Preference switch 11")
+DM_FEATURE(FEAT_PREFERENCE_CHOICE, 591, u"Preference choice")
+DM_FEATURE(FEAT_PREFERENCE_FLAG_1, 982, u"Preference flag 1")
+DM_FEATURE(FEAT_PREFERENCE_FLAG_2, 983, u"Preference flag 2")
+DM_FEATURE(FEAT_PREFERENCE_MODE, 1075, u"Preference mode")
 DM_KIND_END(tagFeatureEnum)
 
 // Values. 5001 means "not set".
@@ -751,6 +782,12 @@ DM_VALUE(VAL_DEVICE_QUERY_DONE, 8200, FEAT_DEVICE_QUERY_STATE, u"Device query do
 DM_VALUE(VAL_DEVICE_QUERY_UPDATED, 8203, FEAT_DEVICE_QUERY_STATE, u"Device query updated")
 DM_VALUE(VAL_HARD_DISK_INSTALLED, 8313, FEAT_HARD_DISK, u"Hard disk installed")
 DM_VALUE(VAL_INSTALLED_TRAY_HIDDEN, 9849, FEAT_INSTALLED_TRAY_STATE, u"Installed tray hidden")
+// The user-preference source's values.
+DM_VALUE(VAL_POSTSCRIPT_PASSTHROUGH_ON, 8121, FEAT_POSTSCRIPT_PASSTHROUGH, u"PostScript passthrough on")
+DM_VALUE(VAL_PREFERENCE_CHOICE_FIRST, 8710, FEAT_PREFERENCE_CHOICE, u"Preference choice first")  // 575 takes it too
+DM_VALUE(VAL_PREFERENCE_CHOICE_SECOND, 8711, FEAT_PREFERENCE_CHOICE, u"Preference choice second")
+DM_VALUE(VAL_PREFERENCE_MODE_FIRST, 11087, FEAT_PREFERENCE_MODE, u"Preference mode first")
+DM_VALUE(VAL_PREFERENCE_MODE_SECOND, 11088, FEAT_PREFERENCE_MODE, u"Preference mode second")
 DM_KIND_END(tagValueEnum)
 
 // The data model's other numbers. The maker's list names none of these kinds: every name below is
