@@ -304,6 +304,9 @@ std::vector<PasscodeRecord> PasscodeManager::ParsePasscodeDatabase(const ByteBuf
     const std::uint8_t* data = value.data();
     const std::size_t length = value.size();
     std::size_t offset = 0;
+    if (length < 4)
+        T2_THROW(InvalidData, u"PasscodeManager::ParsePasscodeDatabase",
+                 u"\"PasscodeDatabase\" (offset 0): %zu bytes hold no count", length);
     const std::uint32_t count = LittleEndian::ReadU32(data, length, offset);
     offset += 4;
     // Each entry takes at least kMinimumEntrySize bytes, so a count the value cannot hold is known

@@ -381,9 +381,7 @@ TEST_F(PasscodeStore, ADamagedDatabaseCountsAsEmpty)
         PrinterModel model(office_, kPasscodeFeatures);
         PasscodeManager manager(model.Services());
         EXPECT_TRUE(manager.GetEntries().empty());
-        if (!c.value.empty()) {
-            EXPECT_THROW(PasscodeManager::ParsePasscodeDatabase(c.value), ExceptionInvalidData);
-        }
+        EXPECT_THROW(PasscodeManager::ParsePasscodeDatabase(c.value), ExceptionInvalidData);
     }
     // The whole value reads back; bytes after the last entry are ignored.
     ByteBuffer longer = good;
