@@ -33,8 +33,8 @@ const FeatureIdWithContext kMediaDisplayUnits{FeatureId(FEAT_MEDIA), FeatureId(F
 
 constexpr int kLoxPreferences[] = {FEAT_LOX_PREFERENCE_3, FEAT_LOX_PREFERENCE_2, FEAT_LOX_PREFERENCE_1};
 constexpr int kPreferenceSwitches[] = {
-    FEAT_PREFERENCE_SWITCH_1, FEAT_PREFERENCE_SWITCH_2, FEAT_PREFERENCE_SWITCH_3,  FEAT_PREFERENCE_SWITCH_4,
-    FEAT_PREFERENCE_SWITCH_5, FEAT_PREFERENCE_SWITCH_6, FEAT_PREFERENCE_SWITCH_7,  FEAT_PREFERENCE_SWITCH_8,
+    FEAT_PREFERENCE_SWITCH_1, FEAT_PREFERENCE_SWITCH_2,  FEAT_PREFERENCE_SWITCH_3,  FEAT_PREFERENCE_SWITCH_4,
+    FEAT_PREFERENCE_SWITCH_5, FEAT_PREFERENCE_SWITCH_6,  FEAT_PREFERENCE_SWITCH_7,  FEAT_PREFERENCE_SWITCH_8,
     FEAT_PREFERENCE_SWITCH_9, FEAT_PREFERENCE_SWITCH_10, FEAT_PREFERENCE_SWITCH_11,
 };
 constexpr int kPreferenceFlags[] = {FEAT_PREFERENCE_FLAG_1, FEAT_PREFERENCE_FLAG_2};
@@ -90,9 +90,9 @@ void UserPreferenceVerticalFeature::IntegrateSourceData(SourceDataIntegratorInte
     controllerFamily_ = settings.GetOptionFeature(FeatureId(FEAT_CONTROLLER_FAMILY)).GetDefaultValue().GetNumber();
     loxFamily_ = controllerFamily_ == VAL_CONTROLLER_FAMILY_LOX;
 
-    std::vector<FeatureId> features = Features({FEAT_DISPLAY_UNITS, FEAT_POSTSCRIPT_PASSTHROUGH, FEAT_PREFERENCE_MODE,
-                                                FEAT_USE_DOCUMENT_JOB_NAME, FEAT_SENDER_IS_USER,
-                                                FEAT_RECIPIENT_IS_USER});
+    std::vector<FeatureId> features =
+        Features({FEAT_DISPLAY_UNITS, FEAT_POSTSCRIPT_PASSTHROUGH, FEAT_PREFERENCE_MODE, FEAT_USE_DOCUMENT_JOB_NAME,
+                  FEAT_SENDER_IS_USER, FEAT_RECIPIENT_IS_USER});
     if (loxFamily_)
         Append(features, kLoxPreferences);
     for (int feature : {FEAT_PREFERENCE_TEXT, FEAT_PREFERENCE_TEXT_2, FEAT_PREFERENCE_COUNT})
@@ -256,13 +256,12 @@ void UserPreferenceVerticalFeature::ApplyPasscodeRules()
     } else {
         const PasscodeRules rules(*services_);
         bool supported = false;
-        const bool same =
-            rules.GetMinimumLength(FEAT_SAVED_JOB_PASSCODE, supported) ==
-                rules.GetMinimumLength(FEAT_SECURE_PRINT_PASSCODE, supported) &&
-            rules.GetMaximumLength(FEAT_SAVED_JOB_PASSCODE, supported) ==
-                rules.GetMaximumLength(FEAT_SECURE_PRINT_PASSCODE, supported) &&
-            rules.GetAllowedCharacters(FEAT_SAVED_JOB_PASSCODE, supported) ==
-                rules.GetAllowedCharacters(FEAT_SECURE_PRINT_PASSCODE, supported);
+        const bool same = rules.GetMinimumLength(FEAT_SAVED_JOB_PASSCODE, supported) ==
+                              rules.GetMinimumLength(FEAT_SECURE_PRINT_PASSCODE, supported) &&
+                          rules.GetMaximumLength(FEAT_SAVED_JOB_PASSCODE, supported) ==
+                              rules.GetMaximumLength(FEAT_SECURE_PRINT_PASSCODE, supported) &&
+                          rules.GetAllowedCharacters(FEAT_SAVED_JOB_PASSCODE, supported) ==
+                              rules.GetAllowedCharacters(FEAT_SECURE_PRINT_PASSCODE, supported);
         passcodeMode_ = same ? PASSCODE_MODE_BOTH_SAME_RULES : PASSCODE_MODE_BOTH_OWN_RULES;
     }
 }

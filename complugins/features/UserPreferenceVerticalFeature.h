@@ -16,12 +16,12 @@ class XDevmode;
 
 // Which passcode features the printer's data model has, and whether their rules agree.
 enum UserPreferencePasscodeMode : int {
-    PASSCODE_MODE_UNKNOWN = 0,           // before AttachSettingsServices
-    PASSCODE_MODE_NONE = 1,              // neither passcode
-    PASSCODE_MODE_SECURE_PRINT = 2,      // only the secure-print passcode
-    PASSCODE_MODE_SAVED_JOB = 3,         // only the saved-job passcode
-    PASSCODE_MODE_BOTH_SAME_RULES = 4,   // both, with the same lengths and characters: one passcode
-    PASSCODE_MODE_BOTH_OWN_RULES = 5,    // both, with rules of their own: each its own passcode
+    PASSCODE_MODE_UNKNOWN = 0,          // before AttachSettingsServices
+    PASSCODE_MODE_NONE = 1,             // neither passcode
+    PASSCODE_MODE_SECURE_PRINT = 2,     // only the secure-print passcode
+    PASSCODE_MODE_SAVED_JOB = 3,        // only the saved-job passcode
+    PASSCODE_MODE_BOTH_SAME_RULES = 4,  // both, with the same lengths and characters: one passcode
+    PASSCODE_MODE_BOTH_OWN_RULES = 5,   // both, with rules of their own: each its own passcode
 };
 
 class UserPreferenceVerticalFeature : public IObserver, public DataSource {

@@ -113,7 +113,10 @@ CXString PrinterNameOf(DataModelFeatureServices& services, HANDLE printer)
 }  // namespace
 
 PasscodeManager::PasscodeManager(DataModelFeatureServices& services)
-    : services_(services), printer_(PrinterOf(services)), rules_(services), printerName_(PrinterNameOf(services, printer_))
+    : services_(services),
+      printer_(PrinterOf(services)),
+      rules_(services),
+      printerName_(PrinterNameOf(services, printer_))
 {
     Initialize();
 }
@@ -290,8 +293,8 @@ void PasscodeManager::ReadPasscodeSettings()
     printerIndex_ = user.GetUserDataLongFromRegistry(PrinterSubKey(), kPrinterIndexValue, kNoIndex, false);
     const LONG management = user.GetUserDataLongFromRegistry(kSubKey, kManagementValue, kManagementAbsent, false);
     state_ = management >= kManagementPerPrinter ? PASSCODE_STATE_PER_PRINTER
-             : management == kManagementShared    ? PASSCODE_STATE_SHARED
-                                                  : PASSCODE_STATE_UNDECIDED;
+             : management == kManagementShared   ? PASSCODE_STATE_SHARED
+                                                 : PASSCODE_STATE_UNDECIDED;
 }
 
 CXString PasscodeManager::PrinterSubKey() const
@@ -327,8 +330,8 @@ std::vector<PasscodeRecord> PasscodeManager::ParsePasscodeDatabase(const ByteBuf
             entries.push_back(std::move(entry));
         } catch (const ExceptionInvalidData&) {
             T2_THROW(InvalidData, u"PasscodeManager::ParsePasscodeDatabase",
-                     u"\"PasscodeDatabase\" (entry %u, offset %zu): the entry runs past the end of %zu bytes", i,
-                     start, length);
+                     u"\"PasscodeDatabase\" (entry %u, offset %zu): the entry runs past the end of %zu bytes", i, start,
+                     length);
         }
     }
     return entries;

@@ -28,11 +28,11 @@ struct PasscodeRecord {
 
 // How the user's passcodes are kept, as the manager knows it.
 enum PasscodeManagementState : int {
-    PASSCODE_STATE_UNKNOWN = 0,          // before the stored settings are read
-    PASSCODE_STATE_NO_LEGACY = 1,        // no older value was found; this object looks no more
-    PASSCODE_STATE_UNDECIDED = 2,        // "PasscodeManagement" absent or negative
-    PASSCODE_STATE_SHARED = 3,           // one passcode for all printers
-    PASSCODE_STATE_PER_PRINTER = 4,      // a passcode per printer
+    PASSCODE_STATE_UNKNOWN = 0,      // before the stored settings are read
+    PASSCODE_STATE_NO_LEGACY = 1,    // no older value was found; this object looks no more
+    PASSCODE_STATE_UNDECIDED = 2,    // "PasscodeManagement" absent or negative
+    PASSCODE_STATE_SHARED = 3,       // one passcode for all printers
+    PASSCODE_STATE_PER_PRINTER = 4,  // a passcode per printer
 };
 
 class PasscodeManager {

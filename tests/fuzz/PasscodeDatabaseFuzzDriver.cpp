@@ -25,9 +25,10 @@ std::vector<Bytes> Seeds()
     std::vector<Bytes> seeds;
     seeds.push_back(ToBytes(PasscodeManager::FormatPasscodeDatabase({})));
     seeds.push_back(ToBytes(PasscodeManager::FormatPasscodeDatabase({{0, u"", sealed}})));
-    seeds.push_back(ToBytes(PasscodeManager::FormatPasscodeDatabase(
-        {{0, u"Passcode 0", sealed}, {1, u"Desk \u00e9", ByteBuffer()}, {-1, u"x", ByteBuffer("\0", 1)},
-         {2147483647, u"", sealed}})));
+    seeds.push_back(ToBytes(PasscodeManager::FormatPasscodeDatabase({{0, u"Passcode 0", sealed},
+                                                                     {1, u"Desk \u00e9", ByteBuffer()},
+                                                                     {-1, u"x", ByteBuffer("\0", 1)},
+                                                                     {2147483647, u"", sealed}})));
     seeds.push_back({});
     return seeds;
 }

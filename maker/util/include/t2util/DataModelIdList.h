@@ -238,7 +238,7 @@ DM_FEATURE(FEAT_SECURE_PRINT_PASSCODE_RULES, 2055, u"Secure print passcode rules
 DM_FEATURE(FEAT_SAVED_JOB_PASSCODE_RULES, 2318, u"Saved job passcode rules")        // asks for 640's rules
 // The user-preference source's features. The data-model library gives most of them no meaning the
 // plug-in knows; the source declares them, sets their starting values and resets some per ticket.
-DM_FEATURE(FEAT_PREFERENCE_RESETS, 162, u"Preference resets")          // when the model has it, the switches below start cleared
+DM_FEATURE(FEAT_PREFERENCE_RESETS, 162, u"Preference resets")          // the model has it: the switches start cleared
 DM_FEATURE(FEAT_DISPLAY_UNITS, 237, u"Display units")                  // the units the user reads sizes in
 DM_FEATURE(FEAT_PRINTER_NAME, 255, u"Printer name")                    // its value's text names the printer
 DM_FEATURE(FEAT_CONTROLLER_FAMILY, 285, u"Controller family")          // VAL_CONTROLLER_FAMILY_...

@@ -49,8 +49,10 @@ std::string SavedJobFeature(int minimum, int maximum)
 }
 std::string Family(const char* family)
 {
-    return std::string(R"({"feature": "FEAT_CONTROLLER_FAMILY", "type": "option", "values": ["VAL_CONTROLLER_FAMILY_LOX",
-        "VAL_CONTROLLER_FAMILY_QUARNO", "VAL_CONTROLLER_FAMILY_MO"], "default": ")") + family + "\"}";
+    return std::string(
+               R"({"feature": "FEAT_CONTROLLER_FAMILY", "type": "option", "values": ["VAL_CONTROLLER_FAMILY_LOX",
+        "VAL_CONTROLLER_FAMILY_QUARNO", "VAL_CONTROLLER_FAMILY_MO"], "default": ")") +
+           family + "\"}";
 }
 const std::string kMedia =
     R"({"feature": "FEAT_MEDIA", "type": "collection", "features": [{"feature": "FEAT_MEDIA_DISPLAY_UNITS",
@@ -139,8 +141,8 @@ TEST_F(UserPreferences, DeclaresThePreferencesWithTheirStartingValues)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UserPreferenceVerticalFeature source(VAL_CONTROLLER_FAMILY_MO, nullptr, u"Report");
-        TicketModel model(printer_.Handle(), ModelFile(Join({Family(c.family), kMedia, c.resets ? kPreferenceResets : ""})),
-                          source);
+        TicketModel model(printer_.Handle(),
+                          ModelFile(Join({Family(c.family), kMedia, c.resets ? kPreferenceResets : ""})), source);
         const bool lox = std::string(c.family) == "VAL_CONTROLLER_FAMILY_LOX";
         EXPECT_EQ(source.GetControllerFamily(), lox ? VAL_CONTROLLER_FAMILY_LOX : VAL_CONTROLLER_FAMILY_QUARNO);
         EXPECT_EQ(source.IsLoxFamily(), lox);
@@ -150,9 +152,11 @@ TEST_F(UserPreferences, DeclaresThePreferencesWithTheirStartingValues)
         const ValueId units(OperatingSystem::IsMetricCountry() ? VAL_DISPLAY_UNITS_METRIC : VAL_DISPLAY_UNITS_INCHES);
         for (ListOfFeaturesRef settings : {model.Current(), model.Defaults()}) {
             EXPECT_EQ(settings.GetOptionFeature(FeatureId(FEAT_DISPLAY_UNITS)).GetValue(), units);
-            EXPECT_EQ(settings.GetOptionFeature(FeatureIdWithContext{FeatureId(FEAT_MEDIA), FeatureId(FEAT_MEDIA_DISPLAY_UNITS)})
-                          .GetValue(),
-                      units);
+            EXPECT_EQ(
+                settings
+                    .GetOptionFeature(FeatureIdWithContext{FeatureId(FEAT_MEDIA), FeatureId(FEAT_MEDIA_DISPLAY_UNITS)})
+                    .GetValue(),
+                units);
             EXPECT_EQ(settings.GetOptionFeature(FeatureId(FEAT_POSTSCRIPT_PASSTHROUGH)).GetValue(),
                       ValueId(VAL_POSTSCRIPT_PASSTHROUGH_ON));
             EXPECT_EQ(settings.GetOptionFeature(FeatureId(FEAT_PREFERENCE_MODE)).GetValue(),
@@ -167,9 +171,11 @@ TEST_F(UserPreferences, DeclaresThePreferencesWithTheirStartingValues)
         ASSERT_TRUE(model.Current().GetIntegerFeature(FeatureId(FEAT_PREFERENCE_COUNT)).GetRange(minimum, maximum));
         EXPECT_EQ(minimum, 1);
         EXPECT_EQ(maximum, 1200);
-        EXPECT_EQ(model.Services().GetFeatureValues(FeatureIdWithContext{FeatureId(FEAT_PREFERENCE_CHOICE)}).GetValues(),
-                  (std::vector<ValueId>{ValueId(VAL_PREFERENCE_CHOICE_FIRST), ValueId(VAL_PREFERENCE_CHOICE_SECOND)}));
-        EXPECT_TRUE(model.Services().IsFeatureSupported(FeatureIdWithContext{FeatureId(FEAT_PREFERENCE_TEXT_2)}, false));
+        EXPECT_EQ(
+            model.Services().GetFeatureValues(FeatureIdWithContext{FeatureId(FEAT_PREFERENCE_CHOICE)}).GetValues(),
+            (std::vector<ValueId>{ValueId(VAL_PREFERENCE_CHOICE_FIRST), ValueId(VAL_PREFERENCE_CHOICE_SECOND)}));
+        EXPECT_TRUE(
+            model.Services().IsFeatureSupported(FeatureIdWithContext{FeatureId(FEAT_PREFERENCE_TEXT_2)}, false));
 
         // The Lox family's three preferences exist for it alone, false.
         for (int feature : {FEAT_LOX_PREFERENCE_1, FEAT_LOX_PREFERENCE_2, FEAT_LOX_PREFERENCE_3}) {
@@ -235,13 +241,10 @@ TEST_F(UserPreferences, EachPasscodeModeSetsItsPasscodes)
 TEST_F(UserPreferences, ASpecifiedSecurePrintPasscodeStaysSpecified)
 {
     StoreSharedPasscode(u"1234");
-    // A model whose 638 is specified from its file on.
     UserPreferenceVerticalFeature source(VAL_CONTROLLER_FAMILY_LOX, nullptr, u"");
-    TicketModel model(printer_.Handle(),
-                      ModelFile(Join({Family("VAL_CONTROLLER_FAMILY_LOX"),
-                                      R"({"feature": "FEAT_SECURE_PRINT_PASSCODE", "type": "bytes",
-                                          "minCharacters": 4, "maxCharacters": 8, "supportedCharacters": "0123456789"})"})),
+    TicketModel model(printer_.Handle(), ModelFile(Join({Family("VAL_CONTROLLER_FAMILY_LOX"), kSecurePrintFeature})),
                       source);
+    // The job's own choice has made 638 specified before the source attaches again.
     const BytesFeatureRef securePrint = model.Current().GetBytesFeature(kSecurePrint);
     EXPECT_EQ(Text(securePrint.GetValue()), "1234");
     securePrint.SetIsSpecified(true);
@@ -254,9 +257,9 @@ TEST_F(UserPreferences, ChangesPushEachPasscodeOnceAndFollowTheFamily)
 {
     StoreSharedPasscode(u"12345");
     UserPreferenceVerticalFeature source(VAL_CONTROLLER_FAMILY_LOX, nullptr, u"");
-    TicketModel model(printer_.Handle(),
-                      ModelFile(Join({Family("VAL_CONTROLLER_FAMILY_LOX"), kSecurePrintFeature, SavedJobFeature(5, 8)})),
-                      source);
+    TicketModel model(
+        printer_.Handle(),
+        ModelFile(Join({Family("VAL_CONTROLLER_FAMILY_LOX"), kSecurePrintFeature, SavedJobFeature(5, 8)})), source);
     EXPECT_EQ(source.GetPasscodeMode(), PASSCODE_MODE_BOTH_OWN_RULES);
 
     const BytesFeatureRef securePrint = model.Current().GetBytesFeature(kSecurePrint);
@@ -285,8 +288,8 @@ TEST_F(UserPreferences, CallsInAnotherOrderTouchNothingThatIsNotThere)
     UserPreferenceVerticalFeature early(VAL_CONTROLLER_FAMILY_LOX, nullptr, u"");
     // A change before any settings services: there is no passcode database to ask.
     NotificationBundle bundle;
-    bundle.Add(std::make_shared<FeatureChangeNotification>(SETTINGS_INSTANCE_CURRENT, CHANGE_FEATURE_VALUE, kSecurePrint,
-                                                           kSecurePrint, PRIORITY_FEATURE_DEFAULTS));
+    bundle.Add(std::make_shared<FeatureChangeNotification>(SETTINGS_INSTANCE_CURRENT, CHANGE_FEATURE_VALUE,
+                                                           kSecurePrint, kSecurePrint, PRIORITY_FEATURE_DEFAULTS));
     early.HandleNotificationBundle(bundle);
     EXPECT_EQ(early.GetPasscodeManager(), nullptr);
     early.ApplyPasscodeRules();
@@ -312,7 +315,8 @@ TEST_F(UserPreferences, AnExamplePrintersTicketsGetTheUsersPasscode)
     const std::filesystem::path driver = folder_.Path() / "driver";
     std::filesystem::create_directories(driver);
     std::filesystem::copy_file(examples / "datamodels" / "base.json", driver / "TALVO_DMBASE.json");
-    std::filesystem::copy_file(examples / "printers" / "family-8432-basic" / "datamodel.json", driver / "datamodel.json");
+    std::filesystem::copy_file(examples / "printers" / "family-8432-basic" / "datamodel.json",
+                               driver / "datamodel.json");
     user_.StoreUserDataBytesInRegistry(kSubKey, u"PasscodeQu", DataEncrypter::EncryptString(u"24680"));
 
     const auto ticket = [&](const char* expected) {

@@ -196,6 +196,7 @@ TEST_F(PasscodeStore, HandsOutAndMovesPasscodesByTheRules)
         LONG nextIndexAfter;
     };
     const std::vector<Entry> shared{{0, u"", u"1234"}};
+    // clang-format off
     const Case cases[] = {
         {"nothing stored and nothing older", {}, kAbsent, kAbsent, kAbsent, {}, false, FEAT_SECURE_PRINT_PASSCODE,
          VAL_CONTROLLER_FAMILY_LOX, u"", PASSCODE_STATE_NO_LEGACY, std::nullopt, kAbsent, kAbsent, kAbsent},
@@ -251,6 +252,7 @@ TEST_F(PasscodeStore, HandsOutAndMovesPasscodesByTheRules)
          {{u"PasscodeLox", u"4321"}}, false, FEAT_SECURE_PRINT_PASSCODE, VAL_CONTROLLER_FAMILY_LOX, u"",
          PASSCODE_STATE_UNDECIDED, shared, kAbsent, kAbsent, kAbsent},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testfiles::TempFolder state("renps-passcode-case");
@@ -278,8 +280,7 @@ TEST_F(PasscodeStore, HandsOutAndMovesPasscodesByTheRules)
         EXPECT_EQ(StoredLong(kSubKey, u"PasscodeNextAvailableIndex"), c.nextIndexAfter);
         // Older values are read, never written.
         for (const auto& [name, passcode] : c.legacy)
-            EXPECT_EQ(DataEncrypter::DecryptString(user_.GetUserDataBytesFromRegistry(kSubKey, name)).str(),
-                      passcode);
+            EXPECT_EQ(DataEncrypter::DecryptString(user_.GetUserDataBytesFromRegistry(kSubKey, name)).str(), passcode);
         ClosePrinter(printer);
         printers_.pop_back();
     }
@@ -303,11 +304,9 @@ TEST_F(PasscodeStore, MovedPasscodesServeLaterJobsOfTheUserOnly)
 {
     StoreLegacy(u"PasscodeLox", u"4321");
     PrinterModel model(office_, kPasscodeFeatures);
-    EXPECT_EQ(PasscodeManager(model.Services()).GetSecurePrintPasscode(VAL_CONTROLLER_FAMILY_LOX),
-              CXString(u"4321"));
+    EXPECT_EQ(PasscodeManager(model.Services()).GetSecurePrintPasscode(VAL_CONTROLLER_FAMILY_LOX), CXString(u"4321"));
     user_.StoreUserDataBytesInRegistry(kSubKey, u"PasscodeLox", ByteBuffer());
-    EXPECT_EQ(PasscodeManager(model.Services()).GetSecurePrintPasscode(VAL_CONTROLLER_FAMILY_LOX),
-              CXString(u"4321"));
+    EXPECT_EQ(PasscodeManager(model.Services()).GetSecurePrintPasscode(VAL_CONTROLLER_FAMILY_LOX), CXString(u"4321"));
     // Another printer of the user's shares the one passcode.
     PrinterModel desk(AddPrinter(u"Desk"), kPasscodeFeatures);
     EXPECT_EQ(PasscodeManager(desk.Services()).GetSecurePrintPasscode(VAL_CONTROLLER_FAMILY_LOX), CXString(u"4321"));
@@ -323,18 +322,17 @@ TEST_F(PasscodeStore, EachPrinterKeepsItsOwnEntry)
     StoreLong(kSubKey, u"PasscodeManagement", 1);
     PrinterModel office(office_, kPasscodeFeatures);
     PrinterModel desk(AddPrinter(u"Desk"), kPasscodeFeatures);
-    PasscodeManager(office.Services()).StorePasscode(u"", DataEncrypter::EncryptString(u"1111"),
-                                                     PASSCODE_STATE_PER_PRINTER);
-    PasscodeManager(desk.Services()).StorePasscode(u"At the desk", DataEncrypter::EncryptString(u"2222"),
-                                                   PASSCODE_STATE_PER_PRINTER);
-    EXPECT_EQ(PasscodeManager(office.Services()).GetSecurePrintPasscode(VAL_CONTROLLER_FAMILY_LOX),
-              CXString(u"1111"));
+    PasscodeManager(office.Services())
+        .StorePasscode(u"", DataEncrypter::EncryptString(u"1111"), PASSCODE_STATE_PER_PRINTER);
+    PasscodeManager(desk.Services())
+        .StorePasscode(u"At the desk", DataEncrypter::EncryptString(u"2222"), PASSCODE_STATE_PER_PRINTER);
+    EXPECT_EQ(PasscodeManager(office.Services()).GetSecurePrintPasscode(VAL_CONTROLLER_FAMILY_LOX), CXString(u"1111"));
     EXPECT_EQ(PasscodeManager(desk.Services()).GetSecurePrintPasscode(VAL_CONTROLLER_FAMILY_LOX), CXString(u"2222"));
     EXPECT_EQ(StoredDatabase(), (std::vector<Entry>{{1, u"Passcode 1", u"1111"}, {2, u"At the desk", u"2222"}}));
 
     // One passcode for all: the first entry's passcode is replaced, its index and label kept.
-    PasscodeManager(desk.Services()).StorePasscode(u"ignored", DataEncrypter::EncryptString(u"3333"),
-                                                   PASSCODE_STATE_SHARED);
+    PasscodeManager(desk.Services())
+        .StorePasscode(u"ignored", DataEncrypter::EncryptString(u"3333"), PASSCODE_STATE_SHARED);
     EXPECT_EQ(StoredDatabase(), (std::vector<Entry>{{1, u"Passcode 1", u"3333"}, {2, u"At the desk", u"2222"}}));
     EXPECT_EQ(StoredLong(kSubKey, u"PasscodeManagement"), 0);
     EXPECT_EQ(StoredLong(u"Desk", u"PasscodeDatabaseIndex"), 0);
@@ -358,8 +356,8 @@ TEST_F(PasscodeStore, ThePrinterIsNamedByTheModelWhenItCan)
 
 TEST_F(PasscodeStore, ADamagedDatabaseCountsAsEmpty)
 {
-    const ByteBuffer good = PasscodeManager::FormatPasscodeDatabase(Encrypted({{0, u"Home", u"1234"},
-                                                                                {4, u"", u"5678"}}));
+    const ByteBuffer good =
+        PasscodeManager::FormatPasscodeDatabase(Encrypted({{0, u"Home", u"1234"}, {4, u"", u"5678"}}));
     struct Case {
         const char* name;
         ByteBuffer value;
