@@ -73,7 +73,7 @@ ByteBuffer PasscodeBytes(const CXString& passcode)
 
 }  // namespace
 
-UserPreferenceVerticalFeature::UserPreferenceVerticalFeature(int controllerFamily, XDevmode* /*settings*/,
+UserPreferenceVerticalFeature::UserPreferenceVerticalFeature(int controllerFamily, XDevmode& /*settings*/,
                                                              const CXString& jobName)
     : controllerFamily_(controllerFamily), loxFamily_(controllerFamily == VAL_CONTROLLER_FAMILY_LOX), jobName_(jobName)
 {
@@ -91,7 +91,7 @@ void UserPreferenceVerticalFeature::IntegrateSourceData(SourceDataIntegratorInte
     loxFamily_ = controllerFamily_ == VAL_CONTROLLER_FAMILY_LOX;
 
     std::vector<FeatureId> features =
-        Features({FEAT_DISPLAY_UNITS, FEAT_POSTSCRIPT_PASSTHROUGH, FEAT_PREFERENCE_MODE, FEAT_USE_DOCUMENT_JOB_NAME,
+        Features({FEAT_DISPLAY_UNITS, FEAT_POSTSCRIPT_PASSTHROUGH, FEAT_PREFERENCE_MODE, FEAT_USE_PDEV_JOB_NAME,
                   FEAT_SENDER_IS_USER, FEAT_RECIPIENT_IS_USER});
     if (loxFamily_)
         Append(features, kLoxPreferences);
@@ -126,7 +126,7 @@ void UserPreferenceVerticalFeature::IntegrateSourceData(SourceDataIntegratorInte
     settings.GetOptionFeature(kMediaDisplayUnits).SetValue(units);
     settings.GetOptionFeature(FeatureId(FEAT_POSTSCRIPT_PASSTHROUGH)).SetValue(ValueId(VAL_POSTSCRIPT_PASSTHROUGH_ON));
     settings.GetOptionFeature(FeatureId(FEAT_PREFERENCE_MODE)).SetValue(ValueId(VAL_PREFERENCE_MODE_SECOND));
-    for (int feature : {FEAT_USE_DOCUMENT_JOB_NAME, FEAT_SENDER_IS_USER, FEAT_RECIPIENT_IS_USER})
+    for (int feature : {FEAT_USE_PDEV_JOB_NAME, FEAT_SENDER_IS_USER, FEAT_RECIPIENT_IS_USER})
         settings.GetBooleanFeature(FeatureId(feature)).SetValue(true);
     settings.GetStringFeature(FeatureId(FEAT_PREFERENCE_TEXT)).SetValue(CXString());
     if (loxFamily_) {

@@ -26,9 +26,9 @@ enum UserPreferencePasscodeMode : int {
 
 class UserPreferenceVerticalFeature : public IObserver, public DataSource {
 public:
-    // controllerFamily: a VAL_CONTROLLER_FAMILY_ value; settings (may be null) is not used; jobName
-    // is the PDEV's job name, held.
-    UserPreferenceVerticalFeature(int controllerFamily, XDevmode* settings, const CXString& jobName);
+    // controllerFamily: a VAL_CONTROLLER_FAMILY_ value; the job's settings are not used; jobName is
+    // the PDEV's job name, held.
+    UserPreferenceVerticalFeature(int controllerFamily, XDevmode& settings, const CXString& jobName);
     ~UserPreferenceVerticalFeature() override;
     UserPreferenceVerticalFeature(const UserPreferenceVerticalFeature&) = delete;
     UserPreferenceVerticalFeature& operator=(const UserPreferenceVerticalFeature&) = delete;

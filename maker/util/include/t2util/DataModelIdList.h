@@ -242,7 +242,7 @@ DM_FEATURE(FEAT_PREFERENCE_RESETS, 162, u"Preference resets")          // the mo
 DM_FEATURE(FEAT_DISPLAY_UNITS, 237, u"Display units")                  // the units the user reads sizes in
 DM_FEATURE(FEAT_PRINTER_NAME, 255, u"Printer name")                    // its value's text names the printer
 DM_FEATURE(FEAT_CONTROLLER_FAMILY, 285, u"Controller family")          // VAL_CONTROLLER_FAMILY_...
-DM_FEATURE(FEAT_USE_DOCUMENT_JOB_NAME, 438, u"Use document job name")  // the PDEV's job name, not a numbered one
+DM_FEATURE(FEAT_USE_PDEV_JOB_NAME, 438, u"Use PDEV job name")          // the PDEV's job name, not a numbered one
 DM_FEATURE(FEAT_SENDER_IS_USER, 439, u"Sender is user")
 DM_FEATURE(FEAT_RECIPIENT_IS_USER, 440, u"Recipient is user")
 DM_FEATURE(FEAT_PREFERENCE_TEXT, 441, u"Preference text")

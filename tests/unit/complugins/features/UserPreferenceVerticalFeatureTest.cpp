@@ -6,6 +6,7 @@
 #include "TestPrinter.h"
 
 #include "NullApplicationFeatureServices.h"
+#include "devmode/XDevmode.h"
 #include "features/UserPreferenceVerticalFeature.h"
 #include "platform/Kernel.h"
 #include "platform/System.h"
@@ -122,6 +123,7 @@ protected:
     }
 
     testfiles::TestPrinter printer_;
+    XDevmode settings_;
     testfiles::TempFolder folder_{"renps-preferences"};
     int files_ = 0;
     User user_{u"PrinterDriver"};
@@ -140,7 +142,7 @@ TEST_F(UserPreferences, DeclaresThePreferencesWithTheirStartingValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UserPreferenceVerticalFeature source(VAL_CONTROLLER_FAMILY_MO, nullptr, u"Report");
+        UserPreferenceVerticalFeature source(VAL_CONTROLLER_FAMILY_MO, settings_, u"Report");
         TicketModel model(printer_.Handle(),
                           ModelFile(Join({Family(c.family), kMedia, c.resets ? kPreferenceResets : ""})), source);
         const bool lox = std::string(c.family) == "VAL_CONTROLLER_FAMILY_LOX";
@@ -161,7 +163,7 @@ TEST_F(UserPreferences, DeclaresThePreferencesWithTheirStartingValues)
                       ValueId(VAL_POSTSCRIPT_PASSTHROUGH_ON));
             EXPECT_EQ(settings.GetOptionFeature(FeatureId(FEAT_PREFERENCE_MODE)).GetValue(),
                       ValueId(VAL_PREFERENCE_MODE_SECOND));
-            for (int feature : {FEAT_USE_DOCUMENT_JOB_NAME, FEAT_SENDER_IS_USER, FEAT_RECIPIENT_IS_USER})
+            for (int feature : {FEAT_USE_PDEV_JOB_NAME, FEAT_SENDER_IS_USER, FEAT_RECIPIENT_IS_USER})
                 EXPECT_TRUE(settings.GetBooleanFeature(FeatureId(feature)).GetValue()) << feature;
             EXPECT_EQ(settings.GetStringFeature(FeatureId(FEAT_PREFERENCE_TEXT)).GetValue(), CXString());
             EXPECT_EQ(settings.GetIntegerFeature(FeatureId(FEAT_PREFERENCE_COUNT)).GetValue(), 5);
@@ -222,7 +224,7 @@ TEST_F(UserPreferences, EachPasscodeModeSetsItsPasscodes)
     StoreSharedPasscode(u"1234");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UserPreferenceVerticalFeature source(VAL_CONTROLLER_FAMILY_LOX, nullptr, u"");
+        UserPreferenceVerticalFeature source(VAL_CONTROLLER_FAMILY_LOX, settings_, u"");
         TicketModel model(printer_.Handle(), ModelFile(Join({Family("VAL_CONTROLLER_FAMILY_LOX"), c.features})),
                           source);
         EXPECT_EQ(source.GetPasscodeMode(), c.mode);
@@ -241,7 +243,7 @@ TEST_F(UserPreferences, EachPasscodeModeSetsItsPasscodes)
 TEST_F(UserPreferences, ASpecifiedSecurePrintPasscodeStaysSpecified)
 {
     StoreSharedPasscode(u"1234");
-    UserPreferenceVerticalFeature source(VAL_CONTROLLER_FAMILY_LOX, nullptr, u"");
+    UserPreferenceVerticalFeature source(VAL_CONTROLLER_FAMILY_LOX, settings_, u"");
     TicketModel model(printer_.Handle(), ModelFile(Join({Family("VAL_CONTROLLER_FAMILY_LOX"), kSecurePrintFeature})),
                       source);
     // The job's own choice has made 638 specified before the source attaches again.
@@ -256,7 +258,7 @@ TEST_F(UserPreferences, ASpecifiedSecurePrintPasscodeStaysSpecified)
 TEST_F(UserPreferences, ChangesPushEachPasscodeOnceAndFollowTheFamily)
 {
     StoreSharedPasscode(u"12345");
-    UserPreferenceVerticalFeature source(VAL_CONTROLLER_FAMILY_LOX, nullptr, u"");
+    UserPreferenceVerticalFeature source(VAL_CONTROLLER_FAMILY_LOX, settings_, u"");
     TicketModel model(
         printer_.Handle(),
         ModelFile(Join({Family("VAL_CONTROLLER_FAMILY_LOX"), kSecurePrintFeature, SavedJobFeature(5, 8)})), source);
@@ -285,7 +287,7 @@ TEST_F(UserPreferences, ChangesPushEachPasscodeOnceAndFollowTheFamily)
 TEST_F(UserPreferences, CallsInAnotherOrderTouchNothingThatIsNotThere)
 {
     StoreSharedPasscode(u"1234");
-    UserPreferenceVerticalFeature early(VAL_CONTROLLER_FAMILY_LOX, nullptr, u"");
+    UserPreferenceVerticalFeature early(VAL_CONTROLLER_FAMILY_LOX, settings_, u"");
     // A change before any settings services: there is no passcode database to ask.
     NotificationBundle bundle;
     bundle.Add(std::make_shared<FeatureChangeNotification>(SETTINGS_INSTANCE_CURRENT, CHANGE_FEATURE_VALUE,
@@ -297,7 +299,7 @@ TEST_F(UserPreferences, CallsInAnotherOrderTouchNothingThatIsNotThere)
     EXPECT_EQ(early.GetPasscodeMode(), PASSCODE_MODE_UNKNOWN);
 
     // Settings services without an integration before: the passcodes still reach the current settings.
-    UserPreferenceVerticalFeature populated(VAL_CONTROLLER_FAMILY_LOX, nullptr, u"");
+    UserPreferenceVerticalFeature populated(VAL_CONTROLLER_FAMILY_LOX, settings_, u"");
     TicketModel model(printer_.Handle(), ModelFile(Join({kSecurePrintFeature, SavedJobFeature(4, 8)})), populated);
     early.AttachSettingsServices(model.Services());
     EXPECT_EQ(early.GetPasscodeMode(), PASSCODE_MODE_BOTH_SAME_RULES);
@@ -320,7 +322,7 @@ TEST_F(UserPreferences, AnExamplePrintersTicketsGetTheUsersPasscode)
     user_.StoreUserDataBytesInRegistry(kSubKey, u"PasscodeQu", DataEncrypter::EncryptString(u"24680"));
 
     const auto ticket = [&](const char* expected) {
-        UserPreferenceVerticalFeature source(VAL_CONTROLLER_FAMILY_QUARNO, nullptr, u"Report");
+        UserPreferenceVerticalFeature source(VAL_CONTROLLER_FAMILY_QUARNO, settings_, u"Report");
         TicketModel model(printer_.Handle(), driver / "datamodel.json", source);
         EXPECT_EQ(source.GetControllerFamily(), VAL_CONTROLLER_FAMILY_QUARNO);
         EXPECT_EQ(Text(model.Current().GetBytesFeature(kSecurePrint).GetValue()), expected);
