@@ -90,9 +90,8 @@ void UserPreferenceVerticalFeature::IntegrateSourceData(SourceDataIntegratorInte
     controllerFamily_ = settings.GetOptionFeature(FeatureId(FEAT_CONTROLLER_FAMILY)).GetDefaultValue().GetNumber();
     loxFamily_ = controllerFamily_ == VAL_CONTROLLER_FAMILY_LOX;
 
-    std::vector<FeatureId> features =
-        Features({FEAT_DISPLAY_UNITS, FEAT_POSTSCRIPT_PASSTHROUGH, FEAT_PREFERENCE_MODE, FEAT_USE_PDEV_JOB_NAME,
-                  FEAT_SENDER_IS_USER, FEAT_RECIPIENT_IS_USER});
+    std::vector<FeatureId> features = Features({FEAT_DISPLAY_UNITS, FEAT_POSTSCRIPT_PASSTHROUGH, FEAT_PREFERENCE_MODE,
+                                                FEAT_USE_PDEV_JOB_NAME, FEAT_SENDER_IS_USER, FEAT_RECIPIENT_IS_USER});
     if (loxFamily_)
         Append(features, kLoxPreferences);
     for (int feature : {FEAT_PREFERENCE_TEXT, FEAT_PREFERENCE_TEXT_2, FEAT_PREFERENCE_COUNT})
@@ -218,8 +217,11 @@ void UserPreferenceVerticalFeature::HandleNotificationBundle(const Notification&
                     controllerFamily_ = family;
                 break;
             }
+            // A passcode the job has chosen (its settings, or the ticket's own encrypted one set in
+            // the mass set whose end delivers this change) is the job's: the stored one only fills
+            // in a passcode nobody has chosen.
             case FEAT_SECURE_PRINT_PASSCODE:
-                if (!securePrintPushed_) {
+                if (!securePrintPushed_ && !IsChosen(kSecurePrintPasscode)) {
                     securePrintPushed_ = true;
                     securePrintPasscode_ = GetPasscodeManager()->GetSecurePrintPasscode(controllerFamily_);
                     SetSecurePrintPasscode(PasscodeBytes(securePrintPasscode_));
@@ -227,7 +229,7 @@ void UserPreferenceVerticalFeature::HandleNotificationBundle(const Notification&
                 break;
             case FEAT_SAVED_JOB_SETTINGS:
             case FEAT_SAVED_JOB_PASSCODE:
-                if (!savedJobPushed_) {
+                if (!savedJobPushed_ && !IsChosen(kSavedJobPasscode)) {
                     savedJobPushed_ = true;
                     savedJobPasscode_ = GetPasscodeManager()->GetSavedJobPasscode(controllerFamily_);
                     SetSavedJobPasscode(PasscodeBytes(savedJobPasscode_));
@@ -300,6 +302,11 @@ void UserPreferenceVerticalFeature::SetSecurePrintPasscode(const ByteBuffer& pas
         throw;
     }
     services_->EndMassSet();
+}
+
+bool UserPreferenceVerticalFeature::IsChosen(const FeatureIdWithContext& passcode) const
+{
+    return services_->GetRootListOfFeatures().GetBytesFeature(passcode).IsSpecified();
 }
 
 void UserPreferenceVerticalFeature::SetSavedJobPasscode(const ByteBuffer& passcode)

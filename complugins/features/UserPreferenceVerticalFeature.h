@@ -8,6 +8,7 @@
 #include "t2util/ByteBuffer.h"
 #include "t2util/CXString.h"
 #include "t2util/DataSource.h"
+#include "t2util/FeatureIdWithContext.h"
 #include "t2util/IObserver.h"
 
 #include <memory>
@@ -45,8 +46,8 @@ public:
     // a passcode database made anew and sets them as far as the passcode mode asks.
     void AttachSettingsServices(DataModelFeatureServices& services) override;
     // A change of the controller family is taken over; the first change of either passcode's
-    // feature has the stored passcode pushed into it once. Changes before AttachSettingsServices
-    // are passed over.
+    // feature that leaves it without a chosen value has the stored passcode pushed into it, once.
+    // Changes before AttachSettingsServices are passed over.
     void HandleNotificationBundle(const Notification& notification) override;
 
     // The passcode mode from the support test and the passcode rules of the settings services.
@@ -70,6 +71,8 @@ private:
     void SetSecurePrintPasscode(const ByteBuffer& passcode);
     // The passcode into the saved job's passcode of the current settings.
     void SetSavedJobPasscode(const ByteBuffer& passcode);
+    // Whether the passcode at that path of the current settings holds a chosen (specified) value.
+    bool IsChosen(const FeatureIdWithContext& passcode) const;
 
     int controllerFamily_;
     bool loxFamily_;

@@ -255,7 +255,7 @@ TEST_F(UserPreferences, ASpecifiedSecurePrintPasscodeStaysSpecified)
     EXPECT_EQ(Text(securePrint.GetValue()), "1234");
 }
 
-TEST_F(UserPreferences, ChangesPushEachPasscodeOnceAndFollowTheFamily)
+TEST_F(UserPreferences, ChangesFillInEachUnchosenPasscodeOnceAndFollowTheFamily)
 {
     StoreSharedPasscode(u"12345");
     UserPreferenceVerticalFeature source(VAL_CONTROLLER_FAMILY_LOX, settings_, u"");
@@ -264,16 +264,25 @@ TEST_F(UserPreferences, ChangesPushEachPasscodeOnceAndFollowTheFamily)
         ModelFile(Join({Family("VAL_CONTROLLER_FAMILY_LOX"), kSecurePrintFeature, SavedJobFeature(5, 8)})), source);
     EXPECT_EQ(source.GetPasscodeMode(), PASSCODE_MODE_BOTH_OWN_RULES);
 
+    // The ticket's own passcode, set in its mass set, is the job's: it stays.
     const BytesFeatureRef securePrint = model.Current().GetBytesFeature(kSecurePrint);
-    securePrint.SetValue(ByteBuffer("999999", 6));
-    EXPECT_EQ(Text(securePrint.GetValue()), "12345") << "the first change has the stored passcode pushed";
-    securePrint.SetValue(ByteBuffer("999999", 6));
-    EXPECT_EQ(Text(securePrint.GetValue()), "999999") << "a second change is left alone";
+    model.Services().BeginMassSet();
+    securePrint.SetValue(ByteBuffer("sealed", 6));
+    model.Services().EndMassSet();
+    EXPECT_EQ(Text(securePrint.GetValue()), "sealed");
+    // The first change that leaves no chosen passcode has the stored one pushed; a later one not.
+    securePrint.SetIsSpecified(false);
+    EXPECT_EQ(Text(securePrint.GetValue()), "12345");
+    EXPECT_FALSE(securePrint.IsSpecified());
+    securePrint.SetValue(ByteBuffer("999999", 6), false);
+    EXPECT_EQ(Text(securePrint.GetValue()), "999999");
 
     const BytesFeatureRef savedJob = model.Current().GetBytesFeature(kSavedJob);
     savedJob.SetValue(ByteBuffer("77777", 5));
+    EXPECT_EQ(Text(savedJob.GetValue()), "77777");
+    savedJob.SetIsSpecified(false);
     EXPECT_EQ(Text(savedJob.GetValue()), "12345");
-    savedJob.SetValue(ByteBuffer("77777", 5));
+    savedJob.SetValue(ByteBuffer("77777", 5), false);
     EXPECT_EQ(Text(savedJob.GetValue()), "77777");
 
     const OptionFeatureRef family = model.Current().GetOptionFeature(FeatureId(FEAT_CONTROLLER_FAMILY));
