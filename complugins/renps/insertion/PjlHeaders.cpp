@@ -9,7 +9,7 @@
 #include "jobsettings/JobAccounting.h"
 #include "msdevmode/MsFeatureManager.h"
 #include "pdev/XOemPdev.h"
-#include "renbase/Passcodes.h"
+#include "passcodes/Passcodes.h"
 #include "renps/queue/InsertionQueue.h"
 
 #include "t2coms/CIPAddress.h"

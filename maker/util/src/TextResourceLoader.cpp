@@ -19,6 +19,7 @@ constexpr Text kTexts[] = {
     {TextResourceLoader::TEXT_PRINTER_DEFAULT, u"Printer Default"},
     {TextResourceLoader::TEXT_ENVELOPE_SHORT, u"Env "},
     {TextResourceLoader::TEXT_ENVELOPE, u"Envelope"},
+    {TextResourceLoader::TEXT_PASSCODE_LABEL, u"Passcode "},
     {TextResourceLoader::TEXT_CUSTOM_PAPER_SIZE, u"Custom Size"},
     {TextResourceLoader::TEXT_RESOLUTION_DPI, u"%d x %d dpi"},
 };

@@ -362,6 +362,33 @@ DM_FEATURE(FEAT_TRIM_LENGTH, 1105, u"Trim length")                          // i
 DM_FEATURE(FEAT_TICKET_TRIM_SIZE, 1109, u"Ticket trim size")                // in FEAT_DEVICE_SETTINGS: the ticket carries 1103
 DM_FEATURE(FEAT_CUSTOM_TRIM_WIDTH, 1117, u"Custom trim width")
 DM_FEATURE(FEAT_CUSTOM_TRIM_LENGTH, 1118, u"Custom trim length")
+// The user-preference source's features. The data-model library gives most of them no meaning the
+// plug-in knows; the source declares them, sets their starting values and resets some per ticket.
+DM_FEATURE(FEAT_PREFERENCE_RESETS, 162, u"Preference resets")          // the model has it: the switches start cleared
+DM_FEATURE(FEAT_DISPLAY_UNITS, 237, u"Display units")                  // the units the user reads sizes in
+DM_FEATURE(FEAT_PRINTER_NAME, 255, u"Printer name")                    // its value's text names the printer
+DM_FEATURE(FEAT_PREFERENCE_TEXT, 441, u"Preference text")
+DM_FEATURE(FEAT_PREFERENCE_TEXT_2, 442, u"Preference text 2")
+DM_FEATURE(FEAT_LOX_PREFERENCE_1, 471, u"Lox preference 1")            // declared for the Lox family only
+DM_FEATURE(FEAT_LOX_PREFERENCE_2, 472, u"Lox preference 2")
+DM_FEATURE(FEAT_LOX_PREFERENCE_3, 473, u"Lox preference 3")
+DM_FEATURE(FEAT_PREFERENCE_COUNT, 571, u"Preference count")            // 1 to 1200
+DM_FEATURE(FEAT_PREFERENCE_CHOICE_2, 575, u"Preference choice 2")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_1, 580, u"Preference switch 1")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_2, 581, u"Preference switch 2")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_3, 582, u"Preference switch 3")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_4, 583, u"Preference switch 4")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_5, 584, u"Preference switch 5")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_6, 585, u"Preference switch 6")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_7, 586, u"Preference switch 7")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_8, 587, u"Preference switch 8")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_9, 588, u"Preference switch 9")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_10, 589, u"Preference switch 10")
+DM_FEATURE(FEAT_PREFERENCE_SWITCH_11, 590, u"Preference switch 11")
+DM_FEATURE(FEAT_PREFERENCE_CHOICE, 591, u"Preference choice")
+DM_FEATURE(FEAT_PREFERENCE_FLAG_1, 982, u"Preference flag 1")
+DM_FEATURE(FEAT_PREFERENCE_FLAG_2, 983, u"Preference flag 2")
+DM_FEATURE(FEAT_PREFERENCE_MODE, 1075, u"Preference mode")
 DM_KIND_END(tagFeatureEnum)
 
 // Values. 5001 means "not set".
@@ -1021,6 +1048,12 @@ DM_VALUE(VAL_FAX_ACCOUNTING_OFF, 10648, FEAT_FAX_ACCOUNTING_MODE, u"Fax accounti
 DM_VALUE(VAL_PDL_ENCRYPTION_ON, 11048, FEAT_PDL_ENCRYPTION_STATE, u"PDL encryption on")
 DM_VALUE(VAL_PDL_CIPHER_AES_256_CBC, 11049, FEAT_PDL_ENCRYPTION_CIPHER, u"PDL cipher AES-256-CBC")  // with PBKDF2-HMAC-SHA-256
 DM_VALUE(VAL_TRIM_SIZE_CUSTOM, 11181, FEAT_TRIM_SIZE_MODE, u"Trim size custom")
+// The user-preference source's values.
+DM_VALUE(VAL_POSTSCRIPT_PASSTHROUGH_ON, 8121, FEAT_POSTSCRIPT_PASSTHROUGH, u"PostScript passthrough on")
+DM_VALUE(VAL_PREFERENCE_CHOICE_FIRST, 8710, FEAT_PREFERENCE_CHOICE, u"Preference choice first")  // 575 takes it too
+DM_VALUE(VAL_PREFERENCE_CHOICE_SECOND, 8711, FEAT_PREFERENCE_CHOICE, u"Preference choice second")
+DM_VALUE(VAL_PREFERENCE_MODE_FIRST, 11087, FEAT_PREFERENCE_MODE, u"Preference mode first")
+DM_VALUE(VAL_PREFERENCE_MODE_SECOND, 11088, FEAT_PREFERENCE_MODE, u"Preference mode second")
 DM_KIND_END(tagValueEnum)
 
 // The data model's other numbers. The maker's list names none of these kinds: every name below is

@@ -21,6 +21,7 @@ public:
     static constexpr int TEXT_PRINTER_DEFAULT = 1860;        // the name of "the printer's own choice"
     static constexpr int TEXT_ENVELOPE_SHORT = 1930;         // a word that marks a form as an envelope
     static constexpr int TEXT_ENVELOPE = 2189;               // another such word
+    static constexpr int TEXT_PASSCODE_LABEL = 2366;         // the start of a stored passcode's label, before its number
     static constexpr int TEXT_CUSTOM_PAPER_SIZE = 2704;      // the name of the custom paper size
     static constexpr int TEXT_RESOLUTION_DPI = 3715;         // a format with two numbers, in dots per inch
 };

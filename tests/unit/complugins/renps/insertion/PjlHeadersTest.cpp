@@ -6,7 +6,7 @@
 
 #include "PjlChecker.h"
 
-#include "renbase/Passcodes.h"
+#include "passcodes/Passcodes.h"
 #include "renps/insertion/PjlJobAttributes.h"
 #include "renps/insertion/PjlValue.h"
 

@@ -1,4 +1,4 @@
-#include "renbase/Passcodes.h"
+#include "passcodes/Passcodes.h"
 
 #include "t2core/DataModelFeatureServices.h"
 #include "t2core/ListOfFeaturesRef.h"

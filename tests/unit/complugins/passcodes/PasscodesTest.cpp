@@ -1,7 +1,7 @@
 // Passcode rules over data models written for each case, and the two scramblers against the keys
 // of the built-in secrets: lengths at and past every limit, the Base64 of RFC 4648, the XOR undone,
 // and a machine setting that overrides a key.
-#include "renbase/Passcodes.h"
+#include "passcodes/Passcodes.h"
 
 #include "TestFiles.h"
 
