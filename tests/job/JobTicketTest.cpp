@@ -164,6 +164,10 @@ TEST_P(PrinterTakingATicket, TheTicketOpensTheJobAndCarriesItsSettings)
     } else {
         EXPECT_EQ(finishing, (std::vector<std::string>{"STAPLE_SINGLE_PORTRAIT", "PUNCH_3_HOLE"}));
     }
+    // The user-preference source is one of the ticket's data sources: its starting values arrive.
+    EXPECT_EQ(text("postscript-passthrough"), "POSTSCRIPT_PASSTHROUGH_ON");
+    EXPECT_EQ(text("preference-mode"), "PREFERENCE_MODE_SECOND");
+    EXPECT_FALSE(text("preference-count").empty());
     // Features the job did not choose stay out.
     EXPECT_FALSE(tpif.child("job-passcode"));
     EXPECT_FALSE(tpif.child("device-settings"));
