@@ -81,6 +81,7 @@ const std::vector<JobCase>& Cases()
              s.SetStringValue(FEAT_COLOR_ACCESS_PIN, CXString(u"7"));
              s.SetOptionValue(FEAT_EDGE_TO_EDGE, VAL_MARGINS_NONE);
              s.SetOptionValue(FEAT_OUTPUT_BIN, VAL_OUTPUT_BIN_TOP);
+             s.SetCollection(FEAT_MEDIA, Collection({{FEAT_MANUAL_FEED, VAL_MANUAL_FEED_ON}}));
          },
          {Block("Duplex", "Two-Sided Long Edge", "<</Duplex true /Tumble false>> talvo$pagedevice copy pop"),
           "0007 /RRCustomProcs /ProcSet findresource /validatecoloraccess get exec",
@@ -90,9 +91,36 @@ const std::vector<JobCase>& Cases()
           "\t<</PageSize [612 792]>> talvo$pagedevice copy talvo$setpagedevice\n",
           Block("OutputBin", "OUTPUT_BIN_TOP", "<< /OutputType (TOP OUTPUT BIN) >> setpagedevice\n")},
          {"(Top Bin)"},
-         {{"Duplex", "true"}, {"Tumble", "false"}},
+         {{"Duplex", "true"}, {"Tumble", "false"}, {"ManualFeed", "true"}, {"MediaPosition", "0"}},
          {"validatecoloraccess", "edgetoedge", "logusername", "logjobname"},
          kLongEdge},
+        {"a proof job: its own name, always collated",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_PROOF);
+             s.SetStringValue(FEAT_JOB_NAME, CXString(u"Proof name"));
+         },
+         {"userdict /talvo$jobname <50726f6f66206e616d65> put\n", "%%BeginFeature: *TLVJobType proof-print\n",
+          Block("Collation", "On",
+                "talvo$pagedevice /Collate true put\ncurrentpagedevice /Jog known {talvo$pagedevice /Jog talvo$jog "
+                "put} if")},
+         {},
+         {{"Collate", "true"}},
+         {"setjobtype"}},
+        {"a print-with job names its stored jobs",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_PRINT_WITH);
+             std::vector<AttributeBytesValue> jobs;
+             for (const std::int32_t id : {17, 23}) {
+                 AttributeBytesIndexedList job;
+                 job.SetIntegerValue(FEAT_PRINT_WITH_JOB_ID, id);
+                 jobs.push_back(AttributeBytesValue::FromList(job));
+             }
+             s.SetIndexedCollection(FEAT_PRINT_WITH_JOBS, std::move(jobs));
+         },
+         {"%%BeginFeature: *TLVJobType PrintWith\n\tuserdict /talvo$jobs [ 17 23] put\n "},
+         {},
+         {{"Collate", "true"}},
+         {"printwith"}},
         {"output bin, staple in front, punch",
          [](AttributeBytesIndexedList& s) {
              s.SetOptionValue(FEAT_OUTPUT_BIN, VAL_OUTPUT_BIN_STACKER);
