@@ -333,4 +333,58 @@ TEST(PageDeviceDictionary, BookletKeepsTheRotationForTheImposition)
     }
 }
 
+// Every queued record's text, in queue order.
+std::string QueuedTexts(GeneratorTestBed& bed)
+{
+    std::string texts;
+    for (const PdlInsertion& record : bed.Queue().GetInsertions())
+        texts.append(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
+    return texts;
+}
+
+TEST(PageDeviceDictionary, ColorAccessPinIsFourDigits)
+{
+    const struct {
+        const char16_t* pin;
+        const char* sent;  // null: no colour-access block
+    } cases[] = {{u"7", "0007"}, {u"", "0000"}, {u"123456", "1234"}, {u"12a4", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CXString(c.pin).ToUtf8());
+        GeneratorTestBed bed;
+        bed.InstallExample("family-8430-page-device");
+        AttributeBytesIndexedList settings;
+        settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
+        settings.SetStringValue(FEAT_COLOR_ACCESS_PIN, CXString(c.pin));
+        bed.SetSettings(settings);
+        bed.Generate(CXString(u"user"));
+        const std::string texts = QueuedTexts(bed);
+        const std::size_t block = texts.find("%%BeginFeature: *JobType color-access-pin");
+        if (c.sent == nullptr) {
+            EXPECT_EQ(block, std::string::npos);
+            continue;
+        }
+        ASSERT_NE(block, std::string::npos);
+        EXPECT_NE(texts.find(std::string(c.sent) + " /RRCustomProcs /ProcSet findresource /validatecoloraccess", block),
+                  std::string::npos);
+    }
+}
+
+// The printer's configuration may ask for every job to be held as a secure job.
+TEST(PageDeviceDictionary, PrinterAsksForSecureJobs)
+{
+    GeneratorTestBed bed;
+    bed.InstallExample("family-8430-page-device");
+    AttributeBytesIndexedList device;
+    device.SetOptionValue(FEAT_SECURE_PRINT_REQUEST, VAL_SECURE_PRINT_REQUESTED);
+    bed.SetDeviceSettings(device);
+    AttributeBytesIndexedList settings;
+    settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
+    settings.SetStringValue(FEAT_JOB_PASSCODE, CXString(u"4711"));
+    bed.SetSettings(settings);
+    bed.Generate(CXString(u"user"));
+    const std::string texts = QueuedTexts(bed);
+    EXPECT_NE(texts.find("%%BeginFeature: *TLVJobType secure-print"), std::string::npos);
+    EXPECT_EQ(texts.find("normal-print"), std::string::npos);
+}
+
 }  // namespace
