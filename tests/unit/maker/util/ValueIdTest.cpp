@@ -127,8 +127,8 @@ TEST(ValueId, DefaultIsUnspecified)
 
 TEST(ValueId, NumbersWithoutEntryHaveEmptyTexts)
 {
-    // 6891 and 8390 have no entry; 10700 lies inside the user media types.
-    for (int number : {0, -5001, 5000, 6891, 8390, 10700, 2147483647}) {
+    // 6891 and 8391 have no entry; 10700 lies inside the user media types.
+    for (int number : {0, -5001, 5000, 6891, 8391, 10700, 2147483647}) {
         SCOPED_TRACE(number);
         ASSERT_EQ(DataModelNames::FindValue(number), nullptr);
         const ValueId value(number);

@@ -69,7 +69,9 @@ ByteBuffer Text(std::string_view text)
 // The product a test printer is.
 struct Product {
     std::string id = "DSP1";
-    int family = VAL_CONTROLLER_FAMILY_QUARNO;
+    // A family whose generator queues no feature code of its own, so that a test sees only the
+    // records it queues.
+    int family = VAL_CONTROLLER_FAMILY_LOX;
     std::string tcptSupport = "0.0";
     bool beginStream = true;
 };

@@ -4,7 +4,6 @@
 // page call at the end of each page's set-up, the rotation at each page's set-up; the document
 // prints cleanly and each page is turned and scaled onto the output paper.
 #include "GeneratorTestBed.h"
-#include "PsProcResources.h"
 
 #include "renps/insertion/FitToPage.h"
 
@@ -18,8 +17,6 @@
 using namespace DataModelIds;
 
 namespace {
-
-constexpr WORD kJobPatchResource = 108;
 
 bool Active(HANDLE, XDevmode&, XOemPdev&)
 {
@@ -60,21 +57,14 @@ TEST(SharedCodeInAJob, AtTheirInjectionPoints)
     settings.SetOptionValue(FEAT_SCALE_ANCHOR, VAL_ANCHOR_CENTER);
     bed.SetSettings(settings);
 
-    // The page-device generator's job patch, rotation and driver comments, queued as it queues them.
+    // The generator queues the job patch and the driver's comments; the turn is asked for here, as
+    // the rotation rules would for a turned page.
     bed.Generate(CXString(u"user"), nullptr, [&](TPSInsertionCode& code) {
         std::unique_ptr<XDevmode> reader = bed.Reader();
         std::unique_ptr<MsFeatureManager> features = bed.Accessor(*reader);
-        const std::string patch = PsProcResource(kJobPatchResource);
-        PdlInsertion record;
-        record.featureId = 0;
-        record.bytes = ByteBuffer(patch.data(), patch.size());
-        record.section = PSINJECT_COMMENTS;
-        record.repeatType = REPEAT_ONCE_PER_CHANGE;
-        bed.Queue().AddOrReplaceInsertion(record);
         PdlInsertion rotation;
         code.AddRotate180Code(*reader, rotation, bed.Queue(), *features, Dimension(595, Dimension::Point),
                               Dimension(842, Dimension::Point), true);
-        code.AddDriverInfoComments(bed.Printer(), bed.Queue(), *features);
     });
     const std::string stream = bed.PlayDocument(2);
     SetFitToPageQuestions(nullptr);

@@ -1,0 +1,43 @@
+// Held jobs of the example page-device printer through the real plug-in: one with a passcode is
+// held under it and prints, one without never reaches the printer as an ordinary job.
+#include "JobSupport.h"
+
+#include "printer/Expect.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(PageDeviceJob, ASecureJobIsHeldUnderItsPasscode)
+{
+    job::StateFolder state;
+    job::Job job;
+    job.definition = job::ExampleFolder("family-8430-page-device");
+    job.settings = "FEAT_JOB_TYPE = VAL_JOB_TYPE_SECURE\nFEAT_JOB_PASSCODE = \"123456\"\n";
+    const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());
+    ASSERT_FALSE(printed->result.aborted);
+    const std::size_t held = printed->stream.find("%%BeginFeature: *TLVJobType secure-print");
+    ASSERT_NE(held, std::string::npos);
+    // The six-digit field, the passcode's bytes in hexadecimal.
+    EXPECT_NE(printed->stream.find("313233343536", held), std::string::npos);
+    EXPECT_PRINTS(printed->stream, 2);
+}
+
+TEST(PageDeviceJob, ASecureJobWithoutPasscodeFails)
+{
+    job::StateFolder state;
+    job::Job job;
+    job.definition = job::ExampleFolder("family-8430-page-device");
+    job.settings = "FEAT_JOB_TYPE = VAL_JOB_TYPE_SECURE\n";
+    try {
+        const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());
+        EXPECT_TRUE(printed->result.aborted);
+        EXPECT_EQ(printed->stream.find("%!PS-Adobe"), std::string::npos) << printed->stream.substr(0, 2000);
+    } catch (const std::exception& fault) {
+        EXPECT_NE(std::string(fault.what()).find("PSINJECT_BEGINSTREAM"), std::string::npos) << fault.what();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,390 @@
+// Whole jobs of the example page-device printer (controller family 8430), each with one group of
+// settings: the feature code stands where the printer reads it, the job runs after the printer's
+// resident part with clean stacks and its pages, and the page device is asked for what the job's
+// settings say.
+#include "GeneratorTestBed.h"
+
+#include "printer/Expect.h"
+#include "printer/Printer.h"
+
+#include "platform/DevMode.h"
+#include "t2util/TalvoException.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace DataModelIds;
+
+namespace {
+
+// The DEVMODE's dmDuplex values (Windows).
+constexpr short kSimplex = 1;
+constexpr short kLongEdge = 2;
+
+// A feature block as the printers of the family read it.
+std::string Block(const std::string& feature, const std::string& option, const std::string& code)
+{
+    return "\nfeaturebegin{\n%%BeginFeature: *" + feature + " " + option + "\n\t" + code +
+           "\n%%EndFeature\n}featurecleanup\n";
+}
+
+struct Request {
+    std::string key;    // "Duplex", "StapleDetails.StapleMode"
+    std::string value;  // as the printer's == shows it
+};
+
+struct JobCase {
+    const char* name;
+    std::function<void(AttributeBytesIndexedList&)> settings;
+    std::vector<std::string> code;       // each in the job, at the set-up
+    std::vector<std::string> absent;     // none in the job
+    std::vector<Request> requests;       // the last request of each key
+    std::vector<std::string> calls;      // resident procedures the job calls
+    short duplex = kSimplex;
+};
+
+// The value the job last asked the page device for under key; empty when never.
+std::string LastRequest(const printer::RunResult& run, const std::string& key)
+{
+    const std::vector<printer::Call> calls = run.CallsOf(key);
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+        if (it->procset == "pagedevice" && !it->operands.empty())
+            return it->operands.front();
+    }
+    return {};
+}
+
+AttributeBytesIndexedList Collection(std::initializer_list<std::pair<std::int32_t, std::int32_t>> options)
+{
+    AttributeBytesIndexedList list;
+    for (const auto& [feature, value] : options)
+        list.SetOptionValue(AttributeBytesFeatureId(feature), static_cast<tagValueEnum>(value));
+    return list;
+}
+
+void Options(AttributeBytesIndexedList& settings, std::int32_t feature, std::vector<std::int32_t> values)
+{
+    std::vector<AttributeBytesValue> items;
+    for (std::int32_t value : values)
+        items.push_back(AttributeBytesValue::FromOption(static_cast<tagValueEnum>(value)));
+    settings.SetIndexedCollection(AttributeBytesFeatureId(feature), std::move(items));
+}
+
+const std::vector<JobCase>& Cases()
+{
+    static const std::vector<JobCase> cases = {
+        {"job level: duplex, PIN, edge to edge, normal job",
+         [](AttributeBytesIndexedList& s) {
+             s.SetStringValue(FEAT_COLOR_ACCESS_PIN, CXString(u"7"));
+             s.SetOptionValue(FEAT_EDGE_TO_EDGE, VAL_MARGINS_NONE);
+             s.SetOptionValue(FEAT_OUTPUT_BIN, VAL_OUTPUT_BIN_TOP);
+             s.SetCollection(FEAT_MEDIA, Collection({{FEAT_MANUAL_FEED, VAL_MANUAL_FEED_ON}}));
+         },
+         {Block("Duplex", "Two-Sided Long Edge", "<</Duplex true /Tumble false>> talvo$pagedevice copy pop"),
+          "0007 /RRCustomProcs /ProcSet findresource /validatecoloraccess get exec",
+          Block("TLVJobType", "normal-print", "userdict /talvo$normal_job_type true put"),
+          "%%BeginFeature: *margins none\n",
+          // The product's own command for the bin comes first.
+          "\t<</PageSize [612 792]>> talvo$pagedevice copy talvo$setpagedevice\n",
+          Block("OutputBin", "OUTPUT_BIN_TOP", "<< /OutputType (TOP OUTPUT BIN) >> setpagedevice\n")},
+         {"(Top Bin)"},
+         {{"Duplex", "true"}, {"Tumble", "false"}, {"ManualFeed", "true"}, {"MediaPosition", "0"}},
+         {"validatecoloraccess", "edgetoedge", "logusername", "logjobname"},
+         kLongEdge},
+        {"a proof job: its own name, always collated",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_PROOF);
+             s.SetStringValue(FEAT_JOB_NAME, CXString(u"Proof name"));
+         },
+         {"userdict /talvo$jobname <50726f6f66206e616d65> put\n", "%%BeginFeature: *TLVJobType proof-print\n",
+          Block("Collation", "On",
+                "talvo$pagedevice /Collate true put\ncurrentpagedevice /Jog known {talvo$pagedevice /Jog talvo$jog "
+                "put} if")},
+         {},
+         {{"Collate", "true"}},
+         {"setjobtype"}},
+        {"a print-with job names its stored jobs",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_PRINT_WITH);
+             std::vector<AttributeBytesValue> jobs;
+             for (const std::int32_t id : {17, 23}) {
+                 AttributeBytesIndexedList job;
+                 job.SetIntegerValue(FEAT_PRINT_WITH_JOB_ID, id);
+                 jobs.push_back(AttributeBytesValue::FromList(job));
+             }
+             s.SetIndexedCollection(FEAT_PRINT_WITH_JOBS, std::move(jobs));
+         },
+         {"%%BeginFeature: *TLVJobType PrintWith\n\tuserdict /talvo$jobs [ 17 23] put\n "},
+         {},
+         {{"Collate", "true"}},
+         {"printwith"}},
+        {"output bin, staple in front, punch",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_OUTPUT_BIN, VAL_OUTPUT_BIN_STACKER);
+             s.SetOptionValue(FEAT_STAPLE_POSITION, VAL_STAPLE_POSITION_FRONT);
+             Options(s, FEAT_FINISHING, {VAL_STAPLE_SINGLE_PORTRAIT, VAL_PUNCH_3_HOLE});
+         },
+         {Block("OutputBin", "StackerBin", " << /OutputType (Stacker) >> talvo$pagedevice copy pop\n"),
+          Block("Stapling", "Front",
+                "<< /Staple 3 /OutputType (Stacker) /StapleDetails <</Type 6 /StapleMode 0>> >> talvo$pagedevice "
+                "copy pop\n"),
+          Block("Punching", "3-Hole",
+                "<< /Punch true /PunchDetails <</Type 1 /PunchHoles 3>> /OutputType (Stacker) >> "
+                "talvo$pagedevice copy pop\n")},
+         {"*Punch None"},
+         {{"Staple", "3"}, {"StapleDetails.StapleMode", "0"}, {"PunchDetails.PunchHoles", "3"},
+          {"OutputType", "(Stacker)"}, {"Duplex", "false"}},
+         {}},
+        {"a booklet fold after a staple empties the staple",
+         [](AttributeBytesIndexedList& s) {
+             Options(s, FEAT_FINISHING, {VAL_STAPLE_QUAD, VAL_BOOKLET_FOLD_STAPLE});
+         },
+         {Block("Booklet Fold", "Fold, Staple",
+                "<< /Staple 3 /OutputType (Finisher Bin) /StapleDetails <</Type 6 /StapleMode 3>> >> "
+                "talvo$pagedevice copy pop\n"),
+          Block("Punch", "None", "<< /Punch false >> talvo$pagedevice copy pop\n")},
+         {"*Stapling "},
+         {{"StapleDetails.StapleMode", "3"}},
+         {}},
+        {"covers, slip sheets, mismatch, offset, collation, smoothing",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_COVER_PAGES, VAL_COVER_PAGES_FRONT);
+             AttributeBytesIndexedList cover;
+             cover.SetCollection(FEAT_MEDIA, Collection({{FEAT_INPUT_TRAY, VAL_TRAY_3}}));
+             s.SetCollection(FEAT_FRONT_COVER, cover);
+             AttributeBytesIndexedList slip = Collection({{FEAT_SLIP_SHEET_POSITION, VAL_SLIP_SHEET_END_OF_SET}});
+             slip.SetCollection(FEAT_MEDIA, Collection({{FEAT_INPUT_TRAY, VAL_TRAY_6}}));
+             s.SetCollection(FEAT_SLIP_SHEETS, slip);
+             s.SetOptionValue(FEAT_SIZE_MISMATCH_ACTION, VAL_MISMATCH_NO_SCALE);
+             Options(s, FEAT_OFFSET_STACKING, {VAL_JOB_OFFSET_NONE});
+             s.SetOptionValue(FEAT_IMAGE_SMOOTHING, VAL_IMAGE_SMOOTHING_ON);
+         },
+         {Block("TLVCoverPageSource", "Tray3", "userdict /talvo$CoverPageSource 2 put") +
+              Block("TLVCoverPage", "First",
+                    "1\ntalvo$CoverPageSource\n/RRCustomProcs /ProcSet findresource /setcoverpages get exec "),
+          Block("TLVSlipSheetSource", "Tray6", "5 /RRCustomProcs /ProcSet findresource /setslipsheetsource get exec ") +
+              Block("Slipsheet", "EndOfSet", "talvo$pagedevice /SlipSheet 3 put"),
+          "%%BeginFeature: *size mismatch policy no scale\n",
+          Block("job-offset", "Disabled", "userdict /talvo$jog currentpagedevice /Jog get put"),
+          "%%BeginFeature: *xdrv-image-smoothing Enabled\n"},
+         {},
+         {{"SlipSheet", "3"}},
+         {"setcoverpages", "setslipsheetsource", "setautofit"}},
+        {"media type and the grayscale output of a monochrome job",
+         [](AttributeBytesIndexedList& s) {
+             AttributeBytesIndexedList outputPaper;
+             outputPaper.SetCollection(FEAT_MEDIA, Collection({{FEAT_MEDIA_TYPE, VAL_MEDIA_TYPE_HEAVYWEIGHT}}));
+             s.SetCollection(FEAT_OUTPUT_PAPER, outputPaper);
+             s.SetOptionValue(FEAT_COLOR_MODE, VAL_COLOR_MODE_MONOCHROME);
+         },
+         {Block("Media Type", "HeavyWeight", "talvo$pagedevice /MediaClass (HeavyPaper) put"),
+          "%%BeginFeature: *Color-Effects Grayscale\n"},
+         {},
+         {{"MediaClass", "(HeavyPaper)"}, {"ProcessColorModel", "/DeviceGray"}},
+         {}},
+        {"colour and rendering",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_PRINT_OPTIMIZATION, VAL_PRINT_OPTIMIZATION_ON);
+             s.SetOptionValue(FEAT_PRINT_SETTINGS_ON_PAGE, VAL_PRINT_SETTINGS_ON_PAGE_ON);
+             s.SetOptionValue(FEAT_MANAGE_HALFTONES, VAL_HALFTONES_PRINTER);
+             s.SetOptionValue(FEAT_TRAPPING, VAL_TRAPPING_ON);
+             s.SetOptionValue(FEAT_SRGB_NEUTRAL_GRAY, VAL_GRAYLINE_COMPOSITE);
+             s.SetOptionValue(FEAT_MANAGE_SPOT_COLORS, VAL_SPOT_COLORS_PRINTER);
+             s.SetIntegerValue(FEAT_LIGHTNESS, 20);
+             AttributeBytesIndexedList images;
+             images.SetIndexedCollection(FEAT_COLOR_ADJUSTMENT_OBJECT,
+                                         {AttributeBytesValue::FromOption(VAL_OBJECT_IMAGES)});
+             images.SetOptionValue(FEAT_COLOR_ADJUSTMENT_SPACE_MODE, VAL_COLOR_ADJUSTMENT_BY_SPACE);
+             images.SetIndexedCollection(FEAT_COLOR_ADJUSTMENT_SPACE,
+                                         {AttributeBytesValue::FromOption(VAL_COLOR_SPACE_CMYK)});
+             images.SetIntegerValue(FEAT_CONTRAST, -10);
+             s.SetIndexedCollection(FEAT_COLOR_ADJUSTMENTS, {AttributeBytesValue::FromList(images)});
+             // The RGB graphics intent left unset: the images intent keeps its own slot.
+             s.SetOptionValue(FEAT_RGB_IMAGES_SOURCE, VAL_COLOR_VIVID);
+             s.SetOptionValue(FEAT_CMYK_SOURCE, VAL_COLOR_USER_DEFINED_1_B);
+         },
+         {"%%BeginFeature: *tlvPrintOptimization (Color Mode Switching) Enabled\n",
+          Block("Print Settings on Page", "", "/SideBar1 /DocBox findresource exec "),
+          Block("Use Printer Halftones", "", "<</HalftoneMode 1>> setuserparams"),
+          Block("Black-Trapping", "ON", " true /RRCustomProcs /ProcSet findresource /setblacktrapping get exec\n"),
+          "%%BeginFeature: *sRGBNeutralGray Composite\n",
+          Block("Allow Printer to Manage Spot Colors", "", " userdict /talvo$useHostSpotColorValues false put"),
+          Block("Job-Level - Lightness", "", "talvo$Lightness 0 20 put"),
+          Block("CMYK: Images - Contrast", "", "talvo$Contrast 4 -10 put"),
+          Block("RGB Images Color Correction", "", "talvo$Intent 2 (Vivid) put"),
+          Block("CMYK Text and Graphics Color Correction", "", "talvo$Intent 3 (UserDefined1) put")},
+         {"talvo$Intent 1 "},
+         {},
+         {"enablecolormodeswitching", "setblacktrapping", "SideBar1"}},
+    };
+    return cases;
+}
+
+TEST(PageDeviceDictionary, EveryFeatureInAWholeJob)
+{
+    for (const JobCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        GeneratorTestBed bed;
+        bed.InstallExample("family-8430-page-device");
+        auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
+        devmode->dmDuplex = c.duplex;
+        devmode->dmFields |= DM_DUPLEX;
+        AttributeBytesIndexedList settings;
+        settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
+        c.settings(settings);
+        bed.SetSettings(settings);
+        const std::string stream = bed.PlayDocument(2);
+
+        const std::size_t setup = stream.find("%%BeginSetup");
+        ASSERT_NE(setup, std::string::npos);
+        const std::size_t endSetup = stream.find("%%EndSetup");
+        for (const std::string& code : c.code) {
+            const std::size_t at = stream.find(code);
+            EXPECT_NE(at, std::string::npos) << code;
+            EXPECT_GT(at, setup) << code;
+            EXPECT_LT(at, endSetup) << code;
+        }
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(stream.find(text), std::string::npos) << text;
+        // The job patch among the header comments, before any code that fills its dictionary.
+        EXPECT_LT(stream.find("%%BeginFeature: *JobPatchFile 1"), stream.find("%%EndComments"));
+
+        EXPECT_PRINTS(stream, 2);
+        const printer::RunResult run = printer::RunStream(stream);
+        for (const Request& request : c.requests)
+            EXPECT_EQ(LastRequest(run, request.key), request.value) << request.key << "\n" << run.Describe();
+        for (const std::string& call : c.calls)
+            EXPECT_FALSE(run.CallsOf(call).empty()) << call << "\n" << run.Describe();
+    }
+}
+
+// A held job with a passcode longer than the printer's field, a user name and a job name that
+// would end a PostScript string, and a name outside Latin-1.
+TEST(PageDeviceDictionary, HeldJobWithOutsideTexts)
+{
+    GeneratorTestBed bed;
+    bed.InstallExample("family-8430-page-device");
+    AttributeBytesIndexedList settings;
+    settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_SECURE);
+    settings.SetStringValue(FEAT_JOB_PASSCODE, CXString(u"12345678"));
+    settings.SetStringValue(FEAT_USER_NAME_OVERRIDE, CXString(u"CORP\\nancy (x"));
+    bed.SetSettings(settings);
+    bed.Pdev().SetTextProperty(PDEVPROP_JOB_NAME, CXString(u"Microsoft Word - Report (final) \u0141\u00f3d\u017a"));
+    const std::string stream = bed.PlayDocument(1);
+
+    EXPECT_NE(stream.find("/USERNAME (CORP\\\\nancy \\(x) def\n"), std::string::npos);
+    EXPECT_NE(stream.find("/JOBNAME  (Report \\(final\\) "), std::string::npos);
+    EXPECT_EQ(stream.find("Microsoft Word"), std::string::npos);
+    // The hex name is the name's bytes, two digits each, without the string escapes.
+    const std::size_t name = stream.find("userdict /talvo$jobname <5265706f7274202866696e616c2920");
+    ASSERT_NE(name, std::string::npos);
+    const std::size_t end = stream.find('>', name);
+    EXPECT_EQ((end - name - std::string("userdict /talvo$jobname <").size()) % 2, 0u);
+    // The printer's field takes the passcode's last four characters.
+    const std::size_t held = stream.find("%%BeginFeature: *TLVJobType secure-print");
+    ASSERT_NE(held, std::string::npos);
+    EXPECT_NE(stream.find("35363738", held), std::string::npos);
+    EXPECT_EQ(stream.find("3132333435363738"), std::string::npos);
+    EXPECT_PRINTS(stream, 1);
+}
+
+// A job the printer is to hold under a passcode is never sent without one.
+TEST(PageDeviceDictionary, HeldJobWithoutPasscodeFails)
+{
+    for (const bool savedPrivate : {false, true}) {
+        SCOPED_TRACE(savedPrivate);
+        GeneratorTestBed bed;
+        bed.InstallExample("family-8430-page-device");
+        AttributeBytesIndexedList settings;
+        settings.SetOptionValue(FEAT_JOB_TYPE, savedPrivate ? VAL_JOB_TYPE_SAVED_PRINT : VAL_JOB_TYPE_SECURE);
+        if (savedPrivate) {
+            AttributeBytesIndexedList savedJobSettings;
+            savedJobSettings.SetOptionValue(FEAT_SAVED_JOB_ACCESS, VAL_SAVED_JOB_PRIVATE);
+            AttributeBytesIndexedList savedJob;
+            savedJob.SetIndexedCollection(FEAT_SAVED_JOB_SETTINGS, {AttributeBytesValue::FromList(savedJobSettings)});
+            settings.SetCollection(FEAT_SAVED_JOB, savedJob);
+        }
+        bed.SetSettings(settings);
+        EXPECT_ANY_THROW(bed.Generate(CXString(u"user")));
+        EXPECT_TRUE(bed.Queue().GetInsertions().empty());
+    }
+}
+
+// The booklet's imposition turns the pages: no turn of the generator's own, and the answer kept
+// for the imposition.
+TEST(PageDeviceDictionary, BookletKeepsTheRotationForTheImposition)
+{
+    GeneratorTestBed bed;
+    bed.InstallExample("family-8430-page-device");
+    AttributeBytesIndexedList settings;
+    settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
+    settings.SetBooleanValue(FEAT_BOOKLET, true);
+    bed.SetSettings(settings);
+    bed.Generate(CXString(u"user"));
+    std::int32_t kept = -1;
+    EXPECT_TRUE(bed.Pdev().GetDwordProperty(PDEVPROP_BOOKLET_ROTATE_PAGES, kept));
+    EXPECT_TRUE(kept == 0 || kept == 1);
+    for (const PdlInsertion& record : bed.Queue().GetInsertions()) {
+        const std::string text(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
+        EXPECT_EQ(text.find("TlvRotate180 (ON)"), std::string::npos);
+    }
+}
+
+// Every queued record's text, in queue order.
+std::string QueuedTexts(GeneratorTestBed& bed)
+{
+    std::string texts;
+    for (const PdlInsertion& record : bed.Queue().GetInsertions())
+        texts.append(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
+    return texts;
+}
+
+TEST(PageDeviceDictionary, ColorAccessPinIsFourDigits)
+{
+    const struct {
+        const char16_t* pin;
+        const char* sent;  // null: no colour-access block
+    } cases[] = {{u"7", "0007"}, {u"", "0000"}, {u"123456", "1234"}, {u"12a4", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CXString(c.pin).ToUtf8());
+        GeneratorTestBed bed;
+        bed.InstallExample("family-8430-page-device");
+        AttributeBytesIndexedList settings;
+        settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
+        settings.SetStringValue(FEAT_COLOR_ACCESS_PIN, CXString(c.pin));
+        bed.SetSettings(settings);
+        bed.Generate(CXString(u"user"));
+        const std::string texts = QueuedTexts(bed);
+        const std::size_t block = texts.find("%%BeginFeature: *JobType color-access-pin");
+        if (c.sent == nullptr) {
+            EXPECT_EQ(block, std::string::npos);
+            continue;
+        }
+        ASSERT_NE(block, std::string::npos);
+        EXPECT_NE(texts.find(std::string(c.sent) + " /RRCustomProcs /ProcSet findresource /validatecoloraccess", block),
+                  std::string::npos);
+    }
+}
+
+// The printer's configuration may ask for every job to be held as a secure job.
+TEST(PageDeviceDictionary, PrinterAsksForSecureJobs)
+{
+    GeneratorTestBed bed;
+    bed.InstallExample("family-8430-page-device");
+    AttributeBytesIndexedList device;
+    device.SetOptionValue(FEAT_SECURE_PRINT_REQUEST, VAL_SECURE_PRINT_REQUESTED);
+    bed.SetDeviceSettings(device);
+    AttributeBytesIndexedList settings;
+    settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
+    settings.SetStringValue(FEAT_JOB_PASSCODE, CXString(u"4711"));
+    bed.SetSettings(settings);
+    bed.Generate(CXString(u"user"));
+    const std::string texts = QueuedTexts(bed);
+    EXPECT_NE(texts.find("%%BeginFeature: *TLVJobType secure-print"), std::string::npos);
+    EXPECT_EQ(texts.find("normal-print"), std::string::npos);
+}
+
+}  // namespace
