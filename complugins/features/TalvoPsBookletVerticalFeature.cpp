@@ -172,8 +172,9 @@ BookletJobParameters TalvoPsBookletVerticalFeature::BuildBookletJobParameters(Pr
     job.duplex = devmode.dmDuplex;
     job.booklet = mode != 0 ? 1 : 0;
     job.twoUpOnly = twoUp != 0 && mode == 0 ? 1 : 0;
-    // The job's own copy count: with driver collation the DEVMODE's was set to one.
-    job.copies = pdev.GetPageSequenceState().GetCopies();
+    // The job's own copy count: while the driver collates, the DEVMODE's was set to one.
+    const PageSequenceState& sequence = pdev.GetPageSequenceState();
+    job.copies = sequence.IsInEffect() ? sequence.GetCopies() : devmode.dmCopies;
     job.collate = 0;
 
     job.paperFromDevmode = 1;

@@ -141,7 +141,7 @@ TEST_F(BookletPostProcessing, TheRecordCarriesTheJobsValues)
     devmode_.Get()->dmDuplex = 2;
     devmode_.Get()->dmPaperWidth = 2159;
     devmode_.Get()->dmPaperLength = 2794;
-    pdev_.GetPageSequenceState().SetCopies(3);
+    devmode_.Get()->dmCopies = 2;
     BookletPaperKinds kinds;
     kinds.devmodePaperCustom = true;
     const BookletJobParameters job = Record(kinds);
@@ -150,7 +150,7 @@ TEST_F(BookletPostProcessing, TheRecordCarriesTheJobsValues)
     EXPECT_EQ(job.duplex, 2);
     EXPECT_EQ(job.booklet, 1);
     EXPECT_EQ(job.twoUpOnly, 0);
-    EXPECT_EQ(job.copies, 3) << "the job's copies, not the DEVMODE's";
+    EXPECT_EQ(job.copies, 2);
     EXPECT_EQ(job.collate, 0);
     EXPECT_EQ(job.paperFromDevmode, 1);
     EXPECT_EQ(job.paperWidth, 612);
@@ -185,6 +185,18 @@ TEST_F(BookletPostProcessing, TheRecordCarriesTheJobsValues)
     EXPECT_EQ(options.borderStyle, 2);
     EXPECT_EQ(options.mirroredOrder, 1);
     EXPECT_EQ(options.rotate180, 0);
+}
+
+TEST_F(BookletPostProcessing, WhileTheDriverCollatesTheCopiesAreTheJobsOwn)
+{
+    // The core was left one copy; the repetition of the sheets needs the job's three.
+    PageSequenceState& sequence = pdev_.GetPageSequenceState();
+    sequence.SetCollationSupport(VAL_UNSPECIFIED, VAL_DRIVER_COLLATION_SUPPORTED, VAL_UNSPECIFIED);
+    sequence.SetCopies(3);
+    sequence.SetCollate(VAL_COLLATED);
+    ASSERT_TRUE(sequence.IsInEffect());
+    devmode_.Get()->dmCopies = 1;
+    EXPECT_EQ(Record().copies, 3);
 }
 
 TEST_F(BookletPostProcessing, ATwoUpJobTakesItsSignatureAndThreshold)
