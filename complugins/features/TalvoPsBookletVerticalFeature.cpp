@@ -159,6 +159,9 @@ BookletJobParameters TalvoPsBookletVerticalFeature::BuildBookletJobParameters(Pr
                                                                               XDevmode& settings,
                                                                               const BookletPaperKinds& paperKinds)
 {
+    if (pdevobj == nullptr || pdevobj->pPublicDM == nullptr)
+        T2_THROW(InvalidArgumentNullPointer, u"TalvoPsBookletVerticalFeature::BuildBookletJobParameters",
+                 u"the PDEV has no public DEVMODE");
     const DEVMODEW& devmode = *pdevobj->pPublicDM;
     const std::int32_t mode = ReadBookletModeProperty(pdev);
     const std::int32_t twoUp = ReadBookletTwoUpProperty(pdev);
