@@ -87,9 +87,9 @@ TEST_P(ExamplePrinter, PrintsDivertedThroughTheHostLibrary)
     EXPECT_PRINTS(printed->stream, 2);
 }
 
-// Waits for the booklet layout of the N-up feature, which marks a job as a booklet job at its first
-// page, and the booklet post-processing, which imposes the spool file.
-TEST_P(ExamplePrinter, DISABLED_PrintsABookletJobDivertedThroughTheHostLibrary)
+// The booklet layout marks the job as a booklet job; it goes to a spool file, which is imposed. A
+// printer whose capability word leaves the booklet to the core driver prints it directly.
+TEST_P(ExamplePrinter, PrintsABookletJobDivertedThroughTheHostLibrary)
 {
     job::Job job;
     job.definition = job::ExampleFolder(GetParam());
@@ -97,7 +97,7 @@ TEST_P(ExamplePrinter, DISABLED_PrintsABookletJobDivertedThroughTheHostLibrary)
     job.document = std::make_shared<host::SampleDocument>(4);
     const auto printed = job::PrintThroughPlugin(job, state_.Folder().Path());
     ASSERT_FALSE(printed->result.aborted) << printed->result.abortReason;
-    EXPECT_TRUE(printed->result.diverted);
+    EXPECT_EQ(printed->result.diverted, GetParam() != "family-8432-basic");
     const printer::RunResult run = printer::RunStream(printed->stream);
     EXPECT_TRUE(run.Clean()) << run.Describe();
 }

@@ -92,8 +92,11 @@ TEST_F(ShapedJob, ABookletJobIsMarkedForTheBookletAndWritesNoNupPatch)
     });
     ASSERT_TRUE(mode.has_value());
     EXPECT_EQ(*mode, (std::vector<std::uint8_t>{1, 0, 0, 0})) << "booklet mode 1: the plug-in imposes it";
-    EXPECT_PRINTS(printed->stream, 4);
-    EXPECT_EQ(Count(printed->stream, "Nup"), 0);
+    // Imposed: four pages on the two sides of one sheet, with neither the core's N-up nor a patch.
+    EXPECT_TRUE(printed->result.diverted);
+    EXPECT_PRINTS(printed->stream, 2);
+    EXPECT_EQ(Count(printed->stream, "Pscript_Win_Nup"), 0);
+    EXPECT_EQ(Count(printed->stream, "%TLV Nup Margin Patch") + Count(printed->stream, "%TLV Disable Nup Borders"), 0);
 }
 
 TEST_F(ShapedJob, AWatermarkIsDrawnOnItsPagesWhateverItsText)

@@ -4,10 +4,13 @@
 #include "com/ComBoundary.h"
 #include "devmode/OemDevmode.h"
 #include "devmode/XDevmode.h"
+#include "features/TalvoPsBookletVerticalFeature.h"
 #include "jobsettings/PdevAdjustments.h"
 #include "msdevmode/DevModeRequests.h"
 #include "renps/frame/HookTable.h"
 #include "renps/frame/Module.h"
+#include "renps/frame/XOemPdevPs.h"
+#include "renps/insertion/JobPaperSize.h"
 
 #include "platform/Kernel.h"
 #include "t2util/LittleEndian.h"
@@ -161,12 +164,35 @@ HRESULT RenPs::GetPDEVAdjustment(PDEVOBJ pdevobj, DWORD adjustType, PVOID buffer
     });
 }
 
-HRESULT RenPs::PostProcessBooklet(PDEVOBJ pdevobj, void*, const CXString&)
+HRESULT RenPs::PostProcessBooklet(PDEVOBJ pdevobj, void*, const CXString& spoolFilePath)
 {
-    if (pdevobj != nullptr)
-        workflowObject_.Initialize(pdevobj->hPrinter);
-    // Booklet imposition of the spool file joins here.
-    return S_OK;
+    // Whatever fails here, the write path sends the spool file as it was.
+    return ComBoundary::Guard(ComCall(u"RenPs::PostProcessBooklet"), E_FAIL, [&]() -> HRESULT {
+        if (pdevobj == nullptr)
+            return E_FAIL;
+        XOemPdevPs* pdev = GetOemPdev(pdevobj);
+        TalvoPsBookletVerticalFeature booklet(Module::Handle());
+        if (pdev == nullptr || !booklet.IsBookletJob(*pdev))
+            return E_NOTIMPL;
+        ProductData* productData = nullptr;
+        if (workflowObject_.Initialize(pdevobj->hPrinter) && workflowObject_.IsLoaded())
+            productData = workflowObject_.GetProductDataObj();
+
+        BookletPaperKinds paperKinds;
+        if (pdevobj->pPublicDM != nullptr) {
+            XDevmode settings(pdevobj->pPublicDM, GetDeclaredDevmodeSize(pdevobj->pPublicDM), true);
+            bool override = false;
+            PaperDatabaseRecord outputPaper{};
+            PaperDatabaseRecord devmodePaper{};
+            CXString outputPaperName;
+            CXString devmodePaperName;
+            CXString note;
+            ResolveJobPaperSizes(pdevobj->hPrinter, settings, override, outputPaper, devmodePaper,
+                                 paperKinds.outputPaperCustom, paperKinds.devmodePaperCustom, outputPaperName,
+                                 devmodePaperName, note);
+        }
+        return booklet.ProcessSpoolFile(productData, pdevobj, spoolFilePath, paperKinds);
+    });
 }
 
 ApplicationFeatureServices* RenPs::GetApplicationFeatureServices(HANDLE printer, DEVMODEW* devmode)

@@ -213,6 +213,7 @@ DM_FEATURE(FEAT_MEDIA_SOURCE_TRAY, 191, u"Media source tray")       // in FEAT_M
 DM_FEATURE(FEAT_INSTALLED_TRAYS, 192, u"Installed trays")           // list of the trays fitted, one collection each
 DM_FEATURE(FEAT_COPY_MODE, 231, u"Copy mode")                       // how the copies of a job are made
 DM_FEATURE(FEAT_PRINTER_MEMORY, 248, u"Printer memory")             // megabytes
+DM_FEATURE(FEAT_BOOKLET_MARGINS, 813, u"Booklet margins")           // the printer's margins round a booklet's pages, or none
 DM_FEATURE(FEAT_PRINT_RATE, 249, u"Print rate")                     // in FEAT_PRINT_RATE_UNIT
 DM_FEATURE(FEAT_PAGES_PER_MINUTE, 250, u"Pages per minute")
 DM_FEATURE(FEAT_PRINT_RATE_UNIT, 251, u"Print rate unit")
