@@ -274,22 +274,8 @@ void TPSInsertionCode::GeneratePageDeviceDictionaryFeatures(HANDLE printer, XOem
 
     // The job type. A job the printer is to hold under a passcode never goes out without one: it
     // would print openly, or be held under a code nobody chose.
-    bool accessFound = false;
-    std::int32_t access = VAL_UNSPECIFIED;
-    {
-        AttributeBytesIndexedList savedJob;
-        AttributeBytesIndexedList savedJobSettings;
-        if (settings.GetCollectionFromAttributeBytes(FEAT_SAVED_JOB, savedJob) &&
-            savedJob.GetCollectionByIndex(FEAT_SAVED_JOB_SETTINGS, 0, savedJobSettings))
-            access = savedJobSettings.GetOptionValue(FEAT_SAVED_JOB_ACCESS, &accessFound);
-    }
-    const bool privateSaved = job_.jobType == VAL_JOB_TYPE_SAVED_PRINT && accessFound && access == VAL_SAVED_JOB_PRIVATE;
-    CXString passcode;
-    if (job_.jobType == VAL_JOB_TYPE_SECURE || privateSaved) {
-        if (!GetJobPasscode(pdev, settings, passcode))
-            T2_THROW(PrintJobFailure, kGeneratorMethod, u"a %s job has no passcode: it is not sent",
-                     job_.jobType == VAL_JOB_TYPE_SECURE ? u"secure-print" : u"private stored");
-    }
+    const CXString passcode = RequireHeldJobPasscode(pdev, settings, kGeneratorMethod);
+    const std::int32_t access = job_.jobType == VAL_JOB_TYPE_SAVED_PRINT ? SavedJobAccess(settings) : VAL_UNSPECIFIED;
     const int field = passcode.GetLength() == static_cast<std::size_t>(kLongPasscode) ? kTemplatePasscodeField6 : kTemplatePasscodeField4;
     const CXString hexPasscode = HexEncodeTemplatePasscode(passcode, field, job_.codePage);
     const bool longPasscode = field == kTemplatePasscodeField6;
@@ -315,10 +301,10 @@ void TPSInsertionCode::GeneratePageDeviceDictionaryFeatures(HANDLE printer, XOem
             jobTypeCode = PersonalPrintTemplate;
             break;
         case VAL_JOB_TYPE_SAVED_PRINT:
-            if (accessFound && access == VAL_SAVED_JOB_PUBLIC) {
+            if (access == VAL_SAVED_JOB_PUBLIC) {
                 option = CXString(u"saved-print");
                 jobTypeCode = SavedPrintTemplate;
-            } else if (privateSaved) {
+            } else if (access == VAL_SAVED_JOB_PRIVATE) {
                 option = CXString(u"personal-saved-print");
                 jobTypeCode = CXString::Formatted(
                     (longPasscode ? PersonalSavedPrintTemplate6 : PersonalSavedPrintTemplate4).c_str(), hexPasscode);

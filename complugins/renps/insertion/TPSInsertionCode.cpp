@@ -259,6 +259,33 @@ bool TPSInsertionCode::GetJobPasscode(XOemPdev& pdev, XDevmode& settings, CXStri
     return !passcode.IsEmpty();
 }
 
+std::int32_t TPSInsertionCode::SavedJobAccess(XDevmode& settings)
+{
+    AttributeBytesIndexedList savedJob;
+    AttributeBytesIndexedList savedJobSettings;
+    bool found = false;
+    std::int32_t access = VAL_UNSPECIFIED;
+    if (settings.GetCollectionFromAttributeBytes(FEAT_SAVED_JOB, savedJob) &&
+        savedJob.GetCollectionByIndex(FEAT_SAVED_JOB_SETTINGS, 0, savedJobSettings))
+        access = savedJobSettings.GetOptionValue(FEAT_SAVED_JOB_ACCESS, &found);
+    return found ? access : VAL_UNSPECIFIED;
+}
+
+bool TPSInsertionCode::IsHeldUnderPasscode(XDevmode& settings) const
+{
+    return job_.jobType == VAL_JOB_TYPE_SECURE ||
+           (job_.jobType == VAL_JOB_TYPE_SAVED_PRINT && SavedJobAccess(settings) == VAL_SAVED_JOB_PRIVATE);
+}
+
+CXString TPSInsertionCode::RequireHeldJobPasscode(XOemPdev& pdev, XDevmode& settings, const char16_t* method)
+{
+    CXString passcode;
+    if (IsHeldUnderPasscode(settings) && !GetJobPasscode(pdev, settings, passcode))
+        T2_THROW(PrintJobFailure, method, u"a %s job has no passcode: it is not sent",
+                 job_.jobType == VAL_JOB_TYPE_SECURE ? u"secure-print" : u"private stored");
+    return passcode;
+}
+
 bool TPSInsertionCode::IsWindowsSeparatorPageSelected(HANDLE printer)
 {
     return Printer(printer).IsMSSeparatorPageSelected();

@@ -160,6 +160,17 @@ public:
     // FEAT_SECURE_PRINT_PIN or (any other) the saved job's passcode bytes as ANSI text. True when
     // not empty.
     bool GetJobPasscode(XOemPdev& pdev, XDevmode& settings, CXString& passcode);
+    // The access of a stored job (VAL_SAVED_JOB_PUBLIC, VAL_SAVED_JOB_PRIVATE), VAL_UNSPECIFIED when
+    // the settings hold none.
+    static std::int32_t SavedJobAccess(XDevmode& settings);
+    // Whether the printer is to hold the job under a passcode: a secure-print job, or a stored job
+    // whose access is private.
+    bool IsHeldUnderPasscode(XDevmode& settings) const;
+    // The passcode of a job held under one (empty for any other job). A held job never goes out
+    // without one, for it would print openly or be held under a code nobody chose: every family's
+    // generator asks here, and a held job without a passcode throws PrintJobFailure naming the
+    // generator (method), so the job fails with a report and nothing of it is sent.
+    CXString RequireHeldJobPasscode(XOemPdev& pdev, XDevmode& settings, const char16_t* method);
     // Whether a Windows separator page is chosen for the printer.
     static bool IsWindowsSeparatorPageSelected(HANDLE printer);
     // Settles the job's tray, media type and colour against the trays' configured media, writes
