@@ -1,16 +1,7 @@
 // The private escapes through the real module: the Escape hook of the table EnableDriver hands the
 // simulated core driver, over a PDEV enabled for an example printer, as a client application
 // reaches it through ExtEscape. The codes are spelled as a client knows them.
-#include "TestFiles.h"
-
-#include "host/CoreDevmode.h"
-#include "host/DriverSession.h"
-#include "host/JobDevmode.h"
-#include "host/PrinterInstaller.h"
-
-#include "platform/Ddi.h"
-#include "platform/Spooler.h"
-#include "platform/State.h"
+#include "ModulePdevTest.h"
 
 #include <gtest/gtest.h>
 
@@ -39,55 +30,16 @@ Bytes Word(std::uint32_t value)
             static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
 }
 
-class EscapeHookModuleTest : public ::testing::Test {
+class EscapeHookModuleTest : public ModulePdevTest {
 protected:
     void SetUp() override
     {
         coreEscapes = &coreEscapes_;
-        platform::SetStateDirectory(state_.String());
-        session_.Load();
-        session_.CreatePlugin();
-        session_.QueryInfo();
-        session_.PublishInterfaces();
-        session_.EnableDriver();
-        for (const DRVFN& hook : session_.Hooks()) {
-            if (hook.iFunc == INDEX_DrvEscape)
-                escape_ = reinterpret_cast<PFN_DrvEscape>(reinterpret_cast<void (*)()>(hook.pfn));
-        }
-        ASSERT_NE(escape_, nullptr);
-
-        const host::PrinterInstaller::Installed installed =
-            host::PrinterInstaller::Install(RENPS_SOURCE_DIR "/examples/printers/family-8432-basic");
-        std::u16string name = installed.printerName;
-        ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, nullptr));
-        host::JobDevmode job(*session_.Plugin(), printer_,
-                             host::CoreDevmode(host::CoreDevmode::PostScriptCoreFeatures()), name);
-        devmode_ = job.Bytes();
-        pdevobj_.dwSize = sizeof(DEVOBJ);
-        pdevobj_.hPrinter = printer_;
-        pdevobj_.pPublicDM = reinterpret_cast<DEVMODEW*>(devmode_.data());
-        surface_.dhpdev = &pdevobj_;
-        core_ = {{INDEX_DrvEscape, reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(&CoreEscape))}};
-        DRVENABLEDATA table = {0x10000, static_cast<ULONG>(core_.size()), core_.data()};
-        GDIINFO gdiInfo{};
-        DEVINFO devInfo{};
-        PDEVOEM devOem = nullptr;
-        ASSERT_EQ(session_.Plugin()->EnablePDEV(&pdevobj_, name.data(), 0, nullptr, sizeof gdiInfo, &gdiInfo,
-                                                sizeof devInfo, &devInfo, &table, &devOem),
-                  S_OK);
-        pdevobj_.pdevOEM = devOem;
+        ASSERT_NO_FATAL_FAILURE(EnablePdev("family-8432-basic", &CoreEscape));
     }
     void TearDown() override
     {
-        if (pdevobj_.pdevOEM != nullptr) {
-            EXPECT_EQ(session_.Plugin()->DisablePDEV(&pdevobj_), S_OK);
-        }
-        session_.DisableDriver();
-        session_.ReleasePlugin();
-        session_.Unload();
-        if (printer_ != nullptr)
-            ClosePrinter(printer_);
-        platform::SetStateDirectory("");
+        ModulePdevTest::TearDown();
         coreEscapes = nullptr;
     }
 
@@ -103,15 +55,6 @@ protected:
         return Escape(code, std::move(in), none);
     }
 
-    testfiles::TempFolder state_;
-    host::Trace trace_;
-    host::DriverSession session_{(testfiles::BinaryFolder() / "renps.dll").string(), trace_};
-    PFN_DrvEscape escape_ = nullptr;
-    HANDLE printer_ = nullptr;
-    Bytes devmode_;
-    std::vector<DRVFN> core_;
-    DEVOBJ pdevobj_{};
-    SURFOBJ surface_{};
     std::vector<ULONG> coreEscapes_;
 };
 

@@ -1,17 +1,9 @@
 // The printer's margins through the real module, for every example printer: the paper-margin
 // adjustment the core driver asks for after EnablePDEV, and the printable area a client asks for
 // through the escape hook, both from the margin tables the printer definition ships.
-#include "TestFiles.h"
+#include "ModulePdevTest.h"
 
-#include "host/CoreDevmode.h"
-#include "host/DriverSession.h"
-#include "host/JobDevmode.h"
-#include "host/PrinterInstaller.h"
-
-#include "platform/Ddi.h"
 #include "platform/PrintOem.h"
-#include "platform/Spooler.h"
-#include "platform/State.h"
 
 #include <gtest/gtest.h>
 
@@ -45,66 +37,9 @@ ULONG CoreEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID)
     return 0x5150;
 }
 
-class MarginsModuleTest : public ::testing::TestWithParam<std::string> {
+class MarginsModuleTest : public ModulePdevTest, public ::testing::WithParamInterface<std::string> {
 protected:
-    void SetUp() override
-    {
-        platform::SetStateDirectory(state_.String());
-        session_.Load();
-        session_.CreatePlugin();
-        session_.QueryInfo();
-        session_.PublishInterfaces();
-        session_.EnableDriver();
-        for (const DRVFN& hook : session_.Hooks()) {
-            if (hook.iFunc == INDEX_DrvEscape)
-                escape_ = reinterpret_cast<PFN_DrvEscape>(reinterpret_cast<void (*)()>(hook.pfn));
-        }
-        ASSERT_NE(escape_, nullptr);
-        const host::PrinterInstaller::Installed installed =
-            host::PrinterInstaller::Install(std::string(RENPS_SOURCE_DIR "/examples/printers/") + GetParam());
-        std::u16string name = installed.printerName;
-        ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, nullptr));
-        host::JobDevmode job(*session_.Plugin(), printer_,
-                             host::CoreDevmode(host::CoreDevmode::PostScriptCoreFeatures()), name);
-        devmode_ = job.Bytes();
-        pdevobj_.dwSize = sizeof(DEVOBJ);
-        pdevobj_.hPrinter = printer_;
-        pdevobj_.pPublicDM = reinterpret_cast<DEVMODEW*>(devmode_.data());
-        surface_.dhpdev = &pdevobj_;
-        core_ = {{INDEX_DrvEscape, reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(&CoreEscape))}};
-        DRVENABLEDATA table = {0x10000, static_cast<ULONG>(core_.size()), core_.data()};
-        GDIINFO gdiInfo{};
-        DEVINFO devInfo{};
-        PDEVOEM devOem = nullptr;
-        ASSERT_EQ(session_.Plugin()->EnablePDEV(&pdevobj_, name.data(), 0, nullptr, sizeof gdiInfo, &gdiInfo,
-                                                sizeof devInfo, &devInfo, &table, &devOem),
-                  S_OK);
-        pdevobj_.pdevOEM = devOem;
-    }
-    void TearDown() override
-    {
-        if (pdevobj_.pdevOEM != nullptr) {
-            EXPECT_EQ(session_.Plugin()->DisablePDEV(&pdevobj_), S_OK);
-        }
-        session_.DisableDriver();
-        session_.ReleasePlugin();
-        session_.Unload();
-        if (printer_ != nullptr)
-            ClosePrinter(printer_);
-        platform::SetStateDirectory("");
-    }
-
-    const DEVMODEW& Devmode() const { return *reinterpret_cast<const DEVMODEW*>(devmode_.data()); }
-
-    testfiles::TempFolder state_;
-    host::Trace trace_;
-    host::DriverSession session_{(testfiles::BinaryFolder() / "renps.dll").string(), trace_};
-    PFN_DrvEscape escape_ = nullptr;
-    HANDLE printer_ = nullptr;
-    Bytes devmode_;
-    std::vector<DRVFN> core_;
-    DEVOBJ pdevobj_{};
-    SURFOBJ surface_{};
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(EnablePdev(GetParam(), &CoreEscape)); }
 };
 
 TEST_P(MarginsModuleTest, TheAdjustmentAndTheEscapeAnswerTheTablesMargins)
