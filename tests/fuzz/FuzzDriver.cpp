@@ -4,22 +4,17 @@
 #include "t2util/AttributeBytesIndexedList.h"
 #include "t2util/AttributeBytesValue.h"
 #include "t2util/DataModelIds.h"
-#include "t2util/LittleEndian.h"
 #include "t2util/PersistentAttributes.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <vector>
 
-#include "FuzzDriverMain.h"
+#include "ByteMutations.h"
 
 namespace {
 
 using namespace DataModelIds;
 using Bytes = std::vector<std::uint8_t>;
-
-using Random = FuzzRandom;
 
 Bytes ToBytes(const ByteBuffer& buffer)
 {
@@ -108,76 +103,19 @@ std::vector<Bytes> Seeds()
     return seeds;
 }
 
-void Mutate(Bytes& bytes, Random& random, const std::vector<Bytes>& seeds)
+// Flips, byte values and 32-bit field edits twice as often as the rest.
+fuzzdriver::ByteMutations Mutations()
 {
-    static const std::uint32_t Lengths[] = {0, 1, 2, 4, 5, 8, 9, 12, 0x7F, 0x80, 0xFF, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
-    switch (random.Below(10)) {
-        case 0:  // flip one bit
-        case 1:
-            if (!bytes.empty()) {
-                bytes[random.Below(bytes.size())] ^= static_cast<std::uint8_t>(1u << random.Below(8));
-            }
-            break;
-        case 2:  // set one byte to a telling value
-        case 3: {
-            static const std::uint8_t Values[] = {0, 1, 2, 9, 10, 11, 12, 0x7F, 0x80, 0xFF};
-            if (!bytes.empty()) {
-                bytes[random.Below(bytes.size())] = Values[random.Below(std::size(Values))];
-            }
-            break;
-        }
-        case 4:  // truncate
-            bytes.resize(bytes.empty() ? 0 : random.Below(bytes.size()));
-            break;
-        case 5: {  // insert random bytes
-            const std::size_t at = random.Below(bytes.size() + 1);
-            const std::size_t count = 1 + random.Below(8);
-            for (std::size_t i = 0; i < count; ++i) {
-                bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint8_t>(random.Next()));
-            }
-            break;
-        }
-        case 6: {  // delete a range
-            if (!bytes.empty()) {
-                const std::size_t at = random.Below(bytes.size());
-                const std::size_t count = 1 + random.Below(std::min<std::size_t>(16, bytes.size() - at));
-                bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                            bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
-            }
-            break;
-        }
-        case 7:  // overwrite a 32-bit field (a count or a length) with a telling or nearby value
-        case 8: {
-            if (bytes.size() >= 4) {
-                const std::size_t at = random.Below(bytes.size() - 3);
-                std::uint32_t value = LittleEndian::ReadU32(bytes.data(), bytes.size(), at);
-                const std::size_t pick = random.Below(std::size(Lengths) + 3);
-                value = pick < std::size(Lengths)        ? Lengths[pick]
-                        : pick == std::size(Lengths)     ? value + 1
-                        : pick == std::size(Lengths) + 1 ? value - 1
-                                                         : static_cast<std::uint32_t>(bytes.size());
-                LittleEndian::WriteU32(bytes.data(), bytes.size(), at, value);
-            }
-            break;
-        }
-        default: {  // splice in a piece of another seed
-            const Bytes& other = seeds[random.Below(seeds.size())];
-            if (!other.empty()) {
-                const std::size_t from = random.Below(other.size());
-                const std::size_t count = 1 + random.Below(other.size() - from);
-                const std::size_t at = random.Below(bytes.size() + 1);
-                bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                             other.begin() + static_cast<std::ptrdiff_t>(from),
-                             other.begin() + static_cast<std::ptrdiff_t>(from + count));
-            }
-            break;
-        }
-    }
+    using enum fuzzdriver::ByteMutation;
+    return {{FlipBit, FlipBit, SetByte, SetByte, Truncate, Insert, Delete, SetWord, SetWord, Splice},
+            {0, 1, 2, 9, 10, 11, 12, 0x7F, 0x80, 0xFF},
+            {0, 1, 2, 4, 5, 8, 9, 12, 0x7F, 0x80, 0xFF, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFFF}};
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return fuzzdriver::Main(argc, argv, "attribute bytes fuzz", Seeds(), 0x5EED0A77u, 20000, Mutate);
+    return fuzzdriver::Main(argc, argv, "attribute bytes fuzz", Seeds(), 0x5EED0A77u, 20000,
+                            fuzzdriver::ByteMutator(Mutations()));
 }
