@@ -1,6 +1,7 @@
 // What the job benchmarks share: a job run in a child process of its own (a fresh state folder, the
 // printer installed, the job printed through the simulated core with or without the plug-in), which
-// reports its time and its peak resident memory, so that one size's memory never counts in another.
+// reports its time and its peak resident memory, so that one size's memory never counts in another;
+// and how a benchmark reports what it measured.
 #pragma once
 
 #include "host/CoreFeatures.h"
@@ -12,6 +13,8 @@
 #include "host/Spooler.h"
 
 #include "platform/State.h"
+
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
@@ -142,6 +145,37 @@ inline Measured InChild(const std::function<Measured()>& run)
         std::snprintf(measured.failure, sizeof measured.failure, "the job's process ended without a report");
     }
     return measured;
+}
+
+// One job's iteration: its time, its peak resident memory and its stream. False, with the benchmark
+// skipped, where the job failed.
+inline bool Record(benchmark::State& state, const Measured& measured)
+{
+    if (!measured.ok) {
+        state.SkipWithError(measured.failure);
+        return false;
+    }
+    state.SetIterationTime(measured.seconds);
+    state.counters["peak_rss_MiB"] = static_cast<double>(measured.peakKiB) / 1024.0;
+    state.counters["stream_MiB"] = static_cast<double>(measured.bytes) / (1024.0 * 1024.0);
+    return true;
+}
+
+// An iteration of two jobs, the second's time as a factor on the first's: the iteration's time is
+// the second's, and each one's seconds are a counter of the name given. False, with the benchmark
+// skipped, where either job failed.
+inline bool RecordRatio(benchmark::State& state, const Measured& first, const char* firstName, const Measured& second,
+                        const char* secondName)
+{
+    if (!first.ok || !second.ok) {
+        state.SkipWithError(!first.ok ? first.failure : second.failure);
+        return false;
+    }
+    state.SetIterationTime(second.seconds);
+    state.counters[firstName] = first.seconds;
+    state.counters[secondName] = second.seconds;
+    state.counters["ratio"] = second.seconds / first.seconds;
+    return true;
 }
 
 }  // namespace bench

@@ -24,13 +24,8 @@ void SampleJob(benchmark::State& state, bool withPlugin)
     const int pages = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const bench::Measured measured = Sample(withPlugin, pages);
-        if (!measured.ok) {
-            state.SkipWithError(measured.failure);
+        if (!bench::Record(state, measured))
             break;
-        }
-        state.SetIterationTime(measured.seconds);
-        state.counters["peak_rss_MiB"] = static_cast<double>(measured.peakKiB) / 1024.0;
-        state.counters["stream_MiB"] = static_cast<double>(measured.bytes) / (1024.0 * 1024.0);
         state.counters["pages_per_s"] = pages / measured.seconds;
     }
 }
@@ -46,14 +41,8 @@ void PluginToCoreAlone(benchmark::State& state)
     for (auto _ : state) {
         const bench::Measured alone = Sample(false, pages);
         const bench::Measured with = Sample(true, pages);
-        if (!alone.ok || !with.ok) {
-            state.SkipWithError(!alone.ok ? alone.failure : with.failure);
+        if (!bench::RecordRatio(state, alone, "core_alone_s", with, "with_plugin_s"))
             break;
-        }
-        state.SetIterationTime(with.seconds);
-        state.counters["core_alone_s"] = alone.seconds;
-        state.counters["with_plugin_s"] = with.seconds;
-        state.counters["ratio"] = with.seconds / alone.seconds;
     }
 }
 BENCHMARK(PluginToCoreAlone)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -36,13 +36,8 @@ void PageImageJob(benchmark::State& state, bool jpeg)
     const int pages = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const bench::Measured measured = PageImages(jpeg, pages);
-        if (!measured.ok) {
-            state.SkipWithError(measured.failure);
+        if (!bench::Record(state, measured))
             break;
-        }
-        state.SetIterationTime(measured.seconds);
-        state.counters["peak_rss_MiB"] = static_cast<double>(measured.peakKiB) / 1024.0;
-        state.counters["stream_MiB"] = static_cast<double>(measured.bytes) / (1024.0 * 1024.0);
         state.counters["s_per_page"] = measured.seconds / pages;
     }
 }
@@ -56,14 +51,8 @@ void JpegOnToOff(benchmark::State& state)
     for (auto _ : state) {
         const bench::Measured off = PageImages(false, pages);
         const bench::Measured on = PageImages(true, pages);
-        if (!off.ok || !on.ok) {
-            state.SkipWithError(!off.ok ? off.failure : on.failure);
+        if (!bench::RecordRatio(state, off, "off_s", on, "on_s"))
             break;
-        }
-        state.SetIterationTime(on.seconds);
-        state.counters["off_s"] = off.seconds;
-        state.counters["on_s"] = on.seconds;
-        state.counters["ratio"] = on.seconds / off.seconds;
         state.counters["stream_ratio"] = static_cast<double>(on.bytes) / static_cast<double>(off.bytes);
     }
 }
