@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -32,6 +33,37 @@ struct Outcome {
     DWORD jobId = 0;
     std::string failure;
 };
+
+// Runs job(thread, outcome) on kThreads threads at once; what a thread throws is its failure.
+std::vector<Outcome> OnThreads(const std::function<void(int thread, Outcome& outcome)>& job)
+{
+    std::vector<Outcome> outcomes(kThreads);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([&, thread] {
+            try {
+                job(thread, outcomes[thread]);
+            } catch (const std::exception& e) {
+                outcomes[thread].failure = e.what();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    return outcomes;
+}
+
+// The thread's job: its sample document of thread + 1 pages, in a device context of its own.
+void PlaySample(host::DriverSession& session, const std::u16string& printerName,
+                const std::vector<std::uint8_t>& devmode, int thread, Outcome& outcome)
+{
+    host::DeviceContext dc(session, printerName, devmode);
+    const host::JobResult job = host::PlayDocument(dc, host::SampleDocument(thread + 1, NameOf(thread)));
+    outcome.jobId = job.jobId;
+    if (job.aborted)
+        outcome.failure = job.abortReason;
+    dc.Close();
+}
 
 // Each stream names its own job only, and prints its own pages.
 void CheckStreams(const std::vector<Outcome>& outcomes)
@@ -54,27 +86,11 @@ TEST(Threads, EightJobsOnEightThreadsWithTheCoreAlone)
     const std::string definition = job::ExampleFolder("family-8430-page-device").string();
     const host::BareJob bare = host::PrepareBareJob(definition);
     const host::CoreFeatureTable features = host::CoreFeaturesOfDefinition(definition);
-    std::vector<Outcome> outcomes(kThreads);
-    std::vector<std::thread> threads;
-    for (int thread = 0; thread < kThreads; ++thread) {
-        threads.emplace_back([&, thread] {
-            try {
-                host::Trace trace;
-                host::DriverSession session(host::DriverSession::NoPlugin{}, trace, features);
-                host::DeviceContext dc(session, bare.printerName, bare.devmode);
-                const host::JobResult job =
-                    host::PlayDocument(dc, host::SampleDocument(thread + 1, NameOf(thread)));
-                outcomes[thread].jobId = job.jobId;
-                if (job.aborted)
-                    outcomes[thread].failure = job.abortReason;
-                dc.Close();
-            } catch (const std::exception& e) {
-                outcomes[thread].failure = e.what();
-            }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+    const std::vector<Outcome> outcomes = OnThreads([&](int thread, Outcome& outcome) {
+        host::Trace trace;
+        host::DriverSession session(host::DriverSession::NoPlugin{}, trace, features);
+        PlaySample(session, bare.printerName, bare.devmode, thread, outcome);
+    });
     CheckStreams(outcomes);
 }
 
@@ -86,34 +102,16 @@ TEST(Threads, EightJobsOnEightThreadsThroughAPluginObjectEach)
     const std::string definition = job::ExampleFolder("family-8432-basic").string();
     const host::BareJob bare = host::PrepareBareJob(definition);
     const host::CoreFeatureTable features = host::CoreFeaturesOfDefinition(definition);
-    std::vector<Outcome> outcomes(kThreads);
-    std::vector<std::thread> threads;
-    for (int thread = 0; thread < kThreads; ++thread) {
-        threads.emplace_back([&, thread] {
-            try {
-                fake::Behaviour behaviour;
-                behaviour.inject[PSINJECT_BEGINSETUP] = "% the set-up of thread " + std::to_string(thread) + "\r\n";
-                behaviour.divert = thread % 2 == 1;
-                host::Trace trace;
-                host::DriverSession session(new fake::FakePlugin(behaviour), trace, features);
-                session.SetUp();
-                {
-                    host::DeviceContext dc(session, bare.printerName, bare.devmode);
-                    const host::JobResult job =
-                        host::PlayDocument(dc, host::SampleDocument(thread + 1, NameOf(thread)));
-                    outcomes[thread].jobId = job.jobId;
-                    if (job.aborted)
-                        outcomes[thread].failure = job.abortReason;
-                    dc.Close();
-                }
-                session.TearDown();
-            } catch (const std::exception& e) {
-                outcomes[thread].failure = e.what();
-            }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+    const std::vector<Outcome> outcomes = OnThreads([&](int thread, Outcome& outcome) {
+        fake::Behaviour behaviour;
+        behaviour.inject[PSINJECT_BEGINSETUP] = "% the set-up of thread " + std::to_string(thread) + "\r\n";
+        behaviour.divert = thread % 2 == 1;
+        host::Trace trace;
+        host::DriverSession session(new fake::FakePlugin(behaviour), trace, features);
+        session.SetUp();
+        PlaySample(session, bare.printerName, bare.devmode, thread, outcome);
+        session.TearDown();
+    });
     CheckStreams(outcomes);
     for (int thread = 0; thread < kThreads; ++thread) {
         const std::string stream = host::spooler::ReadData(outcomes[thread].jobId);
@@ -139,31 +137,13 @@ TEST(Threads, EightJobsOnEightThreadsThroughThePlugin)
         devmode = host::JobSettings::MergeJobDevmode(*session.Plugin(), host::CoreDevmode(features), prepared);
         session.TearDown();
     }
-    std::vector<Outcome> outcomes(kThreads);
-    std::vector<std::thread> threads;
-    for (int thread = 0; thread < kThreads; ++thread) {
-        threads.emplace_back([&, thread] {
-            try {
-                host::Trace trace;
-                host::DriverSession session(module, trace, features);
-                session.SetUp();
-                {
-                    host::DeviceContext dc(session, prepared.printerName, devmode);
-                    const host::JobResult job =
-                        host::PlayDocument(dc, host::SampleDocument(thread + 1, NameOf(thread)));
-                    outcomes[thread].jobId = job.jobId;
-                    if (job.aborted)
-                        outcomes[thread].failure = job.abortReason;
-                    dc.Close();
-                }
-                session.TearDown();
-            } catch (const std::exception& e) {
-                outcomes[thread].failure = e.what();
-            }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+    const std::vector<Outcome> outcomes = OnThreads([&](int thread, Outcome& outcome) {
+        host::Trace trace;
+        host::DriverSession session(module, trace, features);
+        session.SetUp();
+        PlaySample(session, prepared.printerName, devmode, thread, outcome);
+        session.TearDown();
+    });
     CheckStreams(outcomes);
     // Every plug-in object is gone: the module may go.
     EXPECT_EQ(module->CanUnloadNow(), S_OK);
