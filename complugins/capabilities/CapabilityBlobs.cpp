@@ -77,6 +77,16 @@ ByteBuffer WriteList(const std::vector<Record>& records, std::size_t header, std
     return blob;
 }
 
+// A list blob of the common header, sealed: what ReadList reads.
+template <typename Record>
+ByteBuffer WriteListBlob(const std::vector<Record>& records, std::size_t recordSize,
+                         const std::function<void(std::uint8_t*, std::size_t, std::size_t, const Record&)>& write)
+{
+    ByteBuffer blob = WriteList<Record>(records, CapabilityBlobs::kListHeaderSize, recordSize, write);
+    Seal(blob, CapabilityBlobs::kCrcOffset);
+    return blob;
+}
+
 template <typename Record>
 std::optional<std::vector<Record>> ReadList(
     const ByteBuffer& bytes, std::size_t recordSize,
@@ -249,9 +259,7 @@ std::optional<CapabilityBlobs::PaperBlob> CapabilityBlobs::ReadPaperBlob(const B
 
 ByteBuffer CapabilityBlobs::WriteBinBlob(const std::vector<_tag_InputBinRec>& records)
 {
-    ByteBuffer blob = WriteList<_tag_InputBinRec>(records, kListHeaderSize, kBinRecordSize, WriteBin);
-    Seal(blob, kCrcOffset);
-    return blob;
+    return WriteListBlob<_tag_InputBinRec>(records, kBinRecordSize, WriteBin);
 }
 
 std::optional<std::vector<_tag_InputBinRec>> CapabilityBlobs::ReadBinBlob(const ByteBuffer& bytes)
@@ -261,9 +269,7 @@ std::optional<std::vector<_tag_InputBinRec>> CapabilityBlobs::ReadBinBlob(const 
 
 ByteBuffer CapabilityBlobs::WriteMediaValueBlob(const std::vector<MediaValueRecord>& records)
 {
-    ByteBuffer blob = WriteList<MediaValueRecord>(records, kListHeaderSize, kMediaValueRecordSize, WriteMediaValue);
-    Seal(blob, kCrcOffset);
-    return blob;
+    return WriteListBlob<MediaValueRecord>(records, kMediaValueRecordSize, WriteMediaValue);
 }
 
 std::optional<std::vector<MediaValueRecord>> CapabilityBlobs::ReadMediaValueBlob(const ByteBuffer& bytes)
@@ -273,9 +279,7 @@ std::optional<std::vector<MediaValueRecord>> CapabilityBlobs::ReadMediaValueBlob
 
 ByteBuffer CapabilityBlobs::WriteMediaReadyBlob(const std::vector<MediaReadyRecord>& records)
 {
-    ByteBuffer blob = WriteList<MediaReadyRecord>(records, kListHeaderSize, kMediaReadyRecordSize, WriteMediaReady);
-    Seal(blob, kCrcOffset);
-    return blob;
+    return WriteListBlob<MediaReadyRecord>(records, kMediaReadyRecordSize, WriteMediaReady);
 }
 
 std::optional<std::vector<MediaReadyRecord>> CapabilityBlobs::ReadMediaReadyBlob(const ByteBuffer& bytes)
@@ -285,10 +289,7 @@ std::optional<std::vector<MediaReadyRecord>> CapabilityBlobs::ReadMediaReadyBlob
 
 ByteBuffer CapabilityBlobs::WriteDependentFilesBlob(const std::vector<DependentFileRecord>& records)
 {
-    ByteBuffer blob =
-        WriteList<DependentFileRecord>(records, kListHeaderSize, kDependentFileRecordSize, WriteDependentFile);
-    Seal(blob, kCrcOffset);
-    return blob;
+    return WriteListBlob<DependentFileRecord>(records, kDependentFileRecordSize, WriteDependentFile);
 }
 
 std::optional<std::vector<DependentFileRecord>> CapabilityBlobs::ReadDependentFilesBlob(const ByteBuffer& bytes)
