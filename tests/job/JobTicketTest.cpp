@@ -125,10 +125,17 @@ TEST_P(PrinterTakingATicket, TheTicketOpensTheJobAndCarriesItsSettings)
 
     const std::string ticket = Between(stream, "<?xml", "</tpif>\n");
     ASSERT_FALSE(ticket.empty()) << stream.substr(0, 2000);
-    EXPECT_EQ(stream.find("<?xml"), 0u);
     EXPECT_LT(stream.find("</tpif>"), stream.find("%!PS-Adobe"));
-    if (stream.find(kUel) != std::string::npos) {
-        EXPECT_LT(stream.find("</tpif>"), stream.find(kUel));
+    if (stream.rfind(kUel + "@PJL JOB\n", 0) == 0) {
+        // A printer of print-ticket level 1 reads the ticket inside its PJL job, before the
+        // language switch.
+        EXPECT_EQ(stream.find("<?xml"), (kUel + "@PJL JOB\n").size());
+        EXPECT_LT(stream.find("</tpif>"), stream.find("@PJL ENTER LANGUAGE"));
+    } else {
+        EXPECT_EQ(stream.find("<?xml"), 0u);
+        if (stream.find(kUel) != std::string::npos) {
+            EXPECT_LT(stream.find("</tpif>"), stream.find(kUel));
+        }
     }
     SKIP_WITHOUT_XMLLINT();
     EXPECT_EQ(testfiles::XmllintComplaints(ticket, true), "") << ticket;

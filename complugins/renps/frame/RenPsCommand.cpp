@@ -277,9 +277,11 @@ void RenPs::RunGenerationSteps(CommandCall& call)
     LanFaxVerticalFeature* fax = pdev.GetLanFax();
     const int family = product.GetControllerFamily(true);
     if (product.IsTCPTSupported()) {
+        // The fax attributes are PostScript comments: after the generator's language switch, never
+        // inside the PJL job header before it.
+        code.GenerateFamilyFeatures(printer, pdev, settings, features, queue);
         if (fax != nullptr)
             fax->EmitFaxHeader(printer, pdev, settings, queue, call.productData);
-        code.GenerateFamilyFeatures(printer, pdev, settings, features, queue);
     } else if (family == VAL_CONTROLLER_FAMILY_MO || family == VAL_CONTROLLER_FAMILY_CORVALEN ||
                product.GetPrinterProductUniqueId().Compare(u"PM12") == 0) {
         code.WritePjlJobStart(printer, pdev, settings, features, queue);

@@ -1077,6 +1077,8 @@ DM_VALUE(VAL_PREFERENCE_CHOICE_FIRST, 8710, FEAT_PREFERENCE_CHOICE, u"Preference
 DM_VALUE(VAL_PREFERENCE_CHOICE_SECOND, 8711, FEAT_PREFERENCE_CHOICE, u"Preference choice second")
 DM_VALUE(VAL_PREFERENCE_MODE_FIRST, 11087, FEAT_PREFERENCE_MODE, u"Preference mode first")
 DM_VALUE(VAL_PREFERENCE_MODE_SECOND, 11088, FEAT_PREFERENCE_MODE, u"Preference mode second")
+// The basic generator's value that the maker's list leaves unnamed: the name is our own.
+DM_VALUE(VAL_COPIES_NOT_IN_STREAM, 5402, FEAT_COPY_COUNT_SOURCE, u"Copies not in stream")  // no copy count in the stream
 DM_KIND_END(tagValueEnum)
 
 // The data model's other numbers. The maker's list names none of these kinds: every name below is

@@ -69,8 +69,8 @@ ByteBuffer Text(std::string_view text)
 // The product a test printer is.
 struct Product {
     std::string id = "DSP1";
-    // A family whose generator queues no feature code of its own, so that a test sees only the
-    // records it queues.
+    // The basic family: its generator queues little of its own (driver comments, duplex, copies,
+    // page size, the turn), which the tests that write a page allow for.
     int family = VAL_CONTROLLER_FAMILY_LOX;
     std::string tcptSupport = "0.0";
     bool beginStream = true;
@@ -354,7 +354,7 @@ TEST_F(RenPsCommandTest, EachPointAnswersItsResultAndReturnWord)
         {22, E_NOTIMPL, 50},
         {0, E_NOTIMPL, 50},
         {PSINJECT_PAGENUMBER, S_OK, 50},
-        {PSINJECT_BEGINPAGESETUP, S_OK, 50},
+        {PSINJECT_BEGINPAGESETUP, S_OK, 0},  // the generator's page code: its colour comment and the turn
         {PSINJECT_ENDPAGESETUP, S_OK, 0},
         {PSINJECT_PAGETRAILER, S_OK, 50},
         {PSINJECT_SHOWPAGE, S_OK, 0},
@@ -587,7 +587,10 @@ TEST_F(RenPsCommandTest, APageSizeOverrideRegeneratesAtItsPage)
 
     Queue().RecordInjectionPageSize(3, Dimension(100, Dimension::Millimeter), Dimension(150, Dimension::Millimeter));
     PlayPage(3);
-    EXPECT_EQ(Written(), "%per generation\r\n") << "generated again, so due again";
+    // Generated again, so due again, with the generator's page size of the new paper.
+    const std::string written = Written();
+    EXPECT_EQ(written.rfind("%per generation\r\n", 0), 0u) << written;
+    EXPECT_NE(written.find("/PageSize [283 425]"), std::string::npos) << written;
     EXPECT_EQ(Queue().GetState(), InsertionQueue::Generated);
     EXPECT_TRUE(reports_.empty()) << reports_.front();
 }
@@ -616,9 +619,12 @@ TEST_F(RenPsCommandTest, AGenerationThatFailsLeavesTheQueueForTheNextCallToRetry
     helper.failing = false;
     EXPECT_EQ(Call(PSINJECT_BEGINPAGESETUP, word), S_OK);
     EXPECT_EQ(word, 0u);
-    EXPECT_EQ(Written(), "%page code\r\n");
+    // The test's record first, then the generator's own page code.
+    const std::string written = Written();
+    EXPECT_EQ(written.rfind("%page code\r\n", 0), 0u) << written;
+    EXPECT_NE(written.find("%%BeginFeature: *PageSize "), std::string::npos) << written;
     EXPECT_EQ(Queue().GetState(), InsertionQueue::Generated);
-    EXPECT_EQ(Queue().GetInsertions().size(), 1u);
+    EXPECT_TRUE(Queue().GetInsertions().front().emitted);
     EXPECT_EQ(plugin_->DisableDriver(), S_OK);
     EXPECT_EQ(helper.References(), 0);
 }

@@ -123,7 +123,10 @@ TEST(Generation, EachExamplePrinterGetsTheHeaderOfItsDialect)
         {"family-8432-basic", printer::PjlDialect::None, {"% Talvo Example 8432 stream\n"}, {}},
         {"family-8430-page-device", printer::PjlDialect::None, {}, {}},
         {"family-11159-virtual-colour", printer::PjlDialect::None, {}, {}},
-        {"print-ticket", printer::PjlDialect::None, {}, {}},
+        {"print-ticket",
+         printer::PjlDialect::LanguageSwitch,
+         {kExit + "@PJL JOB\n", "@PJL ENTER LANGUAGE = POSTSCRIPT\n"},
+         jobStartEnd},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.printer);

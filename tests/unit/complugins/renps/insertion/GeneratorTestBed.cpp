@@ -86,7 +86,7 @@ void GeneratorTestBed::Install(const Product& product, const std::vector<platfor
     std::string json = "{\"formatVersion\": 1, \"productId\": \"" + product.id +
                        "\", \"controllerFamily\": " + std::to_string(product.family) +
                        ", \"modelName\": \"Generator Test Model\", \"info\": {\"TCPT_SUPPORT\": \"" +
-                       (product.tcpt ? "1.0" : "0.0") + "\"}, \"infoTypes\": {\"14\": \"" + product.color +
+                       (!product.tcptLevel.empty() ? product.tcptLevel : product.tcpt ? "1.0" : "0.0") + "\"}, \"infoTypes\": {\"14\": \"" + product.color +
                        "\"}, \"predicates\": {\"tcptSupported\": " + (product.tcpt ? "true" : "false") +
                        ", \"usesForeignApi\": " + (product.foreignApi ? "true" : "false") + "}";
     if (!product.commands.empty())

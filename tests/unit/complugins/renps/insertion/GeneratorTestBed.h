@@ -41,6 +41,8 @@ public:
         std::string color = "Color";
         // JSON of the "commands" array's elements, or empty.
         std::string commands;
+        // The "TCPT_SUPPORT" info (the print-ticket level); empty: "1.0" with tcpt, else "0.0".
+        std::string tcptLevel;
     };
 
     // Services over the job's DEVMODE whose trays answer from the test's tables.
