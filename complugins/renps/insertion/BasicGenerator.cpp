@@ -36,7 +36,7 @@ void TPSInsertionCode::GenerateBasicFeatures(HANDLE printer, XOemPdev& pdev, XDe
     Step(u"GenerateBasicFeatures");
     // A job to be held under a passcode it does not have would print openly, or be held under a
     // code nobody chose: it is not sent.
-    RequireHeldJobPasscodeUnlessWaived(*this, pdev, settings, kGeneratorMethod);
+    RequireHeldJobPasscode(pdev, settings, kGeneratorMethod);
 
     AddDriverInfoComments(printer, queue, features);
 

@@ -82,7 +82,7 @@ void TPSInsertionCode::GenerateGenericDriverFeatures(HANDLE printer, XOemPdev& p
     Step(u"GenerateGenericDriverFeatures");
     // A job to be held under a passcode it does not have would print openly, or be held under a
     // code nobody chose: it is not sent.
-    RequireHeldJobPasscodeUnlessWaived(*this, pdev, settings, kGeneratorMethod);
+    RequireHeldJobPasscode(pdev, settings, kGeneratorMethod);
 
     PaperDatabaseRecord paper;
     bool custom = false;

@@ -70,7 +70,7 @@ void TPSInsertionCode::GeneratePrintTicketFeatures(HANDLE printer, XOemPdev& pde
     Step(u"GeneratePrintTicketFeatures");
     // A job to be held under a passcode it does not have would be held under a code nobody chose:
     // it is not sent.
-    RequireHeldJobPasscodeUnlessWaived(*this, pdev, settings, kGeneratorMethod);
+    RequireHeldJobPasscode(pdev, settings, kGeneratorMethod);
     ProductData& product = Product();
     AttributeBytesIndexedList& docProps = settings.GetDocPropAttributeBytesIndexedList();
 

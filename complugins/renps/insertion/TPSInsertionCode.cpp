@@ -273,8 +273,9 @@ std::int32_t TPSInsertionCode::SavedJobAccess(XDevmode& settings)
 
 bool TPSInsertionCode::IsHeldUnderPasscode(XDevmode& settings) const
 {
-    return job_.jobType == VAL_JOB_TYPE_SECURE ||
-           (job_.jobType == VAL_JOB_TYPE_SAVED_PRINT && SavedJobAccess(settings) == VAL_SAVED_JOB_PRIVATE);
+    if (job_.jobType == VAL_JOB_TYPE_SECURE)
+        return settings.GetOptionValueFromAttributeBytes(FEAT_SECURE_PRINT_MODE) != VAL_SECURE_PRINT_WITHOUT_PASSCODE;
+    return job_.jobType == VAL_JOB_TYPE_SAVED_PRINT && SavedJobAccess(settings) == VAL_SAVED_JOB_PRIVATE;
 }
 
 CXString TPSInsertionCode::RequireHeldJobPasscode(XOemPdev& pdev, XDevmode& settings, const char16_t* method)

@@ -163,8 +163,8 @@ public:
     // The access of a stored job (VAL_SAVED_JOB_PUBLIC, VAL_SAVED_JOB_PRIVATE), VAL_UNSPECIFIED when
     // the settings hold none.
     static std::int32_t SavedJobAccess(XDevmode& settings);
-    // Whether the printer is to hold the job under a passcode: a secure-print job, or a stored job
-    // whose access is private.
+    // Whether the printer is to hold the job under a passcode: a secure-print job (unless the user
+    // chose secure printing without a passcode), or a stored job whose access is private.
     bool IsHeldUnderPasscode(XDevmode& settings) const;
     // The passcode of a job held under one (empty for any other job). A held job never goes out
     // without one, for it would print openly or be held under a code nobody chose: every family's
