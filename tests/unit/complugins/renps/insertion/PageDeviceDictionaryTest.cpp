@@ -75,6 +75,20 @@ const std::string kEndComments = "%%EndComments";
 // The Windows bins the tray cases map to the data model's trays.
 constexpr short kTrayBin = 260;
 
+// The DEVMODE's paper (dmPaperSize) and orientation (dmOrientation), Windows numbers.
+constexpr short kLetter = 1;
+constexpr short kA3 = 8;
+constexpr short kPortrait = 1;
+constexpr short kLandscape = 2;
+
+void PaperAndOrientation(GeneratorTestBed& bed, short paper, short orientation)
+{
+    auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
+    devmode->dmPaperSize = paper;
+    devmode->dmOrientation = orientation;
+    devmode->dmFields |= DM_PAPERSIZE | DM_ORIENTATION;
+}
+
 // A stored job of the given access in the job's settings, with its name and passcode.
 void SavedJob(AttributeBytesIndexedList& settings, std::int32_t access, const char16_t* name, const char* passcode)
 {
@@ -204,6 +218,36 @@ const std::vector<JobCase>& Cases()
          {{"Staple", "3"}, {"StapleDetails.StapleMode", "0"}, {"PunchDetails.PunchHoles", "3"},
           {"OutputType", "(Stacker)"}, {"Duplex", "false"}},
          {}},
+        {"a single staple without a position: in front on portrait Letter",
+         [](AttributeBytesIndexedList& s) { Options(s, FEAT_FINISHING, {VAL_STAPLE_SINGLE_PORTRAIT}); },
+         {"%%BeginFeature: *Stapling Front\n"},
+         {},
+         {{"StapleDetails.StapleMode", "0"}},
+         {},
+         kSimplex,
+         {},
+         {},
+         [](GeneratorTestBed& bed) { PaperAndOrientation(bed, kLetter, kPortrait); }},
+        {"... at the rear on landscape Letter",
+         [](AttributeBytesIndexedList& s) { Options(s, FEAT_FINISHING, {VAL_STAPLE_SINGLE_PORTRAIT}); },
+         {"%%BeginFeature: *Stapling Rear\n"},
+         {},
+         {{"StapleDetails.StapleMode", "1"}},
+         {},
+         kSimplex,
+         {},
+         {},
+         [](GeneratorTestBed& bed) { PaperAndOrientation(bed, kLetter, kLandscape); }},
+        {"... at the rear on portrait A3",
+         [](AttributeBytesIndexedList& s) { Options(s, FEAT_FINISHING, {VAL_STAPLE_SINGLE_PORTRAIT}); },
+         {"%%BeginFeature: *Stapling Rear\n"},
+         {},
+         {{"StapleDetails.StapleMode", "1"}},
+         {},
+         kSimplex,
+         {},
+         {},
+         [](GeneratorTestBed& bed) { PaperAndOrientation(bed, kA3, kPortrait); }},
         {"a booklet fold after a staple empties the staple",
          [](AttributeBytesIndexedList& s) {
              Options(s, FEAT_FINISHING, {VAL_STAPLE_QUAD, VAL_BOOKLET_FOLD_STAPLE});
@@ -342,7 +386,7 @@ const std::vector<JobCase>& Cases()
          {},
          kSimplex,
          {{"%%TLVbegin", "", kHeader}}},
-        {"covers front and back from tray 2; a booklet's cover only in front",
+        {"covers front and back from tray 2",
          [](AttributeBytesIndexedList& s) {
              s.SetOptionValue(FEAT_COVER_PAGES, VAL_COVER_PAGES_FRONT_AND_BACK);
              AttributeBytesIndexedList cover;
