@@ -27,6 +27,7 @@ namespace {
 // The DEVMODE's dmDuplex values (Windows).
 constexpr short kSimplex = 1;
 constexpr short kLongEdge = 2;
+constexpr short kShortEdge = 3;
 
 // A feature block as the printers of the family read it.
 std::string Block(const std::string& feature, const std::string& option, const std::string& code)
@@ -201,6 +202,20 @@ const std::vector<JobCase>& Cases()
          {},
          {{"Collate", "true"}},
          {"printwith"}},
+        {"a print-with job without stored jobs still asks for its copies",
+         [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_PRINT_WITH); },
+         {"%%BeginNonPPDFeature: *NumCopies 3\n3 /languagelevel where"},
+         {"*TLVJobType"},
+         {{"NumCopies", "3"}},
+         {},
+         kSimplex,
+         {},
+         {},
+         [](GeneratorTestBed& bed) {
+             auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
+             devmode->dmCopies = 3;
+             devmode->dmFields |= DM_COPIES;
+         }},
         {"output bin, staple in front, punch",
          [](AttributeBytesIndexedList& s) {
              s.SetOptionValue(FEAT_OUTPUT_BIN, VAL_OUTPUT_BIN_STACKER);
@@ -343,13 +358,14 @@ const std::vector<JobCase>& Cases()
          {},
          {{"HWResolution", "[600 600]"}, {"DeviceRenderingInfo.ValuesPerColorComponent", "16"}},
          {}},
-        {"a personal job",
+        {"a personal job, two-sided on the short edge",
          [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_PERSONAL); },
-         {"%%BeginFeature: *TLVJobType personal-print\n"},
+         {"%%BeginFeature: *TLVJobType personal-print\n",
+          Block("Duplex", "Two-Sided Short Edge", "<</Duplex true /Tumble true>> talvo$pagedevice copy pop")},
          {"normal-print"},
+         {{"Duplex", "true"}, {"Tumble", "true"}},
          {},
-         {},
-         kSimplex,
+         kShortEdge,
          {},
          {{"setjobtype", {"(Report)", "6"}}},
          [](GeneratorTestBed& bed) { bed.Pdev().SetTextProperty(PDEVPROP_JOB_NAME, CXString(u"Report")); }},
@@ -385,7 +401,7 @@ const std::vector<JobCase>& Cases()
          {{"MediaPosition", "1"}, {"TraySwitch", "false"}},
          {},
          kSimplex,
-         {{"%%TLVbegin", "", kHeader}}},
+         {{"%%TLVbegin", "", kHeader}, {"%%TLVend\n", "%%TLVbegin", kHeader}}},
         {"covers front and back from tray 2",
          [](AttributeBytesIndexedList& s) {
              s.SetOptionValue(FEAT_COVER_PAGES, VAL_COVER_PAGES_FRONT_AND_BACK);
