@@ -41,8 +41,8 @@ struct Request {
     std::string value;  // as the printer's == shows it
 };
 
-// Code the job carries elsewhere than at the set-up: after the first marker, before the next
-// second marker.
+// Code the job carries elsewhere than at the set-up: after the first occurrence of one marker and
+// before the next occurrence of another.
 struct Placed {
     std::string code;
     std::string after;
@@ -97,7 +97,8 @@ void SavedJob(AttributeBytesIndexedList& settings, std::int32_t access, const ch
     savedJobSettings.SetOptionValue(FEAT_SAVED_JOB_ACCESS, static_cast<tagValueEnum>(access));
     savedJobSettings.SetStringValue(FEAT_SAVED_JOB_NAME, CXString(name));
     if (passcode != nullptr)
-        savedJobSettings.SetDataBlobValue(FEAT_SAVED_JOB_PASSCODE, ByteBuffer(reinterpret_cast<const std::uint8_t*>(passcode), std::strlen(passcode)));
+        savedJobSettings.SetDataBlobValue(
+            FEAT_SAVED_JOB_PASSCODE, ByteBuffer(reinterpret_cast<const std::uint8_t*>(passcode), std::strlen(passcode)));
     AttributeBytesIndexedList savedJob;
     savedJob.SetIndexedCollection(FEAT_SAVED_JOB_SETTINGS, {AttributeBytesValue::FromList(savedJobSettings)});
     settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_SAVED_PRINT);
@@ -183,7 +184,7 @@ const std::vector<JobCase>& Cases()
              s.SetOptionValue(FEAT_PROOF_ONE_COPY, VAL_PROOF_ONE_COPY_NORMAL);
          },
          {Block("TLVJobType", "normal-print", "userdict /talvo$normal_job_type true put")},
-         // Nor the proof job's collation.
+         // Neither the proof's job type nor the collation a proof forces.
          {"proof-print", "*Collation On"},
          {},
          {}},
