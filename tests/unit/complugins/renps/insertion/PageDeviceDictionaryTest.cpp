@@ -299,6 +299,32 @@ const std::vector<JobCase>& Cases()
          {},
          {{"SlipSheet", "3"}},
          {"setcoverpages", "setslipsheetsource", "setautofit"}},
+        {"scaled to the paper, any media type, standard margins, uncollated",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_SIZE_MISMATCH_ACTION, VAL_MISMATCH_SCALE);
+             s.SetOptionValue(FEAT_MEDIA_MISMATCH_POLICY, VAL_MISMATCH_IGNORE_TYPE);
+             s.SetOptionValue(FEAT_EDGE_TO_EDGE, VAL_MARGINS_STANDARD);
+             AttributeBytesIndexedList outputPaper;
+             outputPaper.SetCollection(FEAT_MEDIA, Collection({{FEAT_MEDIA_TYPE, VAL_MEDIA_TYPE_LABELS}}));
+             s.SetCollection(FEAT_OUTPUT_PAPER, outputPaper);
+         },
+         {"%%BeginFeature: *size mismatch policy scale\n\tuserdict /talvo$media_mismatch_code {\n      true "
+          "/RRCustomProcs",
+          Block("Media Type", "Policy: Ignore Type", "talvo$pagedevice /MediaClass null put"),
+          "%%BeginFeature: *margins standard\n",
+          Block("Collation", "Off", "talvo$pagedevice /Collate false put")},
+         {"(Label)"},
+         {{"MediaClass", "null"}, {"Collate", "false"}},
+         {},
+         kSimplex,
+         {},
+         {{"setautofit", {"true"}}, {"edgetoedge", {"false"}}},
+         [](GeneratorTestBed& bed) {
+             auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
+             devmode->dmCollate = 0;
+             devmode->dmCopies = 2;
+             devmode->dmFields |= DM_COLLATE | DM_COPIES;
+         }},
         {"media type and the grayscale output of a monochrome job",
          [](AttributeBytesIndexedList& s) {
              AttributeBytesIndexedList outputPaper;
