@@ -1,5 +1,6 @@
-// Held jobs of the example page-device printer through the real plug-in: one with a passcode is
-// held under it and prints, one without never reaches the printer as an ordinary job.
+// Jobs of the example page-device printer through the real plug-in: a held job with a passcode is
+// held under it and prints, one without never reaches the printer as an ordinary job; a fax job
+// goes out between its comments.
 #include "JobSupport.h"
 
 #include "printer/Expect.h"
@@ -38,6 +39,26 @@ TEST(PageDeviceJob, ASecureJobWithoutPasscodeFails)
     } catch (const std::exception& fault) {
         EXPECT_NE(std::string(fault.what()).find("PSINJECT_BEGINSTREAM"), std::string::npos) << fault.what();
     }
+}
+
+TEST(PageDeviceJob, AFaxJobGoesOutAsAFaxPrintBetweenItsComments)
+{
+    job::StateFolder state;
+    job::Job job;
+    job.definition = job::ExampleFolder("family-8430-page-device");
+    job.settings = "FEAT_JOB_TYPE = VAL_JOB_TYPE_FAX\nFEAT_SEND_JOB_TICKET = true\n"
+                   "FAX_RECIPIENT = Ann Smith; 555 0100\n";
+    const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());
+    ASSERT_FALSE(printed->result.aborted);
+    const std::string& stream = printed->stream;
+    const std::size_t begin = stream.find("%%TLVbegin");
+    const std::size_t fax = stream.find("%%BeginFeature: *TLVJobType FaxPrint\n\tuserdict /talvo$lan_fax_job true put\n");
+    ASSERT_NE(begin, std::string::npos) << stream.substr(0, 1500);
+    ASSERT_NE(fax, std::string::npos);
+    EXPECT_LT(begin, fax);
+    // No settings summary on a fax's pages.
+    EXPECT_EQ(stream.find("SideBar1"), std::string::npos);
+    EXPECT_PRINTS(stream, 2);
 }
 
 }  // namespace

@@ -57,6 +57,19 @@ CXString HexEncodeBytes(std::string_view bytes)
     return CXString(std::move(hex));
 }
 
+CXString FeatureCommentKeyword(const CXString& keyword)
+{
+    std::u16string kept;
+    kept.reserve(keyword.GetLength());
+    for (const char16_t c : keyword.str()) {
+        // C0 and C1 controls and DEL.
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            continue;
+        kept += c;
+    }
+    return CXString(std::move(kept));
+}
+
 bool TPSInsertionCode::MakeInsertionFromText(PdlInsertion& record, std::int32_t featureId, const CXString& text,
                                              std::int32_t section, std::int32_t repeatType, std::uint32_t codePage)
 {
@@ -78,7 +91,7 @@ CXString TPSInsertionCode::MakeFeatureBlock(const CXString& featureKeyword, cons
                                             const CXString& code)
 {
     return CXString::Formatted(u"\nfeaturebegin{\n%%%%BeginFeature: *%s %s\n\t%s\n%%%%EndFeature\n}featurecleanup\n",
-                               featureKeyword, optionKeyword, code);
+                               FeatureCommentKeyword(featureKeyword), FeatureCommentKeyword(optionKeyword), code);
 }
 
 CXString TPSInsertionCode::MakeNonPpdFeatureBlock(const CXString& featureKeyword, const CXString& optionKeyword,
@@ -86,7 +99,7 @@ CXString TPSInsertionCode::MakeNonPpdFeatureBlock(const CXString& featureKeyword
 {
     return CXString::Formatted(
         u"\nfeaturebegin{\n%%%%BeginNonPPDFeature: *%s %s\n%s %s\n%%%%EndNonPPDFeature\n}featurecleanup\n",
-        featureKeyword, optionKeyword, optionKeyword, code);
+        FeatureCommentKeyword(featureKeyword), FeatureCommentKeyword(optionKeyword), optionKeyword, code);
 }
 
 bool TPSInsertionCode::GetProductPdlCommand(int, std::int32_t featureId, std::int32_t valueId, const CXString& key,

@@ -25,3 +25,7 @@ const OptionTableRow* FindOptionTableRow(int valueMode, XDevmode& settings, MsFe
 CXString HexEncodeText(const CXString& text, std::uint32_t codePage);
 // The bytes, two lower-case hexadecimal digits each.
 CXString HexEncodeBytes(std::string_view bytes);
+// A keyword as a DSC comment line ("%%BeginFeature: *K O") may hold it: without control
+// characters, which would end the comment and let the rest of the keyword run as code. The feature
+// blocks apply it to both keywords; a generator writing such a line by itself applies it too.
+CXString FeatureCommentKeyword(const CXString& keyword);

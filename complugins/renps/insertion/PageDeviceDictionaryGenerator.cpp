@@ -404,7 +404,8 @@ void TPSInsertionCode::GeneratePageDeviceDictionaryFeatures(HANDLE printer, XOem
                                      widthText, lengthText)
                : CXString::Formatted(u"\nfeaturebegin{\n%%%%BeginFeature: *PageSize %s\n%s\n\t<</PageSize [%s %s]>> "
                                      u"talvo$pagedevice copy talvo$setpagedevice\n%%%%EndFeature\n}featurecleanup\n",
-                                     sizeKeyword, note, widthText, lengthText);
+                                     FeatureCommentKeyword(sizeKeyword), FeatureCommentKeyword(note), widthText,
+                                     lengthText);
     Queue(queue, FEAT_MS_INTERNAL_PAPER_SIZE, pageSize, FeatureCodePoint, REPEAT_ONCE_PER_CHANGED_GENERATION);
 
     bool rotate = ShouldRotatePage(&product, settings, features, pdev, printer, false);

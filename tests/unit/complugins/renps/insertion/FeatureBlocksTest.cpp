@@ -74,6 +74,24 @@ TEST(FeatureBlocks, TheFeatureBlockWrappers)
         "\nfeaturebegin{\n%%BeginNonPPDFeature: *Staple /Left\n/Left pop\n%%EndNonPPDFeature\n}featurecleanup\n");
 }
 
+// Keywords from outside (a named media type, a bin's name) stay on their comment line: a line end
+// in one would end the comment and run the rest as code.
+TEST(FeatureBlocks, KeywordsKeepTheCommentOnOneLine)
+{
+    EXPECT_EQ(TPSInsertionCode::MakeFeatureBlock(CXString(u"Media\rType"),
+                                                 CXString(u"Glossy\n} stopped pop erasepage\x7f\x85\tX"),
+                                                 CXString(u"code\ncode"))
+                  .ToUtf8(),
+              "\nfeaturebegin{\n%%BeginFeature: *MediaType Glossy} stopped pop erasepageX\n\tcode\ncode\n%%EndFeature\n"
+              "}featurecleanup\n")
+        << "the code is the generator's own and stays as it is";
+    EXPECT_EQ(TPSInsertionCode::MakeNonPpdFeatureBlock(CXString(u"NumCopies"), CXString(u"2\n"), CXString(u"pop"))
+                  .ToUtf8(),
+              "\nfeaturebegin{\n%%BeginNonPPDFeature: *NumCopies 2\n2\n pop\n%%EndNonPPDFeature\n}featurecleanup\n");
+    EXPECT_EQ(FeatureCommentKeyword(CXString(u"\u0141\u00f3d\u017a Bin")).ToUtf8(), "\u0141\u00f3d\u017a Bin")
+        << "printable characters of any script stay";
+}
+
 TEST(FeatureBlocks, HexTextEncodesTheJobsBytes)
 {
     struct Case {

@@ -7,11 +7,15 @@
 #include "printer/Expect.h"
 #include "printer/Printer.h"
 
+#include "capabilities/TrayHandler.h"
+#include "devmode/OemDevmode.h"
+
 #include "platform/DevMode.h"
 #include "t2util/TalvoException.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +27,7 @@ namespace {
 // The DEVMODE's dmDuplex values (Windows).
 constexpr short kSimplex = 1;
 constexpr short kLongEdge = 2;
+constexpr short kShortEdge = 3;
 
 // A feature block as the printers of the family read it.
 std::string Block(const std::string& feature, const std::string& option, const std::string& code)
@@ -36,6 +41,20 @@ struct Request {
     std::string value;  // as the printer's == shows it
 };
 
+// Code the job carries elsewhere than at the set-up: after the first occurrence of one marker and
+// before the next occurrence of another.
+struct Placed {
+    std::string code;
+    std::string after;
+    std::string before;
+};
+
+// A resident procedure's last call, its operands as the printer's == shows them, bottom first.
+struct CallOperands {
+    std::string procedure;
+    std::vector<std::string> operands;
+};
+
 struct JobCase {
     const char* name;
     std::function<void(AttributeBytesIndexedList&)> settings;
@@ -44,7 +63,60 @@ struct JobCase {
     std::vector<Request> requests;       // the last request of each key
     std::vector<std::string> calls;      // resident procedures the job calls
     short duplex = kSimplex;
+    std::vector<Placed> placed = {};
+    std::vector<CallOperands> operands = {};
+    // The PDEV, the printer's data or the DEVMODE before the settings go in.
+    std::function<void(GeneratorTestBed&)> prepare = {};
 };
+
+// The core driver's header comments.
+const std::string kHeader = "%!PS-Adobe-3.0";
+const std::string kEndComments = "%%EndComments";
+
+// The Windows bins the tray cases map to the data model's trays.
+constexpr short kTrayBin = 260;
+
+// The DEVMODE's paper (dmPaperSize) and orientation (dmOrientation), Windows numbers.
+constexpr short kLetter = 1;
+constexpr short kA3 = 8;
+constexpr short kPortrait = 1;
+constexpr short kLandscape = 2;
+
+void PaperAndOrientation(GeneratorTestBed& bed, short paper, short orientation)
+{
+    auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
+    devmode->dmPaperSize = paper;
+    devmode->dmOrientation = orientation;
+    devmode->dmFields |= DM_PAPERSIZE | DM_ORIENTATION;
+}
+
+// A stored job of the given access in the job's settings, with its name and passcode.
+void SavedJob(AttributeBytesIndexedList& settings, std::int32_t access, const char16_t* name, const char* passcode)
+{
+    AttributeBytesIndexedList savedJobSettings;
+    savedJobSettings.SetOptionValue(FEAT_SAVED_JOB_ACCESS, static_cast<tagValueEnum>(access));
+    savedJobSettings.SetStringValue(FEAT_SAVED_JOB_NAME, CXString(name));
+    if (passcode != nullptr)
+        savedJobSettings.SetDataBlobValue(
+            FEAT_SAVED_JOB_PASSCODE, ByteBuffer(reinterpret_cast<const std::uint8_t*>(passcode), std::strlen(passcode)));
+    AttributeBytesIndexedList savedJob;
+    savedJob.SetIndexedCollection(FEAT_SAVED_JOB_SETTINGS, {AttributeBytesValue::FromList(savedJobSettings)});
+    settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_SAVED_PRINT);
+    settings.SetCollection(FEAT_SAVED_JOB, savedJob);
+}
+
+// The printer's table of Windows bins and trays: bin kTrayBin is the given tray.
+void MapTray(GeneratorTestBed& bed, std::int32_t tray)
+{
+    _tag_InputBinRec record;
+    record.bin = static_cast<std::uint16_t>(kTrayBin);
+    record.trayValue = tray;
+    TrayHandler handler(nullptr, nullptr, bed.Printer(), nullptr);
+    ASSERT_TRUE(handler.SetTrayMappings(CXString(u"Office"), {record}));
+    auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
+    devmode->dmDefaultSource = kTrayBin;
+    devmode->dmFields |= DM_DEFAULTSOURCE;
+}
 
 // The value the job last asked the page device for under key; empty when never.
 std::string LastRequest(const printer::RunResult& run, const std::string& key)
@@ -106,6 +178,16 @@ const std::vector<JobCase>& Cases()
          {},
          {{"Collate", "true"}},
          {"setjobtype"}},
+        {"a proof job of one copy goes as a normal job",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_PROOF);
+             s.SetOptionValue(FEAT_PROOF_ONE_COPY, VAL_PROOF_ONE_COPY_NORMAL);
+         },
+         {Block("TLVJobType", "normal-print", "userdict /talvo$normal_job_type true put")},
+         // Neither the proof's job type nor the collation a proof forces.
+         {"proof-print", "*Collation On"},
+         {},
+         {}},
         {"a print-with job names its stored jobs",
          [](AttributeBytesIndexedList& s) {
              s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_PRINT_WITH);
@@ -121,6 +203,20 @@ const std::vector<JobCase>& Cases()
          {},
          {{"Collate", "true"}},
          {"printwith"}},
+        {"a print-with job without stored jobs still asks for its copies",
+         [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_PRINT_WITH); },
+         {"%%BeginNonPPDFeature: *NumCopies 3\n3 /languagelevel where"},
+         {"*TLVJobType"},
+         {{"NumCopies", "3"}},
+         {},
+         kSimplex,
+         {},
+         {},
+         [](GeneratorTestBed& bed) {
+             auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
+             devmode->dmCopies = 3;
+             devmode->dmFields |= DM_COPIES;
+         }},
         {"output bin, staple in front, punch",
          [](AttributeBytesIndexedList& s) {
              s.SetOptionValue(FEAT_OUTPUT_BIN, VAL_OUTPUT_BIN_STACKER);
@@ -138,6 +234,36 @@ const std::vector<JobCase>& Cases()
          {{"Staple", "3"}, {"StapleDetails.StapleMode", "0"}, {"PunchDetails.PunchHoles", "3"},
           {"OutputType", "(Stacker)"}, {"Duplex", "false"}},
          {}},
+        {"a single staple without a position: in front on portrait Letter",
+         [](AttributeBytesIndexedList& s) { Options(s, FEAT_FINISHING, {VAL_STAPLE_SINGLE_PORTRAIT}); },
+         {"%%BeginFeature: *Stapling Front\n"},
+         {},
+         {{"StapleDetails.StapleMode", "0"}},
+         {},
+         kSimplex,
+         {},
+         {},
+         [](GeneratorTestBed& bed) { PaperAndOrientation(bed, kLetter, kPortrait); }},
+        {"... at the rear on landscape Letter",
+         [](AttributeBytesIndexedList& s) { Options(s, FEAT_FINISHING, {VAL_STAPLE_SINGLE_PORTRAIT}); },
+         {"%%BeginFeature: *Stapling Rear\n"},
+         {},
+         {{"StapleDetails.StapleMode", "1"}},
+         {},
+         kSimplex,
+         {},
+         {},
+         [](GeneratorTestBed& bed) { PaperAndOrientation(bed, kLetter, kLandscape); }},
+        {"... at the rear on portrait A3",
+         [](AttributeBytesIndexedList& s) { Options(s, FEAT_FINISHING, {VAL_STAPLE_SINGLE_PORTRAIT}); },
+         {"%%BeginFeature: *Stapling Rear\n"},
+         {},
+         {{"StapleDetails.StapleMode", "1"}},
+         {},
+         kSimplex,
+         {},
+         {},
+         [](GeneratorTestBed& bed) { PaperAndOrientation(bed, kA3, kPortrait); }},
         {"a booklet fold after a staple empties the staple",
          [](AttributeBytesIndexedList& s) {
              Options(s, FEAT_FINISHING, {VAL_STAPLE_QUAD, VAL_BOOKLET_FOLD_STAPLE});
@@ -173,6 +299,32 @@ const std::vector<JobCase>& Cases()
          {},
          {{"SlipSheet", "3"}},
          {"setcoverpages", "setslipsheetsource", "setautofit"}},
+        {"scaled to the paper, any media type, standard margins, uncollated",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_SIZE_MISMATCH_ACTION, VAL_MISMATCH_SCALE);
+             s.SetOptionValue(FEAT_MEDIA_MISMATCH_POLICY, VAL_MISMATCH_IGNORE_TYPE);
+             s.SetOptionValue(FEAT_EDGE_TO_EDGE, VAL_MARGINS_STANDARD);
+             AttributeBytesIndexedList outputPaper;
+             outputPaper.SetCollection(FEAT_MEDIA, Collection({{FEAT_MEDIA_TYPE, VAL_MEDIA_TYPE_LABELS}}));
+             s.SetCollection(FEAT_OUTPUT_PAPER, outputPaper);
+         },
+         {"%%BeginFeature: *size mismatch policy scale\n\tuserdict /talvo$media_mismatch_code {\n      true "
+          "/RRCustomProcs",
+          Block("Media Type", "Policy: Ignore Type", "talvo$pagedevice /MediaClass null put"),
+          "%%BeginFeature: *margins standard\n",
+          Block("Collation", "Off", "talvo$pagedevice /Collate false put")},
+         {"(Label)"},
+         {{"MediaClass", "null"}, {"Collate", "false"}},
+         {},
+         kSimplex,
+         {},
+         {{"setautofit", {"true"}}, {"edgetoedge", {"false"}}},
+         [](GeneratorTestBed& bed) {
+             auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
+             devmode->dmCollate = 0;
+             devmode->dmCopies = 2;
+             devmode->dmFields |= DM_COLLATE | DM_COPIES;
+         }},
         {"media type and the grayscale output of a monochrome job",
          [](AttributeBytesIndexedList& s) {
              AttributeBytesIndexedList outputPaper;
@@ -219,6 +371,144 @@ const std::vector<JobCase>& Cases()
          {"talvo$Intent 1 "},
          {},
          {"enablecolormodeswitching", "setblacktrapping", "SideBar1"}},
+        {"print quality from the product's command",
+         [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_PRINT_QUALITY, VAL_PRINT_QUALITY_ENHANCED); },
+         {Block("PRINT_QUALITY", "PRINT_QUALITY_ENHANCED", "<< /HWResolution [1200 1200] >> setpagedevice\n")},
+         {"prnQuality"},
+         {{"HWResolution", "[1200 1200]"}},
+         {}},
+        {"print quality without a product command: the colour row",
+         [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_PRINT_QUALITY, VAL_PRINT_QUALITY_PHOTO); },
+         {Block("prnQuality", "photo",
+                "<<\n     /HWResolution [600 600]\n\t userdict /talvo$ValuesPerColorComponent 16 put\n   >> "
+                "talvo$pagedevice copy pop ")},
+         {},
+         {{"HWResolution", "[600 600]"}, {"DeviceRenderingInfo.ValuesPerColorComponent", "16"}},
+         {}},
+        {"a personal job, two-sided on the short edge",
+         [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_PERSONAL); },
+         {"%%BeginFeature: *TLVJobType personal-print\n",
+          Block("Duplex", "Two-Sided Short Edge", "<</Duplex true /Tumble true>> talvo$pagedevice copy pop")},
+         {"normal-print"},
+         {{"Duplex", "true"}, {"Tumble", "true"}},
+         {},
+         kShortEdge,
+         {},
+         {{"setjobtype", {"(Report)", "6"}}},
+         [](GeneratorTestBed& bed) { bed.Pdev().SetTextProperty(PDEVPROP_JOB_NAME, CXString(u"Report")); }},
+        {"a public stored job under its stored name",
+         [](AttributeBytesIndexedList& s) { SavedJob(s, VAL_SAVED_JOB_PUBLIC, u"Kept", nullptr); },
+         {"userdict /talvo$jobname <4b657074> put\n", "%%BeginFeature: *TLVJobType saved-print\n"},
+         {"normal-print"},
+         {},
+         {},
+         kSimplex,
+         {},
+         {{"setjobtype", {"(Kept)", "2"}}}},
+        {"a private stored job under its passcode",
+         [](AttributeBytesIndexedList& s) { SavedJob(s, VAL_SAVED_JOB_PRIVATE, u"Mine", "2468"); },
+         {"%%BeginFeature: *TLVJobType personal-saved-print\n", "userdict /talvo$jobpassword <32343638> put"},
+         {},
+         {},
+         {},
+         kSimplex,
+         {},
+         // The passcode's field first, then the name.
+         {{"setjobtype", {"(2468Mine)", "11"}}}},
+        {"a fax job between its comments, its tray from its media",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_FAX);
+             s.SetCollection(FEAT_MEDIA, Collection({{FEAT_INPUT_TRAY, VAL_TRAY_2}}));
+             s.SetOptionValue(FEAT_PRINT_SETTINGS_ON_PAGE, VAL_PRINT_SETTINGS_ON_PAGE_ON);
+         },
+         {Block("TLVJobType", "FaxPrint", "userdict /talvo$lan_fax_job true put"),
+          Block("Media Tray", "Tray 2",
+                " talvo$pagedevice /MediaPosition 1 put talvo$pagedevice /TraySwitch false put")},
+         {"Print Settings on Page", "normal-print"},
+         {{"MediaPosition", "1"}, {"TraySwitch", "false"}},
+         {},
+         kSimplex,
+         {{"%%TLVbegin", "", kHeader}, {"%%TLVend\n", "%%TLVbegin", kHeader}}},
+        {"covers front and back from tray 2",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_COVER_PAGES, VAL_COVER_PAGES_FRONT_AND_BACK);
+             AttributeBytesIndexedList cover;
+             cover.SetCollection(FEAT_MEDIA, Collection({{FEAT_INPUT_TRAY, VAL_TRAY_2}}));
+             s.SetCollection(FEAT_FRONT_COVER, cover);
+         },
+         {Block("TLVCoverPageSource", "Tray2", "userdict /talvo$CoverPageSource 1 put") +
+          Block("TLVCoverPage", "FirstLast",
+                "talvo$booklet_job {2}{3} ifelse\ntalvo$CoverPageSource\n/RRCustomProcs /ProcSet findresource "
+                "/setcoverpages get exec ")},
+         {},
+         {},
+         {},
+         kSimplex,
+         {},
+         {{"setcoverpages", {"3", "1"}}}},
+        {"no covers chosen still names the first tray and no cover",
+         [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_COVER_PAGES, VAL_NONE_SELECTED); },
+         {Block("TLVCoverPageSource", "Tray1", "userdict /talvo$CoverPageSource 0 put") +
+          Block("TLVCoverPage", "None", "")},
+         {"setcoverpages get exec"},
+         {},
+         {}},
+        {"a tray of the printer's bins",
+         [](AttributeBytesIndexedList&) {},
+         {Block("Media Tray", "Tray 3", " talvo$pagedevice /MediaPosition 2 put talvo$pagedevice /TraySwitch false put")},
+         {"*Media Tray AutoSelect"},
+         {{"MediaPosition", "2"}, {"TraySwitch", "false"}},
+         {},
+         kSimplex,
+         {},
+         {},
+         [](GeneratorTestBed& bed) { MapTray(bed, VAL_TRAY_3); }},
+        {"a media type of the printer's own list, by its name",
+         [](AttributeBytesIndexedList& s) {
+             AttributeBytesIndexedList media;
+             media.SetNewValueId(FEAT_MEDIA_TYPE, VAL_FIRST_RUN_TIME_VALUE, CXString(u"Recycled (blue)\n"));
+             AttributeBytesIndexedList outputPaper;
+             outputPaper.SetCollection(FEAT_MEDIA, media);
+             s.SetCollection(FEAT_OUTPUT_PAPER, outputPaper);
+         },
+         {Block("Media Type", "Recycled (blue)", "talvo$pagedevice /MediaClass (Recycled \\(blue\\)\\012) put")},
+         {},
+         {{"MediaClass", "(Recycled \\(blue\\)\\n)"}},
+         {}},
+        {"colour correction with advanced set-up: each intent in its channel",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_OUTPUT_COLOR_CORRECTION, VAL_COLOR_SWOP);
+             s.SetOptionValue(FEAT_CUSTOM_COLOR_CORRECTION, VAL_COLOR_CUSTOM);
+             s.SetOptionValue(FEAT_RGB_SOURCE, VAL_COLOR_SRGB);
+             s.SetOptionValue(FEAT_CMYK_IMAGES_SOURCE, VAL_COLOR_ISO_COATED);
+         },
+         {Block("Color Correction", "", "talvo$VirtualColorDevice begin /Type 3 def /ColorTransform /SWOP-Coated def end"),
+          Block("Use Advanced Setup", "", "userdict /talvo$useAdvancedSetup true put"),
+          Block("RGB Text and Graphics Color Correction", "", "talvo$Intent 1 (Display-sRGB) put"),
+          Block("CMYK Images Color Correction", "", "talvo$Intent 4 (ISO-Coated) put")},
+         {"talvo$Intent 2 ", "talvo$Intent 3 "},
+         {{"DeviceRenderingInfo.VirtualColorDevice.Type", "3"},
+          {"DeviceRenderingInfo.VirtualColorDevice.ColorTransform", "/SWOP-Coated"},
+          {"DeviceRenderingInfo.VirtualColorDevice.Transform.GraphicRGB.Intent", "(Display-sRGB)"},
+          {"DeviceRenderingInfo.VirtualColorDevice.Transform.ImageCMYK.Intent", "(ISO-Coated)"},
+          {"DeviceRenderingInfo.VirtualColorDevice.Transform.ImageRGB.Intent", "()"}},
+         {}},
+        {"the client's job id and the application's name",
+         [](AttributeBytesIndexedList&) {},
+         {},
+         {},
+         {},
+         {"logclientjobid", "logjobinfo"},
+         kSimplex,
+         {{"%%TalvoApplicationName: report\\012tool\n", kHeader, kEndComments},
+          {"(Example 8430 Page Device:42:", "%%BeginProlog", "%%EndProlog"}},
+         {},
+         [](GeneratorTestBed& bed) {
+             bed.Pdev().SetDwordProperty(PDEVPROP_JOB_ID, 42);
+             XDevmode writer(reinterpret_cast<DEVMODEW*>(bed.Devmode().data()), bed.Devmode().size(), false);
+             ASSERT_TRUE(writer.SetPropertyAndWrite(OemDevmode::DMBAG_APPLICATION_NAME,
+                                                    ByteBuffer::createFromStringValue(u"Report\nTool.EXE")));
+         }},
     };
     return cases;
 }
@@ -232,6 +522,8 @@ TEST(PageDeviceDictionary, EveryFeatureInAWholeJob)
         auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
         devmode->dmDuplex = c.duplex;
         devmode->dmFields |= DM_DUPLEX;
+        if (c.prepare)
+            c.prepare(bed);
         AttributeBytesIndexedList settings;
         settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
         c.settings(settings);
@@ -249,6 +541,13 @@ TEST(PageDeviceDictionary, EveryFeatureInAWholeJob)
         }
         for (const std::string& text : c.absent)
             EXPECT_EQ(stream.find(text), std::string::npos) << text;
+        for (const Placed& placed : c.placed) {
+            const std::size_t after = stream.find(placed.after);
+            ASSERT_NE(after, std::string::npos) << placed.after;
+            const std::size_t at = stream.find(placed.code, after);
+            EXPECT_NE(at, std::string::npos) << placed.code;
+            EXPECT_LT(at, stream.find(placed.before, after)) << placed.code << " before " << placed.before;
+        }
         // The job patch among the header comments, before any code that fills its dictionary.
         EXPECT_LT(stream.find("%%BeginFeature: *JobPatchFile 1"), stream.find("%%EndComments"));
 
@@ -258,6 +557,14 @@ TEST(PageDeviceDictionary, EveryFeatureInAWholeJob)
             EXPECT_EQ(LastRequest(run, request.key), request.value) << request.key << "\n" << run.Describe();
         for (const std::string& call : c.calls)
             EXPECT_FALSE(run.CallsOf(call).empty()) << call << "\n" << run.Describe();
+        for (const CallOperands& call : c.operands) {
+            const std::vector<printer::Call> calls = run.CallsOf(call.procedure);
+            ASSERT_FALSE(calls.empty()) << call.procedure << "\n" << run.Describe();
+            EXPECT_EQ(calls.back().operands, call.operands) << call.procedure;
+        }
+        // No fragment failed where its feature block would have hidden it.
+        for (const printer::Call& caught : run.CallsOf("caught"))
+            ADD_FAILURE() << "caught in the job: " << caught.operands.front() << " in " << caught.operands.back();
     }
 }
 
@@ -385,6 +692,122 @@ TEST(PageDeviceDictionary, PrinterAsksForSecureJobs)
     const std::string texts = QueuedTexts(bed);
     EXPECT_NE(texts.find("%%BeginFeature: *TLVJobType secure-print"), std::string::npos);
     EXPECT_EQ(texts.find("normal-print"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The client's job-id block calls the printer's procedures with their procedure set on the
+// dictionary stack: when one of them fails, the block leaves both stacks as it found them.
+TEST(PageDeviceDictionary, AFailingClientJobIdCallLeavesTheStacksClean)
+{
+    GeneratorTestBed bed;
+    bed.InstallExample("family-8430-page-device");
+    bed.Pdev().SetDwordProperty(PDEVPROP_JOB_ID, 42);
+    AttributeBytesIndexedList settings;
+    settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
+    bed.SetSettings(settings);
+    const std::string stream = bed.PlayDocument(2);
+    ASSERT_NE(stream.find("logclientjobid"), std::string::npos);
+
+    // This printer's logclientjobid fails after pushing operands and a dictionary of its own.
+    const std::string failing =
+        "/RRCustomProcs /ProcSet findresource dup length dict copy\n"
+        "dup /logclientjobid { pop 1 2 3 4 dict begin renps$nosuchprocedure } put\n"
+        "/RRCustomProcs exch /ProcSet defineresource pop\n";
+    const printer::RunResult run = printer::RunStream(failing + stream);
+    EXPECT_TRUE(run.Clean()) << run.Describe();
+    EXPECT_EQ(run.pages, 2);
+    const std::vector<printer::Call> caught = run.CallsOf("caught");
+    ASSERT_EQ(caught.size(), 1u) << run.Describe();
+    EXPECT_EQ(caught.front().operands.back(), "renps$nosuchprocedure");
+    // The job-information call after it is skipped; the logging block's own still ran.
+    EXPECT_EQ(run.CallsOf("logjobinfo").size(), 1u);
+}
+
+// A product's own job patch goes out in place of the built-in one, and the job's code runs on it.
+TEST(PageDeviceDictionary, TheProductsJobPatchReplacesTheBuiltInOne)
+{
+    GeneratorTestBed bed;
+    GeneratorTestBed::Product product;
+    product.id = "PM80";
+    product.family = VAL_CONTROLLER_FAMILY_QUARNO;
+    product.commands = R"({"feature": "quarno-jobpatch-cmd", "lines": [
+        "[{", "%%BeginFeature: *JobPatchFile Product",
+        "userdict /talvo$pagedevice 8 dict put",
+        "userdict /talvo$setpagedevice { setpagedevice } put",
+        "userdict /talvo$jog 3 put", "userdict /talvo$normal_job_type false put",
+        "userdict /talvo$booklet_job false put", "userdict /talvo$VirtualColorDevice 4 dict put",
+        "(RENPS-PRODUCT-PATCH) =", "%%EndFeature", "} stopped cleartomark"]})";
+    bed.Install(product);
+    AttributeBytesIndexedList settings;
+    settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
+    bed.SetSettings(settings);
+    const std::string stream = bed.PlayDocument(1);
+
+    EXPECT_EQ(stream.find("*JobPatchFile 1"), std::string::npos);
+    const std::size_t patch = stream.find("%%BeginFeature: *JobPatchFile Product\n");
+    ASSERT_NE(patch, std::string::npos);
+    EXPECT_LT(patch, stream.find("%%EndComments"));
+    EXPECT_PRINTS(stream, 1);
+    const printer::RunResult run = printer::RunStream(stream);
+    EXPECT_NE(run.output.find("RENPS-PRODUCT-PATCH"), std::string::npos) << run.Describe();
+    EXPECT_EQ(LastRequest(run, "PageSize"), "[595 842]");
+    EXPECT_TRUE(run.CallsOf("caught").empty()) << run.Describe();
+}
+
+// A printer without colour: the colour-only code stays out, the rest goes in; its print quality
+// follows the draft mode.
+TEST(PageDeviceDictionary, AMonochromePrinterGetsNoColourOnlyCode)
+{
+    const struct {
+        std::int32_t draft;
+        std::int32_t quality;
+        const char* row;
+        const char* enhance;
+    } cases[] = {{VAL_DRAFT_MODE_ON, VAL_PRINT_QUALITY_STANDARD, "600x600", "true"},
+                 {VAL_DRAFT_MODE_OFF_NO_ENHANCE, VAL_PRINT_QUALITY_ENHANCED, "1200x1200", "false"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        GeneratorTestBed bed;
+        GeneratorTestBed::Product product;
+        product.id = "PM80";
+        product.family = VAL_CONTROLLER_FAMILY_QUARNO;
+        product.color = "Mono";
+        bed.Install(product);
+        AttributeBytesIndexedList s;
+        s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
+        s.SetOptionValue(FEAT_DRAFT_MODE, static_cast<tagValueEnum>(c.draft));
+        s.SetOptionValue(FEAT_PRINT_QUALITY, static_cast<tagValueEnum>(c.quality));
+        s.SetOptionValue(FEAT_OUTPUT_COLOR_CORRECTION, VAL_COLOR_SWOP);
+        s.SetOptionValue(FEAT_CUSTOM_COLOR_CORRECTION, VAL_COLOR_CUSTOM);
+        s.SetOptionValue(FEAT_PRINT_SETTINGS_ON_PAGE, VAL_PRINT_SETTINGS_ON_PAGE_ON);
+        s.SetOptionValue(FEAT_MANAGE_SPOT_COLORS, VAL_SPOT_COLORS_PRINTER);
+        s.SetOptionValue(FEAT_RGB_SOURCE, VAL_COLOR_VIVID);
+        s.SetOptionValue(FEAT_PRINT_OPTIMIZATION, VAL_PRINT_OPTIMIZATION_OFF);
+        s.SetOptionValue(FEAT_MANAGE_HALFTONES, VAL_HALFTONES_PRINTER);
+        s.SetOptionValue(FEAT_TRAPPING, VAL_TRAPPING_ON);
+        s.SetOptionValue(FEAT_SRGB_NEUTRAL_GRAY, VAL_GRAYLINE_PURE_BLACK);
+        s.SetIntegerValue(FEAT_SATURATION, 5);
+        bed.SetSettings(s);
+        const std::string stream = bed.PlayDocument(1);
+
+        for (const char* colourOnly : {"*Color Correction", "*Use Advanced Setup", "*Print Settings on Page",
+                                       "*Allow Printer to Manage Spot Colors", "talvo$Intent 1 ("})
+            EXPECT_EQ(stream.find(colourOnly), std::string::npos) << colourOnly;
+        for (const char* everywhere :
+             {"%%BeginFeature: *Color-Effects Grayscale\n", "*tlvPrintOptimization (Color Mode Switching) Disabled\n",
+              "*Use Printer Halftones \n", "*Black-Trapping ON\n", "*sRGBNeutralGray PureBlack\n",
+              "\ttalvo$Saturation 0 5 put\n"})
+            EXPECT_NE(stream.find(everywhere), std::string::npos) << everywhere;
+        EXPECT_NE(stream.find(std::string("%%BeginFeature: *prnQuality ") + c.row + "\n"), std::string::npos);
+        EXPECT_PRINTS(stream, 1);
+        const printer::RunResult run = printer::RunStream(stream);
+        EXPECT_EQ(LastRequest(run, "PostRenderingEnhance"), c.enhance) << run.Describe();
+        EXPECT_EQ(LastRequest(run, "ProcessColorModel"), "/DeviceGray");
+        EXPECT_TRUE(run.CallsOf("caught").empty()) << run.Describe();
+    }
 }
 
 }  // namespace
