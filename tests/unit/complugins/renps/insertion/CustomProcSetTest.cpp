@@ -342,3 +342,235 @@ TEST(CustomProcSet, EveryStepInAWholeJob)
 }
 
 }  // namespace
+
+namespace {
+
+std::string TextOf(const PdlInsertion& record)
+{
+    return std::string(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
+}
+
+// The queue's record of a feature at a section; null when there is none.
+const PdlInsertion* Record(GeneratorTestBed& bed, std::int32_t featureId, std::int32_t section)
+{
+    for (const PdlInsertion& record : bed.Queue().GetInsertions()) {
+        if (record.featureId == featureId && record.section == section)
+            return &record;
+    }
+    return nullptr;
+}
+
+// The index in the queue of the first record whose text holds text; -1 when none does.
+int IndexOf(GeneratorTestBed& bed, const std::string& text)
+{
+    int index = 0;
+    for (const PdlInsertion& record : bed.Queue().GetInsertions()) {
+        if (TextOf(record).find(text) != std::string::npos)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+// The first record whose text holds text; null when none does.
+const PdlInsertion* Holding(GeneratorTestBed& bed, const std::string& text)
+{
+    for (const PdlInsertion& record : bed.Queue().GetInsertions()) {
+        if (TextOf(record).find(text) != std::string::npos)
+            return &record;
+    }
+    return nullptr;
+}
+
+// One generation of the example printer for settings, the DEVMODE's bin taken as tray.
+class CustomProcSetRecords : public ::testing::Test {
+protected:
+    static constexpr int kBin = 260;
+
+    void Generate(std::int32_t tray, const AttributeBytesIndexedList& settings, short duplex = kSimplex)
+    {
+        bed_ = std::make_unique<GeneratorTestBed>();
+        bed_->InstallExample("family-8433-custom-procset");
+        auto* devmode = reinterpret_cast<DEVMODEW*>(bed_->Devmode().data());
+        devmode->dmDuplex = duplex;
+        devmode->dmFields |= DM_DUPLEX;
+        AttributeBytesIndexedList all = settings;
+        all.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
+        bed_->SetSettings(all);
+        {
+            std::unique_ptr<XDevmode> reader = bed_->Reader();
+            bed_->Accessor(*reader)->SetMsIntegerFeatureValue(FEAT_MS_INTERNAL_INPUT_TRAY_DEFSOURCE, kBin);
+        }
+        services_ = bed_->MakeTrayServices();
+        services_->trayOfBin[kBin] = tray;
+        bed_->Generate(CXString(u"user"), services_.get());
+    }
+
+    std::unique_ptr<GeneratorTestBed> bed_;
+    std::unique_ptr<GeneratorTestBed::TrayServices> services_;
+};
+
+// Where the body's tray, a printed cover's tray and their repetitions go, by the job's tray.
+TEST_F(CustomProcSetRecords, TrayBlocksByTrayAndCover)
+{
+    const struct {
+        const char* name;
+        std::int32_t tray;
+        bool printedCover;
+        short duplex;
+        std::int32_t bodySection;
+        const char* bodyOption;
+        bool firstPageAgain;             // record 195 at the page set-up, first page
+        std::int32_t afterCoverRepeat;   // record 196's repeat type; 0: none
+    } cases[] = {
+        {"automatic tray", VAL_TRAY_AUTO_SELECT, false, kSimplex, PSINJECT_BEGINSETUP, "AutoSelect", false, 0},
+        {"tray 2", VAL_TRAY_2, false, kSimplex, FeatureCodePoint, "Tray_2", true, 0},
+        {"the bypass", VAL_TRAY_BYPASS, false, kSimplex, FeatureCodePoint, "Bypass", true, 0},
+        {"tray 8 has no row", VAL_TRAY_8, false, kSimplex, FeatureCodePoint, "AutoSelect", true, 0},
+        {"printed cover, simplex", VAL_TRAY_2, true, kSimplex, FeatureCodePoint, "Tray_2", false,
+         REPEAT_ONCE_AFTER_PAGE_1},
+        {"printed cover, duplex", VAL_TRAY_2, true, kLongEdge, FeatureCodePoint, "Tray_2", false,
+         REPEAT_ONCE_AFTER_PAGE_2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AttributeBytesIndexedList settings;
+        if (c.printedCover) {
+            settings.SetOptionValue(FEAT_COVER_PAGES, VAL_COVER_PAGES_FRONT);
+            settings.SetCollection(FEAT_FRONT_COVER, Cover(VAL_TRAY_6, VAL_COVER_PRINTED));
+        }
+        Generate(c.tray, settings, c.duplex);
+        const PdlInsertion* body = Record(*bed_, FEAT_INPUT_TRAY, c.bodySection);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->repeatType, REPEAT_ONCE_PER_CHANGE);
+        EXPECT_NE(TextOf(*body).find(std::string("%%BeginFeature: *XInputSlot ") + c.bodyOption + "\n"),
+                  std::string::npos)
+            << TextOf(*body);
+        // Letter, the example's paper, in points.
+        EXPECT_NE(TextOf(*body).find("/PageSize [612 792]"), std::string::npos);
+
+        const PdlInsertion* again = Record(*bed_, FEAT_BODY_TRAY_FIRST_PAGE, PSINJECT_BEGINPAGESETUP);
+        EXPECT_EQ(again != nullptr, c.firstPageAgain);
+        if (again != nullptr) {
+            EXPECT_EQ(again->repeatType, REPEAT_FIRST_PAGE);
+            EXPECT_EQ(again->bytes, body->bytes);
+        }
+        const PdlInsertion* cover = Record(*bed_, FEAT_FRONT_COVER, PSINJECT_BEGINPAGESETUP);
+        const PdlInsertion* after = Record(*bed_, FEAT_BODY_TRAY_AFTER_COVER, PSINJECT_BEGINPAGESETUP);
+        EXPECT_EQ(cover != nullptr, c.printedCover);
+        EXPECT_EQ(after != nullptr, c.printedCover);
+        if (cover != nullptr && after != nullptr) {
+            EXPECT_EQ(cover->repeatType, REPEAT_FIRST_PAGE);
+            EXPECT_NE(TextOf(*cover).find("*XInputSlot Tray_6\n"), std::string::npos);
+            EXPECT_EQ(after->repeatType, c.afterCoverRepeat);
+            EXPECT_EQ(after->bytes, body->bytes);
+            EXPECT_NE(IndexOf(*bed_, "*XFrontCover Tray0\n"), -1);
+        }
+    }
+}
+
+// Tab stock fed by hand: the bypass's own media type, count and shift; a shift of 0 turns the
+// printer's tab shift off.
+TEST_F(CustomProcSetRecords, BypassTabStock)
+{
+    const struct {
+        const char* name;
+        double shiftMillimetres;  // < 0: no shift held
+        const char* pjl;          // null: no @TABS line
+        const char* option;
+    } cases[] = {
+        {"shift 5 mm", 5.0, "@PJL SET JOBATTR=\"@TABS=50\"\n", "True"},
+        {"shift 0", 0.0, "@PJL SET JOBATTR=\"@TABS=OFF\"\n", "False"},
+        {"no shift", -1.0, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AttributeBytesIndexedList settings;
+        OutputMedia(settings, Collection({{FEAT_MEDIA_TYPE, VAL_MEDIA_TYPE_PLAIN}}));
+        settings.SetOptionValue(FEAT_BYPASS_MEDIA_TYPE, VAL_MEDIA_TYPE_HEAVYWEIGHT_TAB);
+        settings.SetIntegerValue(FEAT_BYPASS_TAB_COUNT, 3);
+        if (c.shiftMillimetres >= 0) {
+            // The bypass's shift replaces the job's.
+            settings.SetDimensionValue(FEAT_TAB_MARGIN_SHIFT, Dimension(9.0, Dimension::Millimeter));
+            settings.SetDimensionValue(FEAT_BYPASS_TAB_MARGIN_SHIFT,
+                                       Dimension(c.shiftMillimetres, Dimension::Millimeter));
+        }
+        Generate(VAL_TRAY_BYPASS, settings);
+        const PdlInsertion* mediaType = Record(*bed_, FEAT_MEDIA_TYPE, FeatureCodePoint);
+        ASSERT_NE(mediaType, nullptr);
+        EXPECT_NE(TextOf(*mediaType).find("HeavyweightTab"), std::string::npos) << TextOf(*mediaType);
+        const PdlInsertion* count = Holding(*bed_, "@PJL SET JOBATTR=\"@MDOC=3\"\n");
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->section, PjlProloguePoint);
+        if (c.pjl == nullptr) {
+            EXPECT_EQ(IndexOf(*bed_, "@TABS"), -1);
+            EXPECT_EQ(IndexOf(*bed_, "TabMarginShiftEx"), -1);
+            continue;
+        }
+        const PdlInsertion* tabs = Holding(*bed_, c.pjl);
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->section, PjlProloguePoint);
+        EXPECT_NE(IndexOf(*bed_, std::string("%%BeginFeature: *TabMarginShiftEx ") + c.option + "\n"), -1);
+    }
+}
+
+// The order of the run's end: collation, finishing, bin, slip sheets, draft mode, then the
+// driver's identification.
+TEST_F(CustomProcSetRecords, DriverIdentificationComesLast)
+{
+    Generate(VAL_TRAY_AUTO_SELECT, AttributeBytesIndexedList());
+    const std::vector<int> order = {IndexOf(*bed_, "*Collate "), IndexOf(*bed_, "*Stapling None"),
+                                    IndexOf(*bed_, "*XSlipSheet Off"), IndexOf(*bed_, "*XDraftMode Off"),
+                                    IndexOf(*bed_, "%%DriverName: ")};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_NE(order[i], -1) << i;
+        if (i > 0) {
+            EXPECT_LT(order[i - 1], order[i]) << i;
+        }
+    }
+}
+
+// The booklet's imposition turns the pages: the answer is kept for it and the feature code turns
+// nothing.
+TEST_F(CustomProcSetRecords, BookletKeepsTheRotationForTheImposition)
+{
+    AttributeBytesIndexedList settings;
+    settings.SetBooleanValue(FEAT_BOOKLET, true);
+    Generate(VAL_TRAY_AUTO_SELECT, settings);
+    std::int32_t kept = -1;
+    EXPECT_TRUE(bed_->Pdev().GetDwordProperty(PDEVPROP_BOOKLET_ROTATE_PAGES, kept));
+    EXPECT_TRUE(kept == 0 || kept == 1);
+    EXPECT_EQ(IndexOf(*bed_, "TlvRotate180 (ON)"), -1);
+}
+
+// A product of the family with its own rules and commands: PM64 always corrects colour
+// automatically and has no engine screen; a product's print-quality command goes out as it
+// stands; a proof job is always collated.
+TEST(CustomProcSetProducts, ProductRulesAndCommands)
+{
+    GeneratorTestBed bed;
+    GeneratorTestBed::Product product;
+    product.id = "PM64";
+    product.family = VAL_CONTROLLER_FAMILY_FERNEL;
+    product.commands =
+        R"({"feature": "PRINT_QUALITY", "value": "IMAGE_QUALITY_HIGH_RESOLUTION", "lines": ["<< /HWResolution [1200 1200] >> setpagedevice"]})";
+    bed.Install(product);
+    AttributeBytesIndexedList settings;
+    settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_PROOF);
+    settings.SetOptionValue(FEAT_COLOR_MODE, VAL_COLOR_MODE_COLOR);
+    settings.SetOptionValue(FEAT_OUTPUT_COLOR_CORRECTION, VAL_COLOR_VIVID);
+    settings.SetOptionValue(FEAT_PRINT_QUALITY, VAL_IMAGE_QUALITY_HIGH_RESOLUTION);
+    bed.SetSettings(settings);
+    bed.Generate(CXString(u"user"));
+    EXPECT_NE(IndexOf(bed, "%%BeginFeature: *TVColorMode Color\n"), -1);
+    EXPECT_NE(IndexOf(bed, "%%BeginFeature: *XOutputColorCorrection Automatic/Default\n"), -1);
+    EXPECT_EQ(IndexOf(bed, "Vivid"), -1);
+    EXPECT_EQ(IndexOf(bed, "XEngineScreen"), -1);
+    EXPECT_NE(IndexOf(bed, "%%BeginFeature: *XRGBGammaCorrection 2_2\n"), -1);
+    const PdlInsertion* quality = Holding(bed, "<< /HWResolution [1200 1200] >> setpagedevice");
+    ASSERT_NE(quality, nullptr);
+    EXPECT_EQ(TextOf(*quality).find("XImageQuality"), std::string::npos);
+    EXPECT_NE(IndexOf(bed, "%%BeginFeature: *Collate true\n"), -1);
+}
+
+}  // namespace
