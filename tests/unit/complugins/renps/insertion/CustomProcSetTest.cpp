@@ -573,4 +573,64 @@ TEST(CustomProcSetProducts, ProductRulesAndCommands)
     EXPECT_NE(IndexOf(bed, "%%BeginFeature: *Collate true\n"), -1);
 }
 
+// A job the printer is to hold under a passcode is never sent without one; a secure job the user
+// releases without a passcode is held as such.
+TEST(CustomProcSetProducts, HeldJobsWithoutAPasscode)
+{
+    const struct {
+        const char* name;
+        std::int32_t jobType;
+        bool privateStored;
+        bool releasedWithoutPasscode;
+        bool fails;
+    } cases[] = {
+        {"secure", VAL_JOB_TYPE_SECURE, false, false, true},
+        {"private stored", VAL_JOB_TYPE_SAVED_PRINT, true, false, true},
+        {"public stored", VAL_JOB_TYPE_SAVED_PRINT, false, false, false},
+        {"secure, released without a passcode", VAL_JOB_TYPE_SECURE, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeneratorTestBed bed;
+        bed.InstallExample("family-8433-custom-procset");
+        AttributeBytesIndexedList settings;
+        settings.SetOptionValue(FEAT_JOB_TYPE, static_cast<tagValueEnum>(c.jobType));
+        if (c.jobType == VAL_JOB_TYPE_SAVED_PRINT) {
+            AttributeBytesIndexedList savedJob;
+            savedJob.SetIndexedCollection(
+                FEAT_SAVED_JOB_SETTINGS,
+                {AttributeBytesValue::FromList(Collection(
+                    {{FEAT_SAVED_JOB_ACCESS, c.privateStored ? VAL_SAVED_JOB_PRIVATE : VAL_SAVED_JOB_PUBLIC}}))});
+            settings.SetCollection(FEAT_SAVED_JOB, savedJob);
+        }
+        if (c.releasedWithoutPasscode)
+            settings.SetOptionValue(FEAT_SECURE_PRINT_MODE, VAL_SECURE_PRINT_WITHOUT_PASSCODE);
+        bed.SetSettings(settings);
+        if (c.fails) {
+            EXPECT_THROW(bed.Generate(CXString(u"user")), ExceptionPrintJobFailure);
+            EXPECT_TRUE(bed.Queue().GetInsertions().empty());
+        } else {
+            bed.Generate(CXString(u"user"));
+            EXPECT_NE(IndexOf(bed, "%%BeginFeature: *XDraftMode Off"), -1);
+        }
+    }
+}
+
+// A user name with quotation marks and a line break: the job's attribute lines carry it cleaned,
+// so that it ends no value and starts no line of its own, and the job prints.
+TEST(CustomProcSetProducts, OutsideTextsReachTheAttributesCleaned)
+{
+    GeneratorTestBed bed;
+    bed.InstallExample("family-8433-custom-procset");
+    AttributeBytesIndexedList settings;
+    settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
+    settings.SetStringValue(FEAT_USER_NAME_OVERRIDE, CXString(u"Ann \"B\"\r\n@PJL SET HOLD=OFF (x"));
+    bed.SetSettings(settings);
+    const std::string stream = bed.PlayDocument(1);
+    EXPECT_NE(stream.find("@PJL SET JOBATTR=\"@LUNA=Ann B@PJL SET HOLD=OFF (x\"\n"), std::string::npos)
+        << stream.substr(0, 1500);
+    EXPECT_EQ(stream.find("\n@PJL SET HOLD=OFF"), std::string::npos);
+    EXPECT_PRINTS(stream, 1);
+}
+
 }  // namespace
