@@ -267,9 +267,10 @@ const std::vector<JobCase>& Cases()
          {Block("Duplex", "TwoSidedLongEdge", "<< /Duplex true /Tumble false >> setpagedevice"),
           "%%BeginFeature: *FeedEdge ShortEdgeFeed\n\tcurrentpagedevice /ManualFeed 2 copy known { get { 0 "
           "currentpagedevice",
-          "%%BeginFeature: *PageSize "},
+          "%%BeginFeature: *PageSize ",
+          Block("MediaColor", "Yellow", "1 dict dup /MediaColor (yellow) put setpagedevice")},
          {},
-         {{"Duplex", "true"}, {"Tumble", "false"}},
+         {{"Duplex", "true"}, {"Tumble", "false"}, {"MediaColor", "(yellow)"}},
          {},
          kLongEdge},
         {"tab stock with a count and a shift",
@@ -631,6 +632,24 @@ TEST(CustomProcSetProducts, OutsideTextsReachTheAttributesCleaned)
         << stream.substr(0, 1500);
     EXPECT_EQ(stream.find("\n@PJL SET HOLD=OFF"), std::string::npos);
     EXPECT_PRINTS(stream, 1);
+}
+
+// A named size leaves the media position to the printer for the automatic tray and a job without
+// a tray, and keeps a chosen tray's.
+TEST_F(CustomProcSetRecords, PageSizeByTray)
+{
+    for (const std::int32_t tray : {VAL_TRAY_AUTO_SELECT, VAL_UNSPECIFIED, VAL_TRAY_3}) {
+        SCOPED_TRACE(tray);
+        Generate(tray, AttributeBytesIndexedList());
+        const PdlInsertion* size = Record(*bed_, FEAT_MS_INTERNAL_PAPER_SIZE, FeatureCodePoint);
+        ASSERT_NE(size, nullptr);
+        EXPECT_EQ(size->repeatType, REPEAT_ONCE_PER_CHANGE);
+        const std::string text = TextOf(*size);
+        EXPECT_NE(text.find("%%BeginFeature: *PageSize Letter\n\t\n\t6 dict dup /PageSize [612 792] put"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("/MediaPosition null") != std::string::npos, tray != VAL_TRAY_3) << text;
+    }
 }
 
 }  // namespace
