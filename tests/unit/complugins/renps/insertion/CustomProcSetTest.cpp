@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -649,6 +650,51 @@ TEST_F(CustomProcSetRecords, PageSizeByTray)
                   std::string::npos)
             << text;
         EXPECT_EQ(text.find("/MediaPosition null") != std::string::npos, tray != VAL_TRAY_3) << text;
+    }
+}
+
+// The ids of the records handed out at the point on the page.
+std::vector<std::int32_t> HandedOut(GeneratorTestBed& bed, std::int32_t point, std::int32_t page)
+{
+    std::vector<std::int32_t> ids;
+    PdlInsertion record;
+    while (bed.Queue().NextInsertionFor(point, record, page))
+        ids.push_back(record.featureId);
+    return ids;
+}
+
+bool Holds(const std::vector<std::int32_t>& ids, std::int32_t id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// A tray the printer chooses or one fed by hand takes the media type and colour again when a
+// later generation changes its block; a chosen tray keeps what it was sent.
+TEST_F(CustomProcSetRecords, AutomaticOrBypassTrayRearmsTheMedia)
+{
+    const struct {
+        std::int32_t first;
+        std::int32_t then;
+        bool rearmed;
+    } cases[] = {{VAL_TRAY_AUTO_SELECT, VAL_TRAY_BYPASS, true}, {VAL_TRAY_2, VAL_TRAY_3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.then);
+        AttributeBytesIndexedList settings;
+        // The same media type and colour texts in both generations: only the re-arming sends them again.
+        OutputMedia(settings, Collection({{FEAT_MEDIA_TYPE, VAL_UNSPECIFIED}}));
+        Generate(c.first, settings);
+        const std::vector<std::int32_t> first = HandedOut(*bed_, PSINJECT_BEGINSETUP, 1);
+        ASSERT_TRUE(Holds(first, FEAT_MEDIA_TYPE));
+        ASSERT_TRUE(Holds(first, FEAT_MEDIA_COLOR));
+        HandedOut(*bed_, PSINJECT_BEGINPAGESETUP, 1);
+
+        services_->trayOfBin[kBin] = c.then;
+        bed_->Queue().Invalidate();
+        bed_->Generate(CXString(u"user"), services_.get());
+        const std::vector<std::int32_t> again = HandedOut(*bed_, PSINJECT_BEGINPAGESETUP, 2);
+        EXPECT_TRUE(Holds(again, FEAT_INPUT_TRAY));
+        EXPECT_EQ(Holds(again, FEAT_MEDIA_TYPE), c.rearmed);
+        EXPECT_EQ(Holds(again, FEAT_MEDIA_COLOR), c.rearmed);
     }
 }
 
