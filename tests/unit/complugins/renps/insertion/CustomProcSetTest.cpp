@@ -248,7 +248,7 @@ const std::vector<JobCase>& Cases()
          {"*BookletFold None"},
          {{"Booklet", "true"}, {"BookletDetails.StapleType", "1"}, {"PunchDetails.NumHoles", "2"}},
          {}},
-        {"a single staple asks the finisher's engine options",
+        {"multiple staples and an outside C fold",
          [](AttributeBytesIndexedList& s) { Options(s, FEAT_FINISHING, {VAL_STAPLE_MULTIPLE, VAL_FOLD_C_OUTSIDE}); },
          {"%%BeginFeature: *Stapling Multiple\n", "%%BeginFeature: *Fold CLFoldOutside\n"},
          {},
@@ -696,6 +696,34 @@ TEST_F(CustomProcSetRecords, AutomaticOrBypassTrayRearmsTheMedia)
         EXPECT_EQ(Holds(again, FEAT_MEDIA_TYPE), c.rearmed);
         EXPECT_EQ(Holds(again, FEAT_MEDIA_COLOR), c.rearmed);
     }
+}
+
+// A single staple without a command of the product's asks the finisher's engine options for the
+// leading edge, and runs clean.
+TEST(CustomProcSetProducts, SingleStapleAsksTheFinisher)
+{
+    GeneratorTestBed bed;
+    GeneratorTestBed::Product product;
+    product.id = "PM83";
+    product.family = VAL_CONTROLLER_FAMILY_FERNEL;
+    bed.Install(product);
+    AttributeBytesIndexedList settings;
+    settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
+    Options(settings, FEAT_FINISHING, {VAL_STAPLE_SINGLE_PORTRAIT});
+    bed.SetSettings(settings);
+    const std::string stream = bed.PlayDocument(1);
+    // Single-Portrait or Single-Landscape by the job's orientation.
+    const std::size_t staple = stream.find("%%BeginFeature: *Stapling Single-");
+    ASSERT_NE(staple, std::string::npos);
+    EXPECT_NE(stream.find("\n\t4 dict begin /Custom /ProcSet findresource /engineoptions get exec /Finisher", staple),
+              std::string::npos);
+    EXPECT_PRINTS(stream, 1);
+    const printer::RunResult run = printer::RunStream(ReportingFeatureErrors(stream));
+    EXPECT_EQ(run.output.find("RENPS-FEATURE-ERROR"), std::string::npos) << run.output;
+    EXPECT_TRUE(Called(run, "engineoptions")) << run.Describe();
+    EXPECT_EQ(LastRequest(run, "Staple"), "3");
+    EXPECT_EQ(LastRequest(run, "StapleDetails.Type"), "7");
+    EXPECT_FALSE(LastRequest(run, "LeadingEdge").empty()) << run.Describe();
 }
 
 }  // namespace
