@@ -547,7 +547,7 @@ TEST_F(CustomProcSetRecords, BookletKeepsTheRotationForTheImposition)
 
 // A product of the family with its own rules and commands: PM64 always corrects colour
 // automatically and has no engine screen; a product's print-quality command goes out as it
-// stands; a proof job is always collated.
+// stands, its page-size and bin commands in blocks; a proof job is always collated.
 TEST(CustomProcSetProducts, ProductRulesAndCommands)
 {
     GeneratorTestBed bed;
@@ -555,15 +555,26 @@ TEST(CustomProcSetProducts, ProductRulesAndCommands)
     product.id = "PM64";
     product.family = VAL_CONTROLLER_FAMILY_FERNEL;
     product.commands =
-        R"({"feature": "PRINT_QUALITY", "value": "IMAGE_QUALITY_HIGH_RESOLUTION", "lines": ["<< /HWResolution [1200 1200] >> setpagedevice"]})";
+        R"({"feature": "PRINT_QUALITY", "value": "IMAGE_QUALITY_HIGH_RESOLUTION", "lines": ["<< /HWResolution [1200 1200] >> setpagedevice"]},
+           {"feature": "PAGE_SIZE", "value": "PAGE_SIZE_A4", "key": "automatic", "lines": ["<< /PageSize [595 842] >> setpagedevice"]},
+           {"feature": "OUTPUT_BIN", "value": "OUTPUT_BIN_TOP", "lines": ["<< /OutputType (TOP) >> setpagedevice"]})";
     bed.Install(product);
     AttributeBytesIndexedList settings;
     settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_PROOF);
     settings.SetOptionValue(FEAT_COLOR_MODE, VAL_COLOR_MODE_COLOR);
     settings.SetOptionValue(FEAT_OUTPUT_COLOR_CORRECTION, VAL_COLOR_VIVID);
     settings.SetOptionValue(FEAT_PRINT_QUALITY, VAL_IMAGE_QUALITY_HIGH_RESOLUTION);
+    settings.SetOptionValue(FEAT_OUTPUT_BIN, VAL_OUTPUT_BIN_TOP);
+    OutputMedia(settings, Collection({{FEAT_PAGE_SIZE, VAL_PAGE_SIZE_A4}}));
     bed.SetSettings(settings);
     bed.Generate(CXString(u"user"));
+    // The page-size and bin commands go in blocks of their own, the bin under its value's name.
+    const PdlInsertion* size = Record(bed, FEAT_MS_INTERNAL_PAPER_SIZE, FeatureCodePoint);
+    ASSERT_NE(size, nullptr);
+    EXPECT_NE(TextOf(*size).find("%%BeginFeature: *PageSize Letter\n\t<< /PageSize [595 842] >> setpagedevice\n"),
+              std::string::npos)
+        << TextOf(*size);
+    EXPECT_NE(IndexOf(bed, "%%BeginFeature: *OutputBin OUTPUT_BIN_TOP\n\t<< /OutputType (TOP) >> setpagedevice"), -1);
     EXPECT_NE(IndexOf(bed, "%%BeginFeature: *TVColorMode Color\n"), -1);
     EXPECT_NE(IndexOf(bed, "%%BeginFeature: *XOutputColorCorrection Automatic/Default\n"), -1);
     EXPECT_EQ(IndexOf(bed, "Vivid"), -1);
