@@ -41,10 +41,10 @@ FinishingGeometry ReadGeometry(procset::StepContext& step)
     outputPaper.GetCollection(FEAT_MEDIA, media);
     media.GetCollection(FEAT_MEDIA_SIZE, size);
     const std::int32_t pageSize = media.GetOptionValueOrNewId(FEAT_PAGE_SIZE);
-    geometry.width = Number::GetIntValue(size.GetDimensionValue(FEAT_MEDIA_WIDTH).GetValue(Dimension::TenthMillimeter),
-                                         0.499999);
-    geometry.length = Number::GetIntValue(
-        size.GetDimensionValue(FEAT_MEDIA_LENGTH).GetValue(Dimension::TenthMillimeter), 0.499999);
+    geometry.width =
+        Number::GetIntValue(size.GetDimensionValue(FEAT_MEDIA_WIDTH).GetValue(Dimension::TenthMillimeter), 0.499999);
+    geometry.length =
+        Number::GetIntValue(size.GetDimensionValue(FEAT_MEDIA_LENGTH).GetValue(Dimension::TenthMillimeter), 0.499999);
 
     if (pageSize == VAL_PAGE_SIZE_LEGAL || pageSize == VAL_PAGE_SIZE_TABLOID || pageSize == VAL_PAGE_SIZE_A3 ||
         pageSize == VAL_PAGE_SIZE_B4) {
@@ -121,15 +121,16 @@ CXString PunchText(procset::StepContext& step, std::int32_t punch, const Finishi
     else
         return current;
     CXString keyword;
-    GetEdgePositionKeyword(keyword, punch, geometry.width, geometry.length, geometry.orientation,
-                           geometry.bindingEdge, step.duplex);
+    GetEdgePositionKeyword(keyword, punch, geometry.width, geometry.length, geometry.orientation, geometry.bindingEdge,
+                           step.duplex);
     CXString key;
     CXString position = keyword;
     const auto edge = [](int leadingEdge, int where) {
-        return CXString::Formatted(u" 4 dict begin /Punch 3 def currentpagedevice /Punch get 0 eq {/LeadingEdge %d "
-                                   u"def} if 2 dict begin /Type 5 def /Position %d def currentdict end /PunchDetails "
-                                   u"exch def currentdict end setpagedevice",
-                                   leadingEdge, where);
+        return CXString::Formatted(
+            u" 4 dict begin /Punch 3 def currentpagedevice /Punch get 0 eq {/LeadingEdge %d "
+            u"def} if 2 dict begin /Type 5 def /Position %d def currentdict end /PunchDetails "
+            u"exch def currentdict end setpagedevice",
+            leadingEdge, where);
     };
     if (keyword.Compare(CXString(u"LEFT")) == 0) {
         key = CXString(u"left");
@@ -178,15 +179,17 @@ CXString BookletFoldText(procset::StepContext& step, std::int32_t item)
 CXString FoldText(procset::StepContext& step, std::int32_t fold, const CXString& current)
 {
     const auto folder = [](int type, bool inside) {
-        return CXString::Formatted(u"4 dict dup /Fold 4 put dup /OutputType (FOLDER TRAY) put dup /LeadingEdge 0 put "
-                                   u"dup /FoldDetails 3 dict dup /Type 6 put dup /FoldType %d put dup /PrintInside %s "
-                                   u"put put setpagedevice",
-                                   type, CXString(inside ? u"true" : u"false"));
+        return CXString::Formatted(
+            u"4 dict dup /Fold 4 put dup /OutputType (FOLDER TRAY) put dup /LeadingEdge 0 put "
+            u"dup /FoldDetails 3 dict dup /Type 6 put dup /FoldType %d put dup /PrintInside %s "
+            u"put put setpagedevice",
+            type, CXString(inside ? u"true" : u"false"));
     };
     const auto halfSheet = [](int rotation) {
-        return CXString::Formatted(u"2 dict dup /Fold 4 put dup /FoldDetails 3 dict dup /Type 6 put dup /FoldType 0 "
-                                   u"put dup /ImageRotation %d put put setpagedevice",
-                                   rotation);
+        return CXString::Formatted(
+            u"2 dict dup /Fold 4 put dup /FoldDetails 3 dict dup /Type 6 put dup /FoldType 0 "
+            u"put dup /ImageRotation %d put put setpagedevice",
+            rotation);
     };
     const char16_t* option = nullptr;
     CXString code;
@@ -214,10 +217,9 @@ CXString FoldText(procset::StepContext& step, std::int32_t fold, const CXString&
             return current;
     }
     CXString command;
-    if (lookUp &&
-        procset::ProductCommand(step, FEAT_FINISHING, fold,
-                                ValueId(step.settings.GetOptionValueFromAttributeBytes(FEAT_OUTPUT_BIN)).GetValueName(),
-                                command))
+    if (lookUp && procset::ProductCommand(
+                      step, FEAT_FINISHING, fold,
+                      ValueId(step.settings.GetOptionValueFromAttributeBytes(FEAT_OUTPUT_BIN)).GetValueName(), command))
         return command;
     return TPSInsertionCode::MakeFeatureBlock(CXString(u"Fold"), CXString(option), code);
 }
@@ -302,9 +304,8 @@ StaplePlacement StaplePlacementOf(const CXString& keyword)
         const char16_t* keyword;
         StaplePlacement placement;
     } kPlacements[] = {
-        {u"BOTTOMLEFT", {0, 1, u"bottom-left"}}, {u"TOPLEFT", {1, 0, u"top-left"}},
-        {u"LEFTDUAL", {1, 6, u"left"}},          {u"BOTTOMDUAL", {0, 5, u"bottom"}},
-        {u"TOPDUAL", {0, 4, u"top"}},            {u"LEFTQUAD", {1, 10, u"left"}},
+        {u"BOTTOMLEFT", {0, 1, u"bottom-left"}}, {u"TOPLEFT", {1, 0, u"top-left"}}, {u"LEFTDUAL", {1, 6, u"left"}},
+        {u"BOTTOMDUAL", {0, 5, u"bottom"}},      {u"TOPDUAL", {0, 4, u"top"}},      {u"LEFTQUAD", {1, 10, u"left"}},
     };
     for (const auto& row : kPlacements) {
         if (keyword.Compare(CXString(row.keyword)) == 0)

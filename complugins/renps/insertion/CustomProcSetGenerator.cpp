@@ -207,9 +207,9 @@ void AddOutputColorCorrection(procset::StepContext& step)
         default:
             break;
     }
-    procset::QueueBlock(step, CXString(u"XOutputColorCorrection"), CXString(option),
-                        CXString(u"1 dict dup ") + CXString(entries) +
-                            CXString(u" /DeviceRenderingInfo exch put setpagedevice"));
+    procset::QueueBlock(
+        step, CXString(u"XOutputColorCorrection"), CXString(option),
+        CXString(u"1 dict dup ") + CXString(entries) + CXString(u" /DeviceRenderingInfo exch put setpagedevice"));
 }
 
 void AddFixedColorBlocks(procset::StepContext& step)
@@ -313,15 +313,16 @@ void TPSInsertionCode::GenerateCustomProcSetFeatures(HANDLE printer, XOemPdev& p
     // A job the printer is to hold under a passcode never goes out without one: it would print
     // openly. A secure job the user releases without a passcode is held as such by its header.
     bool found = false;
-    const bool releasedWithoutPasscode =
-        job_.jobType == VAL_JOB_TYPE_SECURE &&
-        settings.GetOptionValueFromAttributeBytes(FEAT_SECURE_PRINT_MODE, &found) == VAL_SECURE_PRINT_WITHOUT_PASSCODE &&
-        found;
+    const bool releasedWithoutPasscode = job_.jobType == VAL_JOB_TYPE_SECURE &&
+                                         settings.GetOptionValueFromAttributeBytes(FEAT_SECURE_PRINT_MODE, &found) ==
+                                             VAL_SECURE_PRINT_WITHOUT_PASSCODE &&
+                                         found;
     if (!releasedWithoutPasscode)
         RequireHeldJobPasscode(pdev, settings, kGeneratorMethod);
 
-    procset::StepContext step{printer, pdev,     settings,  features, queue,
-                              *this,   job_,     Product(), settings.GetDocPropAttributeBytesIndexedList()};
+    procset::StepContext step{printer,  pdev,      settings,
+                              features, queue,     *this,
+                              job_,     Product(), settings.GetDocPropAttributeBytesIndexedList()};
     step.duplex = features.GetMsOptionFeatureValue(FEAT_MS_INTERNAL_SIDES_IMAGED);
     bool bookletFound = false;
     step.bookletLayout = step.docProps.GetBooleanValue(FEAT_BOOKLET, &bookletFound) && bookletFound;
@@ -337,7 +338,8 @@ void TPSInsertionCode::GenerateCustomProcSetFeatures(HANDLE printer, XOemPdev& p
         procset::AddBodyTrays(step);
     AddMediaMismatchPolicy(step);
 
-    step.colorGate = job_.jobColorMode == VAL_COLOR_MODE_COLOR && HasAtCJobMarker(printer, settings.GetDevmode(), job_.jobName);
+    step.colorGate =
+        job_.jobColorMode == VAL_COLOR_MODE_COLOR && HasAtCJobMarker(printer, settings.GetDevmode(), job_.jobName);
     AddColorMode(step);
     AddBrightnessAndLightness(step);
     AddImageQuality(step);

@@ -77,12 +77,14 @@ int BookletMediaPosition(std::int32_t tray)
 CXString BookletBodyLine(std::int32_t tray)
 {
     if (const int position = BookletMediaPosition(tray); position >= 0)
-        return CXString::Formatted(u"userdict /BookletBodyMediaSelOverrides  << /ManualFeed false /MediaPosition %d "
-                                   u"/DeferredMediaSelection true >> put\r\n",
-                                   position);
+        return CXString::Formatted(
+            u"userdict /BookletBodyMediaSelOverrides  << /ManualFeed false /MediaPosition %d "
+            u"/DeferredMediaSelection true >> put\r\n",
+            position);
     if (tray == VAL_TRAY_AUTO_SELECT)
-        return CXString(u"userdict /BookletBodyMediaSelOverrides  << /ManualFeed false /MediaPosition null "
-                        u"/DeferredMediaSelection true >> put\r\n");
+        return CXString(
+            u"userdict /BookletBodyMediaSelOverrides  << /ManualFeed false /MediaPosition null "
+            u"/DeferredMediaSelection true >> put\r\n");
     if (tray == VAL_TRAY_BYPASS || tray == VAL_TRAY_5)
         return CXString(u"userdict /BookletBodyMediaSelOverrides  << /ManualFeed true >> put\r\n");
     return {};
@@ -119,8 +121,9 @@ CXString PageSizeRequest(std::int32_t width, std::int32_t length, bool mediaPosi
     return CXString::Formatted(u"6 dict dup /PageSize [%s %s] put dup /ImagingBBox null put dup /LeadingEdge null put ",
                                procset::Points(width), procset::Points(length)) +
            CXString(mediaPosition ? u"dup /MediaPosition null put " : u"") +
-           CXString(u"currentpagedevice /Policies 2 copy known {get /PageSize 2 copy known {get dup 3 ge exch 6 le and "
-                    u"{dup /DeferredMediaSelection false put} if} {pop pop} ifelse}{pop pop} ifelse setpagedevice");
+           CXString(
+               u"currentpagedevice /Policies 2 copy known {get /PageSize 2 copy known {get dup 3 ge exch 6 le and "
+               u"{dup /DeferredMediaSelection false put} if} {pop pop} ifelse}{pop pop} ifelse setpagedevice");
 }
 
 // The leading edge a manually fed sheet goes in with: edge, except for a 340 by 666 point page.
@@ -158,8 +161,8 @@ void SelectPaper(StepContext& step)
     CXString outputName;
     CXString devmodeName;
     CXString note;
-    ResolveJobPaperSizes(step.printer, step.settings, override, outputPaper, devmodePaper, outputCustom,
-                         devmodeCustom, outputName, devmodeName, note);
+    ResolveJobPaperSizes(step.printer, step.settings, override, outputPaper, devmodePaper, outputCustom, devmodeCustom,
+                         outputName, devmodeName, note);
     step.trayWidth = outputPaper.width;
     step.trayLength = outputPaper.length;
 }
@@ -223,12 +226,14 @@ void AddBookletMediaSelection(StepContext& step)
     CXString cover;
     const int coverPosition = BookletMediaPosition(step.frontCoverTray);
     if (step.frontCoverTray == VAL_TRAY_4)
-        cover = CXString(u"userdict /BookletCoverMediaSelOverrides << /ManualFeed false /MediaPosition "
-                         u"3/DeferredMediaSelection true >> put\r\n");
+        cover = CXString(
+            u"userdict /BookletCoverMediaSelOverrides << /ManualFeed false /MediaPosition "
+            u"3/DeferredMediaSelection true >> put\r\n");
     else if (coverPosition >= 0)
-        cover = CXString::Formatted(u"userdict /BookletCoverMediaSelOverrides << /ManualFeed false /MediaPosition %d "
-                                    u"/DeferredMediaSelection true >> put\r\n",
-                                    coverPosition);
+        cover = CXString::Formatted(
+            u"userdict /BookletCoverMediaSelOverrides << /ManualFeed false /MediaPosition %d "
+            u"/DeferredMediaSelection true >> put\r\n",
+            coverPosition);
     else if (step.frontCoverTray == VAL_TRAY_BYPASS || step.frontCoverTray == VAL_TRAY_5)
         cover = CXString(u"userdict /BookletCoverMediaSelOverrides << /ManualFeed true >> put\r\n");
     QueueAtSetup(step, cover);
@@ -246,7 +251,8 @@ void AddBodyTrays(StepContext& step)
     if (!ProductCommand(step, FEAT_INPUT_TRAY, tray, CXString(u"non-booklet-job-body"), body))
         body = InputSlotBlock(tray, step.trayWidth, step.trayLength);
     const bool automatic = tray == VAL_TRAY_AUTO_SELECT;
-    if (Queue(step.queue, FEAT_INPUT_TRAY, body, automatic ? std::int32_t{PSINJECT_BEGINSETUP} : std::int32_t{FeatureCodePoint}) &&
+    if (Queue(step.queue, FEAT_INPUT_TRAY, body,
+              automatic ? std::int32_t{PSINJECT_BEGINSETUP} : std::int32_t{FeatureCodePoint}) &&
         (automatic || tray == VAL_TRAY_BYPASS))
         step.autoFeed = true;
 
@@ -375,8 +381,9 @@ void AddPageSize(StepContext& step)
             code = step.overrideNote + CXString(u"\n\t");
             if (step.pageSizeName.CompareNoCase(CXString(u"EnvKak20")) == 0 ||
                 step.pageSizeName.CompareNoCase(CXString(u"EnvKak6")) == 0)
-                code += CXString(u"/Custom /ProcSet findresource /setenvelopeflaptype 2 copy known { get 1 exch "
-                                 u"exec}{ pop pop} ifelse\n\t");
+                code += CXString(
+                    u"/Custom /ProcSet findresource /setenvelopeflaptype 2 copy known { get 1 exch "
+                    u"exec}{ pop pop} ifelse\n\t");
             code += PageSizeRequest(step.width, step.length, automatic);
         }
         text = TPSInsertionCode::MakeFeatureBlock(CXString(u"PageSize"), step.pageSizeName, code);

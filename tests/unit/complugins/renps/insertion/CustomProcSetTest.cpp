@@ -53,10 +53,10 @@ struct Request {
 struct JobCase {
     const char* name;
     std::function<void(AttributeBytesIndexedList&)> settings;
-    std::vector<std::string> code;      // each in the job's set-up
-    std::vector<std::string> absent;    // none in the job
-    std::vector<Request> requests;      // the last request of each key
-    std::vector<std::string> calls;     // "setoutputmode 2": a /Custom procedure with its operands
+    std::vector<std::string> code;    // each in the job's set-up
+    std::vector<std::string> absent;  // none in the job
+    std::vector<Request> requests;    // the last request of each key
+    std::vector<std::string> calls;   // "setoutputmode 2": a /Custom procedure with its operands
     short duplex = kSimplex;
 };
 
@@ -140,8 +140,7 @@ const std::vector<JobCase>& Cases()
           // The product's own command for the policy, as it stands.
           "}featurecleanup\n<< /Policies << /PageSize 2 >> /DeferredMediaSelection true >> setpagedevice\n",
           // Brightness first, 0 is sent too.
-          "%%BeginFeature: *XBrightness Brightness0\n",
-          "%%BeginFeature: *XBrightness Brightness-20\n",
+          "%%BeginFeature: *XBrightness Brightness0\n", "%%BeginFeature: *XBrightness Brightness-20\n",
           "%%BeginFeature: *XImageQuality  HighQuality\n",
           Block("XDraftMode", "On", "<< /PostRenderingEnhanceDetails << /Type 32 /TonerSaver 1  >> >> setpagedevice"),
           "%%BeginFeature: *Collate "},
@@ -249,7 +248,9 @@ const std::vector<JobCase>& Cases()
          {{"Booklet", "true"}, {"BookletDetails.StapleType", "1"}, {"PunchDetails.NumHoles", "2"}},
          {}},
         {"multiple staples and an outside C fold",
-         [](AttributeBytesIndexedList& s) { Options(s, FEAT_FINISHING, {VAL_STAPLE_MULTIPLE, VAL_FOLD_C_OUTSIDE}); },
+         [](AttributeBytesIndexedList& s) {
+             Options(s, FEAT_FINISHING, {VAL_STAPLE_MULTIPLE, VAL_FOLD_C_OUTSIDE});
+         },
          {"%%BeginFeature: *Stapling Multiple\n", "%%BeginFeature: *Fold CLFoldOutside\n"},
          {},
          {{"FoldDetails.PrintInside", "false"}, {"Fold", "4"}},
@@ -422,8 +423,8 @@ TEST_F(CustomProcSetRecords, TrayBlocksByTrayAndCover)
         short duplex;
         std::int32_t bodySection;
         const char* bodyOption;
-        bool firstPageAgain;             // record 195 at the page set-up, first page
-        std::int32_t afterCoverRepeat;   // record 196's repeat type; 0: none
+        bool firstPageAgain;            // record 195 at the page set-up, first page
+        std::int32_t afterCoverRepeat;  // record 196's repeat type; 0: none
     } cases[] = {
         {"automatic tray", VAL_TRAY_AUTO_SELECT, false, kSimplex, PSINJECT_BEGINSETUP, "AutoSelect", false, 0},
         {"tray 2", VAL_TRAY_2, false, kSimplex, FeatureCodePoint, "Tray_2", true, 0},
