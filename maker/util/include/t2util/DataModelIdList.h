@@ -390,6 +390,10 @@ DM_FEATURE(FEAT_PREFERENCE_CHOICE, 591, u"Preference choice")
 DM_FEATURE(FEAT_PREFERENCE_FLAG_1, 982, u"Preference flag 1")
 DM_FEATURE(FEAT_PREFERENCE_FLAG_2, 983, u"Preference flag 2")
 DM_FEATURE(FEAT_PREFERENCE_MODE, 1075, u"Preference mode")
+
+// Ours: the custom-procset generator's page-level tray records, filed by these numbers.
+DM_FEATURE(FEAT_BODY_TRAY_FIRST_PAGE, 195, u"Body tray on the first page")   // the body's tray again at page 1
+DM_FEATURE(FEAT_BODY_TRAY_AFTER_COVER, 196, u"Body tray after the cover")    // the body's tray after a printed cover
 DM_KIND_END(tagFeatureEnum)
 
 // Values. 5001 means "not set".
