@@ -11,30 +11,32 @@ namespace {
 // One array holds every row in stored order, the rows of no run included; each run is a span of it.
 constexpr OptionTableRow kRows[] = {
     // TlvInputSlot, OID form: trays 5 and 6 both select media position 6; the bypass line lacks the indent
+    // (the media position's request is a dictionary of its own: a mark left open before it would
+    // leave the feature block's clean-up a mark short)
     {VAL_TRAY_AUTO_SELECT, u"TlvInputSlot", u"Auto_Select",
      u"      (<<) cvx exec /ManualFeed false (>>) cvx exec setpagedevice\n"
-     u"      (<<) cvx exec <</MediaPosition 0>> setpagedevice"},
+     u"      <</MediaPosition 0>> setpagedevice"},
     {VAL_TRAY_1, u"TlvInputSlot", u"Tray_1",
      u"      (<<) cvx exec /ManualFeed false (>>) cvx exec setpagedevice\n"
-     u"      (<<) cvx exec <</MediaPosition 1>> setpagedevice"},
+     u"      <</MediaPosition 1>> setpagedevice"},
     {VAL_TRAY_2, u"TlvInputSlot", u"Tray_2",
      u"      (<<) cvx exec /ManualFeed false (>>) cvx exec setpagedevice\n"
-     u"      (<<) cvx exec <</MediaPosition 2>> setpagedevice"},
+     u"      <</MediaPosition 2>> setpagedevice"},
     {VAL_TRAY_3, u"TlvInputSlot", u"Tray_3",
      u"      (<<) cvx exec /ManualFeed false (>>) cvx exec setpagedevice\n"
-     u"      (<<) cvx exec <</MediaPosition 3>> setpagedevice"},
+     u"      <</MediaPosition 3>> setpagedevice"},
     {VAL_TRAY_4, u"TlvInputSlot", u"Tray_4",
      u"      (<<) cvx exec /ManualFeed false (>>) cvx exec setpagedevice\n"
-     u"      (<<) cvx exec <</MediaPosition 4>> setpagedevice"},
+     u"      <</MediaPosition 4>> setpagedevice"},
     {VAL_TRAY_BYPASS, u"TlvInputSlot", u"Bypass",
      u"      (<<) cvx exec /ManualFeed true (>>) cvx exec setpagedevice\n"
-     u"(<<) cvx exec <</MediaPosition 5>> setpagedevice"},
+     u"<</MediaPosition 5>> setpagedevice"},
     {VAL_TRAY_5, u"TlvInputSlot", u"Tray_5",
      u"      (<<) cvx exec /ManualFeed false (>>) cvx exec setpagedevice\n"
-     u"      (<<) cvx exec <</MediaPosition 6>> setpagedevice"},
+     u"      <</MediaPosition 6>> setpagedevice"},
     {VAL_TRAY_6, u"TlvInputSlot", u"Tray_6",
      u"      (<<) cvx exec /ManualFeed false (>>) cvx exec setpagedevice\n"
-     u"      (<<) cvx exec <</MediaPosition 6>> setpagedevice"},
+     u"      <</MediaPosition 6>> setpagedevice"},
     // Resolution, OID form
     {VAL_RESOLUTION_200X200, u"Resolution", u"DPI_200_X_200",
      u"      (<<) cvx exec /DeviceRenderingInfo (<<) cvx exec /Type 4 /ValuesPerColorComponent 2 (>>) cvx "

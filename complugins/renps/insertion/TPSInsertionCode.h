@@ -29,6 +29,7 @@ class MsFeatureManager;
 class ProductData;
 class XDevmode;
 class XOemPdev;
+struct OidRunState;
 
 // The job's values of one generation, in the order of their filling.
 struct InsertionCodeJobData {
@@ -228,6 +229,18 @@ private:
                           InsertionQueue& queue, bool separatorPage);
     // A one-copy proof job whose settings print one copy as normal becomes a normal job.
     void TurnOneCopyProofIntoNormal(XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features);
+
+    // The OID-attribute generator's parts (OidPjlCommentGenerator.cpp, OidOutputCode.cpp): the job
+    // lines of the comment form, the check that a held job goes out only with its password, the
+    // accounting lines, and the colour, output, finishing and media steps.
+    void AddOidJobLines(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
+                        InsertionQueue& queue);
+    void RequireUsableHeldJobPasscode(XOemPdev& pdev, XDevmode& settings);
+    void FailHeldJobWithoutPassword(XDevmode& settings, bool noPassword);
+    void AddOidAccountingLines(HANDLE printer, ProductData& product, XOemPdev& pdev, XDevmode& settings,
+                               InsertionQueue& queue);
+    void AddOidOutputFeatures(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
+                              InsertionQueue& queue, OidRunState& run);
 
     LoadedWorkflowObject* workflow_;
     ApplicationFeatureServices* services_ = nullptr;

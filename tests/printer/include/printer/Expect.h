@@ -1,10 +1,11 @@
-// One line for a test: the stream prints cleanly with that many pages, and its PJL is what a
-// printer's PJL interpreter accepts.
+// One line for a test: the stream prints cleanly with that many pages, its PJL is what a
+// printer's PJL interpreter accepts, and its OID attribute lines (where it has any) are well formed.
 //
 //     EXPECT_PRINTS(stream, 3);
 //     ASSERT_PRINTS(printer::StripPjl(stream), 1);
 #pragma once
 
+#include "OidChecker.h"
 #include "PjlChecker.h"
 #include "printer/Printer.h"
 
@@ -59,8 +60,11 @@ inline std::vector<std::string> PjlFaultsOf(std::string_view original)
 inline ::testing::AssertionResult Prints(std::string_view stream, int pages)
 {
     const std::vector<std::string> pjlFaults = PjlFaultsOf(stream);
+    // The OID attribute lines of the family that reads them.
+    const std::vector<std::string> oidFaults =
+        stream.find("OID_ATT_") != std::string_view::npos ? ParseOidLines(stream).faults : std::vector<std::string>{};
     const RunResult run = RunStream(stream);
-    if (run.Clean() && run.pages == pages && pjlFaults.empty())
+    if (run.Clean() && run.pages == pages && pjlFaults.empty() && oidFaults.empty())
         return ::testing::AssertionSuccess();
     auto failure = ::testing::AssertionFailure();
     if (!run.Clean() || run.pages != pages)
@@ -68,6 +72,8 @@ inline ::testing::AssertionResult Prints(std::string_view stream, int pages)
                 << " page(s) cleanly: " << run.Describe();
     for (const std::string& fault : pjlFaults)
         failure << "\nPJL: " << fault;
+    for (const std::string& fault : oidFaults)
+        failure << "\nOID: " << fault;
     return failure;
 }
 

@@ -111,7 +111,9 @@ TEST(Generation, EachExamplePrinterGetsTheHeaderOfItsDialect)
          printer::PjlDialect::LanguageSwitch,
          {kExit + "@PJL JOB NAME = \"" + name + "\"\n", "@PJL COMMENT TLVbegin\n",
           "@PJL COMMENT OID_ATT_JOB_OWNER \"tester\"\n", "@PJL COMMENT OID_ATT_JOB_NAME \"" + name + "\"\n",
-          "@PJL COMMENT OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PRINT;\n", "@PJL COMMENT TLVend\n",
+          "@PJL COMMENT OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PRINT;\n",
+          // The family generator's own line, in the PJL header.
+          "@PJL COMMENT OID_ATT_CONTENT_ORIENTATION OID_VAL_CONTENT_ORIENTATION_PORTRAIT;\n", "@PJL COMMENT TLVend\n",
           "@PJL ENTER LANGUAGE = POSTSCRIPT\n"},
          jobStartEnd},
         {"family-8433-custom-procset",

@@ -76,7 +76,7 @@ TEST(OptionTables, TheRowsThatDifferOnPurpose)
     EXPECT_NE(Text(RowOf(kOidTlvInputSlotRows, VAL_TRAY_6)->code).find("<</MediaPosition 6>>"), std::string::npos);
     EXPECT_EQ(Text(RowOf(kOidTlvInputSlotRows, VAL_TRAY_BYPASS)->code),
               "      (<<) cvx exec /ManualFeed true (>>) cvx exec setpagedevice\n"
-              "(<<) cvx exec <</MediaPosition 5>> setpagedevice");
+              "<</MediaPosition 5>> setpagedevice");
     // The first comment line ends in a line feed alone, the others in CR LF.
     EXPECT_EQ(Text(kOidOutputColorCorrectionCommentRows[0].code), "%%OID_ATT_COLOR_MODE OID_VAL_COLOR_MODE_NONE;\n");
     for (std::size_t i = 1; i < kOidOutputColorCorrectionCommentRows.size(); ++i)

@@ -60,6 +60,16 @@ std::vector<std::string> Records(InsertionQueue& queue, std::int32_t section)
     return LinesOf(text);
 }
 
+// The lines without those of the OID-attribute generator's own steps, which its own tests check.
+std::vector<std::string> WithoutGeneratorLines(std::vector<std::string> lines)
+{
+    std::erase_if(lines, [](const std::string& line) {
+        return line.starts_with("@PJL COMMENT OID_ATT_CONTENT_ORIENTATION ") ||
+               line.starts_with("@PJL COMMENT OID_ATT_COLOR_MODE ");
+    });
+    return lines;
+}
+
 Header Generated(GeneratorTestBed& bed, const AttributeBytesIndexedList& settings,
                  const CXString& user = CXString(u"anna"))
 {
@@ -67,7 +77,7 @@ Header Generated(GeneratorTestBed& bed, const AttributeBytesIndexedList& setting
     Header header;
     bed.Generate(user, nullptr, [&](TPSInsertionCode& code) { header.values = code.GetJobData(); });
     header.prologue = Records(bed.Queue(), PjlProloguePoint);
-    header.start = Records(bed.Queue(), PSINJECT_BEGINSTREAM);
+    header.start = WithoutGeneratorLines(Records(bed.Queue(), PSINJECT_BEGINSTREAM));
     header.adobe = Records(bed.Queue(), PSINJECT_PSADOBE);
     header.end = Records(bed.Queue(), PSINJECT_ENDSTREAM);
     header.stream = bed.QueuedStream();
@@ -230,6 +240,7 @@ TEST(PjlHoldHeader, TheHoldKeyDialectByJobType)
         Lines expected;            // after the name lines
         Lines nameLines;           // replace the job-name line when not empty
         const char* jobStartName = "report";
+        bool fails = false;  // a held job without a passcode is not sent
     };
     const auto with = [](std::int32_t jobType, std::initializer_list<std::pair<FeatureEnum, std::int32_t>> options,
                          const AttributeBytesIndexedList* savedJob = nullptr) {
@@ -269,13 +280,8 @@ TEST(PjlHoldHeader, TheHoldKeyDialectByJobType)
          {"@PJL SET ECONOMODE = OFF\n", "@PJL SET RET = ENHANCE\n", "@PJL SET BANNERSHEET = OFF\n",
           "@PJL COMMENT NORMAL PRINT\n", "@PJL SET HOLD=OFF\n"},
          {}},
-        {"a stored private job without passcode: an empty hold key",
-         false,
-         with(VAL_JOB_TYPE_STORED, {}, &privateSaved),
-         nullptr,
-         {"@PJL SET HOLD=STORE\n", "@PJL SET USERBOXID=0\n", "@PJL SET PRINTMODE=NONE\n", "@PJL SET HOLDTYPE=PRIVATE\n",
-          "@PJL SET HOLDKEY= \"\"\n"},
-         {}},
+        {"a stored private job without passcode fails", false, with(VAL_JOB_TYPE_STORED, {}, &privateSaved), nullptr,
+         {}, {}, "report", true},
         {"a stored job that also prints, public, under its saved name",
          false,
          with(VAL_JOB_TYPE_STORED, {}, &publicPrinted),
@@ -309,7 +315,7 @@ TEST(PjlHoldHeader, TheHoldKeyDialectByJobType)
          u"4711",
          {"@PJL SET HOLD=ON\n", "@PJL SET HOLDKEY= \"4711\"\n"},
          commandName},
-        {"a secure job without passcode: no hold lines", false, with(VAL_JOB_TYPE_SECURE, {}), nullptr, {}, {}},
+        {"a secure job without passcode fails", false, with(VAL_JOB_TYPE_SECURE, {}), nullptr, {}, {}, "report", true},
         {"another job type: no hold lines; the duplex command",
          true,
          with(VAL_JOB_TYPE_FAX, {{FEAT_SIDES_IMAGED, VAL_DUPLEX_LONG_EDGE}}),
@@ -324,6 +330,10 @@ TEST(PjlHoldHeader, TheHoldKeyDialectByJobType)
         bed.Pdev().SetTextProperty(PDEVPROP_JOB_NAME, CXString(u"report"));
         if (c.passcode != nullptr)
             bed.Pdev().SetTextProperty(PDEVPROP_JOB_PASSCODE, CXString(c.passcode));
+        if (c.fails) {
+            EXPECT_ANY_THROW(Generated(bed, c.settings));
+            continue;
+        }
         const Header header = Generated(bed, c.settings);
         Lines expected = {kExit + "@PJL JOB NAME = \"" + c.jobStartName + "\"\n", "@PJL COMMENT TLVbegin\n"};
         Lines nameLines = names;
@@ -367,6 +377,7 @@ TEST(PjlHoldHeader, TheOidCommentDialectByJobType)
         int copies;
         bool oneCopyNormal;
         Lines expected;  // after the owner and name lines
+        bool fails = false;
     };
     const Case cases[] = {
         {"normal",
@@ -383,13 +394,8 @@ TEST(PjlHoldHeader, TheOidCommentDialectByJobType)
          1,
          false,
          {secureType, password}},
-        {"secure with three characters: neither password nor job type",
-         VAL_JOB_TYPE_SECURE,
-         u"471",
-         nullptr,
-         1,
-         false,
-         {}},
+        // Without its password line the job would print openly: it fails instead.
+        {"secure with three characters: the job fails", VAL_JOB_TYPE_SECURE, u"471", nullptr, 1, false, {}, true},
         {"a proof",
          VAL_JOB_TYPE_PROOF,
          nullptr,
@@ -454,6 +460,10 @@ TEST(PjlHoldHeader, TheOidCommentDialectByJobType)
         if (c.savedJob != nullptr)
             settings.SetCollection(FEAT_SAVED_JOB, *c.savedJob);
         settings.SetDateTimeValue(FEAT_PRINT_AFTER_TIME, AttributeBytesDateTime(2024, 1, 1, 13, 45, 30));
+        if (c.fails) {
+            EXPECT_ANY_THROW(Generated(bed, settings));
+            continue;
+        }
         const Header header = Generated(bed, settings);
         Lines expected = {kExit + "@PJL JOB NAME = \"report\"\n", "@PJL COMMENT TLVbegin\n",
                           "@PJL COMMENT OID_ATT_JOB_OWNER \"anna\"\n", "@PJL COMMENT OID_ATT_JOB_NAME \"report\"\n"};
