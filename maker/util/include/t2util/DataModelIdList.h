@@ -1077,6 +1077,10 @@ DM_VALUE(VAL_PREFERENCE_CHOICE_FIRST, 8710, FEAT_PREFERENCE_CHOICE, u"Preference
 DM_VALUE(VAL_PREFERENCE_CHOICE_SECOND, 8711, FEAT_PREFERENCE_CHOICE, u"Preference choice second")
 DM_VALUE(VAL_PREFERENCE_MODE_FIRST, 11087, FEAT_PREFERENCE_MODE, u"Preference mode first")
 DM_VALUE(VAL_PREFERENCE_MODE_SECOND, 11088, FEAT_PREFERENCE_MODE, u"Preference mode second")
+// Ours: the virtual-colour-device generator's values that the maker's list leaves without a name.
+DM_VALUE(VAL_COLOR_CORRECTION_EVERY_INTENT, 9508, FEAT_COLOR_CORRECTION, u"Color correction with every intent")
+DM_VALUE(VAL_PRINT_QUALITY_DRAFT, 5481, FEAT_PRINT_QUALITY, u"Print quality draft")
+DM_VALUE(VAL_SPOT_COLORS_SOFTWARE, 9625, FEAT_MANAGE_SPOT_COLORS, u"Spot colors software")
 DM_KIND_END(tagValueEnum)
 
 // The data model's other numbers. The maker's list names none of these kinds: every name below is

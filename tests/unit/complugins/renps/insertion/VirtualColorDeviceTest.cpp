@@ -1,0 +1,274 @@
+// Whole jobs of the example virtual-colour-device printers (controller families 8434 and 11159),
+// each with one group of settings: the job attributes and the colour code stand where the printer
+// reads them, the combined page-device request carries every media, finishing and image-processing
+// value, and the job runs after the printer's resident part with clean stacks, whether the printer
+// takes the combined request or refuses it and the values are applied one at a time.
+#include "GeneratorTestBed.h"
+
+#include "printer/Expect.h"
+#include "printer/Printer.h"
+
+#include "passcodes/Passcodes.h"
+#include "platform/DevMode.h"
+#include "t2util/BuiltInSecrets.h"
+#include "t2util/TalvoException.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace DataModelIds;
+
+namespace {
+
+constexpr short kSimplex = 1;
+constexpr short kLongEdge = 2;
+
+const char* const kPrinters[] = {"family-8434-virtual-colour", "family-11159-virtual-colour"};
+
+struct Request {
+    std::string key;    // "Duplex", "StapleDetails.StapleLocation"
+    std::string value;  // as the printer's == shows it
+};
+
+struct JobCase {
+    const char* name;
+    std::function<void(AttributeBytesIndexedList&)> settings;
+    std::vector<std::string> text;    // each in the job
+    std::vector<std::string> absent;  // none in the job
+    std::vector<Request> requests;    // what the page device was last asked for, key by key
+    short duplex = kSimplex;
+    DWORD icmMethod = 4;  // the DEVMODE's: by the device (4), disabled (1) ...
+};
+
+std::string LastRequest(const printer::RunResult& run, const std::string& key)
+{
+    const std::vector<printer::Call> calls = run.CallsOf(key);
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+        if (it->procset == "pagedevice" && !it->operands.empty())
+            return it->operands.front();
+    }
+    return {};
+}
+
+void Options(AttributeBytesIndexedList& settings, std::int32_t feature, std::vector<std::int32_t> values)
+{
+    std::vector<AttributeBytesValue> items;
+    for (std::int32_t value : values)
+        items.push_back(AttributeBytesValue::FromOption(static_cast<tagValueEnum>(value)));
+    settings.SetIndexedCollection(AttributeBytesFeatureId(feature), std::move(items));
+}
+
+AttributeBytesIndexedList OneOption(std::int32_t feature, std::int32_t value)
+{
+    AttributeBytesIndexedList list;
+    list.SetOptionValue(AttributeBytesFeatureId(feature), static_cast<tagValueEnum>(value));
+    return list;
+}
+
+const std::vector<JobCase>& Cases()
+{
+    static const std::vector<JobCase> cases = {
+        {"no finishing, colour management by the host: the defaults, one copy, no feed edge, no adjustments",
+         [](AttributeBytesIndexedList&) {},
+         {"%%OID_ATT_JOB_OWNER \"", "%%OID_ATT_CONTENT_ORIENTATION OID_VAL_CONTENT_ORIENTATION_PORTRAIT;\n",
+          "\n\t%%BeginFeature: *Stapling None\n\t/Staple 0\n", "\n\t%%BeginFeature: *Punching Off\n\t%% Punch Off\n",
+          "%%BeginFeature: *Punching None\n", "\n\t%%BeginFeature: *job-offset none\n\t/Jog 0\n",
+          "%%BeginFeature: *Manage-Halftones Printer-Manage-Halftones\n",
+          "%%BeginFeature: *Manage-Spot-Colors Printer-Manage-Spot-Colors\n",
+          "%%BeginFeature: *Color-Correction None\n", "%%BeginFeature: *ChromaDockEpilogue True"},
+         {"NumCopies", "OID_ATT_FEED_EDGE", "*Booklet Fold", "*Fold ", "*TLVLightness",
+          "OID_ATT_COLOR_MODE"},
+         {{"Staple", "0"}, {"Jog", "0"}, {"Duplex", "false"}, {"PageSize", "[595 842]"},
+          {"PostRenderingEnhanceDetails.ColorTrapping", "false"}},
+         kSimplex,
+         1},
+        {"staple, punch, C fold then Z fold: one leading edge, the last",
+         [](AttributeBytesIndexedList& s) {
+             Options(s, FEAT_FINISHING, {VAL_STAPLE_SINGLE_PORTRAIT, VAL_PUNCH_3_HOLE, VAL_FOLD_C, VAL_FOLD_Z});
+         },
+         {"\n\t%%BeginFeature: *Stapling Single-Portrait\n\t/Staple 3 /StapleDetails << /Type 1 /StapleLocation "
+          "(SinglePortrait) >>\n",
+          "\n\t%%BeginFeature: *Punching 3-Hole\n\t/Punch 4 /PunchDetails << /Type 6 /NumHoles 3 >>\n",
+          "\n\t%%BeginFeature: *Fold Z Fold\n\t/Fold 3 /FoldDetails << /Type 5 /FoldMethod 2 >>\n\t/LeadingEdge 0\n",
+          "<</Fold 3>> setpagedevice << /FoldDetails << /Type 5 /FoldMethod 2 >> >> setpagedevice << /LeadingEdge 0 >> "
+          "setpagedevice\n",
+          "%%OID_ATT_FEED_EDGE OID_VAL_FEED_EDGE_SHORT_LEADING;\n"},
+         {"*Fold C Fold", "/LeadingEdge 2"},
+         {{"Staple", "3"}, {"StapleDetails.StapleLocation", "(SinglePortrait)"}, {"PunchDetails.NumHoles", "3"},
+          {"FoldDetails.FoldMethod", "2"}, {"LeadingEdge", "0"}}},
+        {"a booklet fold with staples, on a booklet: collated, trailing edge",
+         [](AttributeBytesIndexedList& s) {
+             Options(s, FEAT_FINISHING, {VAL_BOOKLET_FOLD_STAPLE});
+             s.SetBooleanValue(FEAT_BOOKLET, true);
+         },
+         {"\n\t%%BeginFeature: *Booklet Fold Fold, Staple\n\t/Booklet true /BookletDetails << /Type 2 /Staples 2 >>\n",
+          "\t/LeadingEdge 2\n", "%%OID_ATT_FEED_EDGE OID_VAL_FEED_EDGE_SHORT_TRAILING;\n",
+          "\n\t%%BeginFeature: *Collate true\n\t/Collate true\n"},
+         {},
+         {{"Booklet", "true"}, {"BookletDetails.Staples", "2"}, {"LeadingEdge", "2"}, {"Collate", "true"}}},
+        {"every image-processing value in one copy of the details",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_TRAPPING, VAL_TRAPPING_ALL);
+             s.SetOptionValue(FEAT_THIN_LINE_ENHANCEMENT, VAL_THIN_LINE_ON);
+             s.SetIndexedCollection(FEAT_EDGE_ENHANCEMENT_SETTINGS, {AttributeBytesValue::FromList(
+                                                                        OneOption(FEAT_EDGE_ENHANCEMENT,
+                                                                                  VAL_EDGE_ENHANCE_NORMAL))});
+             s.SetIndexedCollection(FEAT_BLACK_ENHANCEMENT_SETTINGS, {AttributeBytesValue::FromList(
+                                                                         OneOption(FEAT_BLACK_ENHANCEMENT,
+                                                                                   VAL_BLACK_ENHANCE_ON))});
+         },
+         {"\n\t%%BeginFeature: *Color-Trapping ON\n\n\t%%BeginFeature: *Black-Trapping ON\n"
+          "\n\t%%%%BeginFeature: *Edge-Enhancement Normal\n",
+          "dup /ColorTrapping true put dup /BlackTrapping true put dup /EdgeEnhance 2 put dup /ThinLineEnhance true "
+          "put dup /BlackEnhance true put\n",
+          "%%BeginFeature: *Black-Enhancement ON\n\t <<\n       /PostRenderingEnhance true\n"},
+         {},
+         {{"PostRenderingEnhance", "true"}, {"PostRenderingEnhanceDetails.ColorTrapping", "true"},
+          {"PostRenderingEnhanceDetails.BlackTrapping", "true"}, {"PostRenderingEnhanceDetails.EdgeEnhance", "2"},
+          {"PostRenderingEnhanceDetails.ThinLineEnhance", "true"}, {"PostRenderingEnhanceDetails.BlackEnhance", "true"},
+          {"PostRenderingEnhanceDetails.Type", "33"}}},
+        {"copies, delivery, offset, output bin, duplex",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_PAGE_DELIVERY, VAL_DELIVERY_FACE_UP);
+             Options(s, FEAT_OFFSET_STACKING, {VAL_JOB_OFFSET_SET});
+             s.SetOptionValue(FEAT_OUTPUT_BIN, VAL_OUTPUT_BIN_STACKER);
+         },
+         {"\n\t%%BeginFeature: *page-delivery reverse-order-face-up\n\t/OutputFaceUp true\n",
+          "\n\t%%BeginFeature: *job-offset offset-set\n\t/Jog 3\n",
+          "\n\t%%BeginFeature: *output-bin stacker\n\t/OutputType (Stacker)\n",
+          "\n\t%%BeginFeature: *Duplex NoTumble\n\t/Duplex true /Tumble false\n"},
+         {},
+         {{"OutputFaceUp", "true"}, {"Jog", "3"}, {"OutputType", "(Stacker)"}, {"Duplex", "true"}, {"Tumble", "false"}},
+         kLongEdge},
+        {"colour: settings page, neutral gray, software halftones and spot colours, print aspect",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_PRINT_SETTINGS_ON_PAGE, VAL_PRINT_SETTINGS_ON_PAGE_ON);
+             s.SetOptionValue(FEAT_SRGB_NEUTRAL_GRAY, VAL_GRAYLINE_PURE_BLACK);
+             s.SetOptionValue(FEAT_MANAGE_HALFTONES, VAL_HALFTONES_SOFTWARE);
+             s.SetOptionValue(FEAT_MANAGE_SPOT_COLORS, VAL_SPOT_COLORS_SOFTWARE);
+             s.SetOptionValue(FEAT_PRINT_OPTIMIZATION, VAL_PRINT_OPTIMIZATION_OFF);
+             s.SetOptionValue(FEAT_ANTI_WRINKLE, VAL_ANTI_WRINKLE_ON);
+             s.SetOptionValue(FEAT_BANNER_SHEET, VAL_START_SHEET_FULL);
+             s.SetOptionValue(FEAT_OUTPUT_COLOR_CORRECTION, VAL_COLOR_VIVID);
+             s.SetIntegerValue(FEAT_LIGHTNESS, 20);
+         },
+         {"%%BeginFeature: *Print-Settings-on-Page On\n\t/SideBar1 /DocBox  resourcestatus",
+          "%%BeginFeature: *sRGBNeutralGray PureBlack\n\ttalvo$VCDOptions /Grayline /PureBlack put",
+          "<</HalftoneMode 0>> setuserparams", "userdict /talvo$useHostSpotColorValues false put",
+          "%%OID_ATT_PRINT_ASPECT OID_VAL_PRINT_ASPECT_PRINT_FOR_SPEED;\n",
+          "%%OID_ATT_ANTI_WRINKLE OID_VAL_ANTI_WRINKLE_ON;\n", "%%OID_ATT_START_SHEET OID_VAL_JOB_SHEET_FULL;\n",
+          "%%BeginFeature: *Color-Correction Vivid-Color\n\ttalvo$VirtualColorDevice /ColorTransform /Automatic put\n"
+          " userdict /talvo$BaseSaturation 0.4 put\n",
+          "%%BeginFeature: *TLVLightness 20\n\ttalvo$Transform /Lightness 20 100 div put",
+          "%%BeginFeature: *TLVYellowBlue 0\n\ttalvo$Transform /CastYellow 0 -100 div put",
+          "%%OID_ATT_COLOR_MODE OID_VAL_COLOR_MODE_AUTOMATIC;\n"},
+         {},
+         {}},
+    };
+    return cases;
+}
+
+// The job's settings on a printer of the example: a held job's passcode where the printer holds
+// every job (the 8434 example asks for secure jobs).
+AttributeBytesIndexedList BaseSettings()
+{
+    AttributeBytesIndexedList settings;
+    settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
+    settings.SetStringValue(FEAT_JOB_PASSCODE, CXString(u"4711"));
+    return settings;
+}
+
+std::string PlayCase(GeneratorTestBed& bed, const char* printerName, const JobCase& c)
+{
+    bed.InstallExample(printerName);
+    auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
+    devmode->dmDuplex = c.duplex;
+    devmode->dmFields |= DM_DUPLEX;
+    devmode->dmICMMethod = c.icmMethod;
+    devmode->dmFields |= DM_ICMMETHOD;
+    AttributeBytesIndexedList settings = BaseSettings();
+    c.settings(settings);
+    bed.SetSettings(settings);
+    return bed.PlayDocument(2);
+}
+
+TEST(VirtualColorDevice, EveryStepInAWholeJob)
+{
+    for (const char* printerName : kPrinters) {
+        for (const JobCase& c : Cases()) {
+            SCOPED_TRACE(std::string(printerName) + ": " + c.name);
+            GeneratorTestBed bed;
+            const std::string stream = PlayCase(bed, printerName, c);
+            for (const std::string& text : c.text)
+                EXPECT_NE(stream.find(text), std::string::npos) << text;
+            for (const std::string& text : c.absent)
+                EXPECT_EQ(stream.find(text), std::string::npos) << text;
+            // The combined request once, before the page-level request of the later pages.
+            const std::size_t combined = stream.find("/talvo$VCDRequest mark { <<");
+            ASSERT_NE(combined, std::string::npos);
+            EXPECT_EQ(stream.find("/talvo$VCDRequest mark { <<", combined + 1), std::string::npos);
+
+            EXPECT_PRINTS(stream, 2);
+            const printer::RunResult run = printer::RunStream(stream);
+            for (const Request& request : c.requests)
+                EXPECT_EQ(LastRequest(run, request.key), request.value) << request.key << "\n" << run.Describe();
+            EXPECT_TRUE(run.CallsOf("refused").empty());
+            EXPECT_EQ(run.output.find("retrying one value at a time"), std::string::npos) << run.output;
+        }
+    }
+}
+
+// A printer that refuses the combined request: the retry applies every value it can, one at a
+// time, and the stacks stay clean.
+TEST(VirtualColorDevice, RefusedCombinedRequestIsRetriedOneValueAtATime)
+{
+    printer::RunOptions refusing;
+    refusing.prologue = "userdict /renps$refusecombined true put\n";
+    for (const char* printerName : kPrinters) {
+        for (const JobCase& c : Cases()) {
+            SCOPED_TRACE(std::string(printerName) + ": " + c.name);
+            GeneratorTestBed bed;
+            const std::string stream = PlayCase(bed, printerName, c);
+            const printer::RunResult run = printer::RunStream(stream, refusing);
+            EXPECT_TRUE(run.Clean()) << run.Describe();
+            EXPECT_EQ(run.pages, 2);
+            EXPECT_EQ(run.CallsOf("refused").size(), 1u) << run.Describe();
+            EXPECT_NE(run.output.find("setpagedevice failed, retrying one value at a time."), std::string::npos);
+            for (const Request& request : c.requests)
+                EXPECT_EQ(LastRequest(run, request.key), request.value) << request.key << "\n" << run.Describe();
+        }
+    }
+}
+
+// A failure while the combined request's dictionary is being built (here the printer's rendering
+// information fails the first time it is asked for) takes the retry and leaves no operand behind:
+// "cleartomark" alone would leave the request's own mark.
+TEST(VirtualColorDevice, FailureInsideTheCombinedRequestLeavesCleanStacks)
+{
+    printer::RunOptions failing;
+    failing.prologue =
+        "/renps$asked false def\n"
+        "/talvo$DeviceRenderingInfo { renps$asked { << /Type 26 >> } { /renps$asked true def renps$nosuchname } "
+        "ifelse } def\n";
+    printer::RunOptions withoutDetails;
+    withoutDetails.prologue = "renps$pagedevice /PostRenderingEnhanceDetails undef\n";
+    for (const char* printerName : kPrinters) {
+        SCOPED_TRACE(printerName);
+        GeneratorTestBed bed;
+        const std::string stream = PlayCase(bed, printerName, Cases()[3]);
+        const printer::RunResult failed = printer::RunStream(stream, failing);
+        EXPECT_TRUE(failed.Clean()) << failed.Describe();
+        EXPECT_NE(failed.output.find("retrying one value at a time"), std::string::npos);
+        EXPECT_EQ(LastRequest(failed, "PostRenderingEnhanceDetails.EdgeEnhance"), "2");
+        // A page device without the details: the combined request makes its own.
+        const printer::RunResult bare = printer::RunStream(stream, withoutDetails);
+        EXPECT_TRUE(bare.Clean()) << bare.Describe();
+        EXPECT_EQ(bare.output.find("retrying one value at a time"), std::string::npos) << bare.output;
+        EXPECT_EQ(LastRequest(bare, "PostRenderingEnhanceDetails.BlackEnhance"), "true");
+    }
+}
+
+}  // namespace
