@@ -171,14 +171,17 @@ const std::vector<JobCase>& Cases()
     return cases;
 }
 
-// The job's settings on a printer of the example: a held job's passcode where the printer holds
-// every job (the 8434 example asks for secure jobs).
 AttributeBytesIndexedList BaseSettings()
 {
     AttributeBytesIndexedList settings;
     settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
-    settings.SetStringValue(FEAT_JOB_PASSCODE, CXString(u"4711"));
     return settings;
+}
+
+// A passcode makes a job secure unless it is a held kind of its own.
+void Passcode(AttributeBytesIndexedList& settings)
+{
+    settings.SetStringValue(FEAT_JOB_PASSCODE, CXString(u"4711"));
 }
 
 std::string PlayCase(GeneratorTestBed& bed, const char* printerName, const JobCase& c)
@@ -268,6 +271,266 @@ TEST(VirtualColorDevice, FailureInsideTheCombinedRequestLeavesCleanStacks)
         EXPECT_TRUE(bare.Clean()) << bare.Describe();
         EXPECT_EQ(bare.output.find("retrying one value at a time"), std::string::npos) << bare.output;
         EXPECT_EQ(LastRequest(bare, "PostRenderingEnhanceDetails.BlackEnhance"), "true");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every queued record's text, in queue order.
+std::string QueuedTexts(GeneratorTestBed& bed)
+{
+    std::string texts;
+    for (const PdlInsertion& record : bed.Queue().GetInsertions())
+        texts.append(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
+    return texts;
+}
+
+// The code of the queued feature block that begins with header ("*Color-Correction None").
+std::string BlockCode(const std::string& texts, const std::string& header)
+{
+    const std::string begin = "%%BeginFeature: " + header + "\n\t";
+    const std::size_t at = texts.find(begin);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t end = texts.find("\n%%EndFeature", at);
+    return texts.substr(at + begin.size(), end - at - begin.size());
+}
+
+// The printer's panel setting stores the choice the page device names and leaves no operand, on a
+// printer whose rendering information names one and on one whose does not.
+TEST(VirtualColorDevice, PanelColourSettingIsStoredWithCleanStacks)
+{
+    GeneratorTestBed bed;
+    bed.InstallExample("family-11159-virtual-colour");
+    AttributeBytesIndexedList settings = BaseSettings();
+    settings.SetOptionValue(FEAT_OUTPUT_COLOR_CORRECTION, VAL_COLOR_PRINTER_PANEL_SETTING);
+    bed.SetSettings(settings);
+    bed.Generate(CXString(u"user"));
+    const std::string texts = QueuedTexts(bed);
+    const std::string code = BlockCode(texts, "*Color-Correction Use-Printer-Control-Panel-Setting");
+    ASSERT_FALSE(code.empty()) << texts.substr(0, 3000);
+    // Neither intents nor a colour-mode line for the printer's own choice.
+    EXPECT_EQ(texts.find("OID_ATT_COLOR_MODE"), std::string::npos);
+
+    const std::string stream = "%!PS\n" + code +
+                               "\n(COLOR-TRANSFORM ) print talvo$VirtualColorDevice /ColorTransform known "
+                               "{ talvo$VirtualColorDevice /ColorTransform get } { /none } ifelse ==\n";
+    printer::RunOptions named;
+    named.prologue = "renps$pagedevice /DeviceRenderingInfo << /Type 26 /VirtualColorDevice /Display-sRGB >> put\n";
+    const printer::RunResult stored = printer::RunStream(stream, named);
+    EXPECT_TRUE(stored.Clean()) << stored.Describe();
+    EXPECT_NE(stored.output.find("COLOR-TRANSFORM /Display-sRGB"), std::string::npos) << stored.output;
+    const printer::RunResult unnamed = printer::RunStream(stream);
+    EXPECT_TRUE(unnamed.Clean()) << unnamed.Describe();
+    EXPECT_NE(unnamed.output.find("COLOR-TRANSFORM /none"), std::string::npos) << unnamed.output;
+}
+
+}  // namespace
+
+namespace {
+
+// A save location made at run time, as the printer's boxes are.
+constexpr tagValueEnum kLocationValue = static_cast<tagValueEnum>(11300);
+
+// A stored job's settings; its own passcode, when given, as the job's settings keep it.
+AttributeBytesIndexedList StoredJob(std::int32_t disposition, std::int32_t access, const char16_t* location,
+                                    const char* passcode = nullptr)
+{
+    AttributeBytesIndexedList savedJobSettings;
+    if (passcode != nullptr)
+        savedJobSettings.SetDataBlobValue(FEAT_SAVED_JOB_PASSCODE,
+                                          ByteBuffer(reinterpret_cast<const std::uint8_t*>(passcode),
+                                                     std::char_traits<char>::length(passcode)));
+    savedJobSettings.SetOptionValue(FEAT_SAVED_JOB_ACCESS, static_cast<tagValueEnum>(access));
+    if (location != nullptr)
+        savedJobSettings.SetNewValueId(FEAT_SAVE_LOCATION, kLocationValue, CXString(location));
+    AttributeBytesIndexedList savedJob;
+    savedJob.SetOptionValue(FEAT_SAVE_DISPOSITION, static_cast<tagValueEnum>(disposition));
+    savedJob.SetIndexedCollection(FEAT_SAVED_JOB_SETTINGS, {AttributeBytesValue::FromList(savedJobSettings)});
+    return savedJob;
+}
+
+// The job attribute line of each job type, with the passcode scrambled and the outside texts kept
+// to their quoted values.
+TEST(VirtualColorDevice, JobTypeLines)
+{
+    const std::string scrambled = XorScramblePasscode(CXString(u"4711")).ToUtf8();
+    struct Case {
+        const char* name;
+        std::function<void(AttributeBytesIndexedList&)> settings;
+        bool printerAsksForSecureJobs;
+        std::vector<std::string> lines;  // in the job's attribute lines, in this order
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"normal", [](AttributeBytesIndexedList&) {}, false, {"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PRINT;\n"}, {}},
+        {"the printer asks for secure jobs",
+         [](AttributeBytesIndexedList& s) { Passcode(s); },
+         true,
+         {"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_SECURE_PRINT;\n%%OID_ATT_JOB_PASSWORD \"" + scrambled + "\";\n"},
+         {"4711", "OID_VAL_JOB_TYPE_PRINT;"}},
+        {"a proof of one copy printed as normal",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_PROOF);
+             s.SetOptionValue(FEAT_PROOF_ONE_COPY, VAL_PROOF_ONE_COPY_NORMAL);
+         },
+         false,
+         {"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PRINT;\n"},
+         {"PROOF_PRINT"}},
+        {"a proof", [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_PROOF); }, false,
+         {"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PROOF_PRINT;\n"}, {}},
+        {"a delayed job", [](AttributeBytesIndexedList& s) { s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_DELAYED); },
+         false, {"%%OID_ATT_JOB_PRINT_AFTER \""}, {"OID_ATT_JOB_TYPE"}},
+        {"a stored private job with location: save lines, then the held lines in one",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_STORED);
+             s.SetCollection(FEAT_SAVED_JOB, StoredJob(VAL_DISPOSITION_PRINT_AND_SAVE, VAL_SAVED_JOB_PRIVATE,
+                                                       u"Box \"A\"\r\n%%OID_ATT_X", "4711"));
+         },
+         false,
+         {"%%OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_PRINT_SAVE;\n"
+          "%%OID_ATT_SAVE_LOCATION \"Box 'A'%%OID_ATT_X\";\n%%OID_ATT_SAVE_NAME \"",
+          "\";\n%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_SECURE_PRINT;\n%%OID_ATT_JOB_PASSWORD \"" + scrambled + "\";\n"},
+         {}},
+        {"a stored public job: no held lines",
+         [](AttributeBytesIndexedList& s) {
+             s.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_STORED);
+             s.SetCollection(FEAT_SAVED_JOB, StoredJob(VAL_DISPOSITION_SAVE, VAL_SAVED_JOB_PUBLIC, nullptr));
+         },
+         false,
+         {"%%OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_SAVE_ONLY;\n%%OID_ATT_SAVE_NAME \""},
+         {"OID_ATT_JOB_PASSWORD", "OID_ATT_SAVE_LOCATION"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeneratorTestBed bed;
+        bed.InstallExample(kPrinters[0]);
+        if (c.printerAsksForSecureJobs) {
+            AttributeBytesIndexedList device;
+            device.SetOptionValue(FEAT_SECURE_PRINT_REQUEST, VAL_SECURE_PRINT_REQUESTED);
+            bed.SetDeviceSettings(device);
+        }
+        AttributeBytesIndexedList settings = BaseSettings();
+        c.settings(settings);
+        bed.SetSettings(settings);
+        bed.Pdev().SetTextProperty(PDEVPROP_JOB_NAME, CXString(u"Q \"f\"\r\n%%OID_ATT_X"));
+        const std::string stream = bed.PlayDocument(1);
+        std::size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = stream.find(line, at);
+            EXPECT_NE(at, std::string::npos) << line;
+        }
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(stream.find(text), std::string::npos) << text;
+        // A name any application sets stays within its quotes on its own line.
+        EXPECT_NE(stream.find("%%OID_ATT_JOB_NAME \"Q 'f'%%OID_ATT_X\"\n"), std::string::npos);
+        EXPECT_EQ(stream.find("\n%%OID_ATT_X"), std::string::npos);
+        EXPECT_PRINTS(stream, 1);
+        // The scrambled passcode goes into the stream and nowhere else.
+        for (const std::string& report : bed.Reports()) {
+            EXPECT_EQ(report.find(scrambled), std::string::npos) << report;
+            EXPECT_EQ(report.find("4711"), std::string::npos) << report;
+        }
+    }
+}
+
+// A job the printer is to hold under a passcode is never sent without one of at least four
+// characters: it would print openly, or be held under a code nobody can give.
+TEST(VirtualColorDevice, HeldJobWithoutUsablePasscodeFails)
+{
+    struct Case {
+        const char* name;
+        std::int32_t jobType;
+            const char* passcode;  // null: none
+    };
+    const Case cases[] = {
+        {"secure, no passcode", VAL_JOB_TYPE_SECURE, nullptr},
+        {"secure, three characters", VAL_JOB_TYPE_SECURE, "123"},
+        {"stored private, no passcode", VAL_JOB_TYPE_STORED, nullptr},
+        {"stored private, one character", VAL_JOB_TYPE_STORED, "7"},
+    };
+    for (const char* printerName : kPrinters) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(printerName) + ": " + c.name);
+            GeneratorTestBed bed;
+            bed.InstallExample(printerName);
+            AttributeBytesIndexedList settings;
+            settings.SetOptionValue(FEAT_JOB_TYPE, static_cast<tagValueEnum>(c.jobType));
+            if (c.jobType == VAL_JOB_TYPE_STORED)
+                settings.SetCollection(FEAT_SAVED_JOB,
+                                       StoredJob(VAL_DISPOSITION_SAVE, VAL_SAVED_JOB_PRIVATE, nullptr, c.passcode));
+            else if (c.passcode != nullptr)
+                settings.SetStringValue(FEAT_JOB_PASSCODE, CXString::FromAscii(c.passcode));
+            bed.SetSettings(settings);
+            EXPECT_THROW(bed.Generate(CXString(u"user")), TalvoException);
+            EXPECT_TRUE(bed.Queue().GetInsertions().empty());
+        }
+    }
+}
+
+// The hold key leaves every character a passcode may have (digits and the Latin letters) a
+// printable character of the code page that is not a quotation mark, so that the printer gets the
+// scrambled passcode as it was made.
+TEST(VirtualColorDevice, HoldKeyKeepsEveryPasscodeCharacterPrintable)
+{
+    const CXString key = BuiltInSecrets::GetHoldKey();
+    std::u16string allowed;
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        allowed += c;
+    for (char16_t c = u'A'; c <= u'Z'; ++c) {
+        allowed += c;
+        allowed += static_cast<char16_t>(c - u'A' + u'a');
+    }
+    for (std::size_t position = 0; position < key.GetLength() + 1; ++position) {
+        for (const char16_t c : allowed) {
+            std::u16string passcode(position + 1, u'0');
+            passcode[position] = c;
+            const CXString scrambled = XorScramblePasscode(CXString(passcode));
+            ASSERT_EQ(scrambled.GetLength(), passcode.size()) << position << " " << static_cast<int>(c);
+            const char16_t out = scrambled.GetAt(position);
+            EXPECT_TRUE(out >= 0x20 && out <= 0x7E && out != u'"') << position << " " << static_cast<int>(c);
+        }
+    }
+}
+
+// The page-level request follows the first page, the third marker block goes with each sheet and
+// the feed edge is announced once.
+TEST(VirtualColorDevice, PageLevelRecordsAndTheirRepeats)
+{
+    for (const short duplex : {kSimplex, kLongEdge}) {
+        SCOPED_TRACE(duplex);
+        GeneratorTestBed bed;
+        bed.InstallExample(kPrinters[1]);
+        auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
+        devmode->dmDuplex = duplex;
+        devmode->dmFields |= DM_DUPLEX;
+        AttributeBytesIndexedList settings = BaseSettings();
+        settings.SetOptionValue(FEAT_MARKER_COMMENTS, VAL_MEDIA_TYPE_PLAIN);  // any value but off
+        bed.SetSettings(settings);
+        bed.Generate(CXString(u"user"));
+        bool pageLevel = false;
+        bool marker = false;
+        for (const PdlInsertion& record : bed.Queue().GetInsertions()) {
+            const std::string text(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
+            if (record.featureId == -1) {
+                pageLevel = true;
+                EXPECT_EQ(record.section, PSINJECT_BEGINPAGESETUP);
+                EXPECT_EQ(record.repeatType, REPEAT_MIDJOB_AFTER_PAGE_1);
+                EXPECT_EQ(text.rfind("%% *Page-Level Media Commands Start\n/talvo$VCDRequest mark {\n<<", 0), 0u);
+                EXPECT_NE(text.find("/Duplex "), std::string::npos);
+                EXPECT_EQ(text.find("/Staple"), std::string::npos);
+            }
+            if (record.featureId == -2000) {
+                marker = true;
+                EXPECT_EQ(record.section, PSINJECT_BEGINPAGESETUP);
+                EXPECT_EQ(record.repeatType,
+                          duplex == kSimplex ? REPEAT_EVERY_NUP_SHEET : REPEAT_EVERY_PHYSICAL_SHEET);
+            }
+        }
+        EXPECT_TRUE(pageLevel);
+        EXPECT_TRUE(marker);
     }
 }
 
