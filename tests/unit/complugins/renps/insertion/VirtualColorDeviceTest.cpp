@@ -143,6 +143,22 @@ const std::vector<JobCase>& Cases()
          {},
          {{"OutputFaceUp", "true"}, {"Jog", "3"}, {"OutputType", "(Stacker)"}, {"Duplex", "true"}, {"Tumble", "false"}},
          kLongEdge},
+        {"covers, transparencies with their interleave line, print mode",
+         [](AttributeBytesIndexedList& s) {
+             s.SetCollection(FEAT_FRONT_COVER, OneOption(FEAT_COVER_IMAGED, VAL_COVER_BLANK));
+             s.SetCollection(FEAT_BACK_COVER, OneOption(FEAT_COVER_IMAGED, VAL_COVER_BLANK));
+             AttributeBytesIndexedList outputPaper;
+             outputPaper.SetCollection(FEAT_MEDIA, OneOption(FEAT_MEDIA_TYPE, VAL_MEDIA_TYPE_TRANSPARENCY));
+             s.SetCollection(FEAT_OUTPUT_PAPER, outputPaper);
+             s.SetOptionValue(FEAT_PRINT_QUALITY, VAL_PRINT_QUALITY_ENHANCED);
+         },
+         {"%%OID_ATT_FIRSTLAST_PAGE_IMAGED FALSE;\r\n%%OID_ATT_FIRSTLAST_PAGE_MEDIA_TYPE \"Transparency\";\r\n"
+          "%%OID_ATT_FIRSTLAST_PAGE_MEDIA_COLOR \"Unspecified\";\r\n%%OID_ATT_FIRSTLAST_PAGE_MEDIA_SIZE \"",
+          "%%OID_ATT_INTERLEAVE OID_VAL_INTERLEAVE_NONE\n",
+          "\n\t%%BeginFeature: *MediaType Transparency\n\t/MediaType (Transparency)\n",
+          "%%OID_ATT_PRINT_MODE OID_VAL_PRINT_MODE_STANDARD;\n"},
+         {"OID_ATT_INTERLEAVE_COLOR", "OID_ATT_FIRST_PAGE_", "OID_ATT_LAST_PAGE_"},
+         {{"MediaType", "(Transparency)"}}},
         {"colour: settings page, neutral gray, software halftones and spot colours, print aspect",
          [](AttributeBytesIndexedList& s) {
              s.SetOptionValue(FEAT_PRINT_SETTINGS_ON_PAGE, VAL_PRINT_SETTINGS_ON_PAGE_ON);
