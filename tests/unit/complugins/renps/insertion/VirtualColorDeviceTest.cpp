@@ -5,6 +5,7 @@
 // takes the combined request or refuses it and the values are applied one at a time.
 #include "GeneratorTestBed.h"
 
+#include "CapabilityTestSupport.h"
 #include "printer/Expect.h"
 #include "printer/Printer.h"
 
@@ -159,6 +160,18 @@ const std::vector<JobCase>& Cases()
           "%%OID_ATT_PRINT_MODE OID_VAL_PRINT_MODE_STANDARD;\n"},
          {"OID_ATT_INTERLEAVE_COLOR", "OID_ATT_FIRST_PAGE_", "OID_ATT_LAST_PAGE_"},
          {{"MediaType", "(Transparency)"}}},
+        {"the automatic tray: the job's media type",
+         [](AttributeBytesIndexedList& s) {
+             AttributeBytesIndexedList media = OneOption(FEAT_MEDIA_TYPE, VAL_MEDIA_TYPE_BOND);
+             AttributeBytesIndexedList outputPaper;
+             outputPaper.SetCollection(FEAT_MEDIA, media);
+             s.SetCollection(FEAT_OUTPUT_PAPER, outputPaper);
+         },
+         {"\n\t%%BeginFeature: *TlvInputSlot Auto_Select\n\t/ManualFeed false /MediaPosition null\n",
+          "\n\t%%BeginFeature: *MediaType Bond\n\t/MediaType (Bond)\n",
+          "%%BeginFeature: *MediaType Bond\n\t      (<<) cvx exec /MediaType (Bond) (>>) cvx exec setpagedevice"},
+         {},
+         {{"MediaType", "(Bond)"}}},
         {"colour: settings page, neutral gray, software halftones and spot colours, print aspect",
          [](AttributeBytesIndexedList& s) {
              s.SetOptionValue(FEAT_PRINT_SETTINGS_ON_PAGE, VAL_PRINT_SETTINGS_ON_PAGE_ON);
@@ -547,6 +560,63 @@ TEST(VirtualColorDevice, PageLevelRecordsAndTheirRepeats)
         }
         EXPECT_TRUE(pageLevel);
         EXPECT_TRUE(marker);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A custom size on PM60: the combined request takes it as a key and its value, so the printer
+// applies the request whole; the PM60 feature block of its own stays for the retry.
+TEST(VirtualColorDevice, CustomSizeOnPm60GoesInTheCombinedRequest)
+{
+    for (const char* product : {"PM60", "PM84"}) {
+        SCOPED_TRACE(product);
+        GeneratorTestBed bed;
+        GeneratorTestBed::Product definition;
+        definition.id = product;
+        bed.Install(definition);
+        bed.SetSettings(BaseSettings());
+        // A size none of the printer's paper records has, and the records as the printer's user
+        // interface keeps them in the DEVMODE.
+        auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
+        devmode->dmFields |= DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
+        devmode->dmPaperSize = 256;
+        devmode->dmPaperWidth = 2000;
+        devmode->dmPaperLength = 2500;
+        {
+            CapabilityBlobs::PaperBlob papers;
+            papers.records = {captest::Paper(9, 2100, 2970, PAGE_SIZE_TYPE_STANDARD, u"A4", VAL_PAGE_SIZE_A4)};
+            AttributeBytesIndexedList capabilities;
+            capabilities.SetDataBlobValue(
+                AttributeBytesFeatureId(MSDeviceCapabilities::GetFamilyIndex(MSDeviceCapabilities::FAMILY_PAPER)),
+                CapabilityBlobs::Wrap(CapabilityBlobs::WritePaperBlob(papers), 0));
+            XDevmode writer(devmode, bed.Devmode().size(), false);
+            const ByteBuffer* stored = writer.GetProperty(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES);
+            PersistentAttributes attributes = stored != nullptr ? PersistentAttributes(*stored) : PersistentAttributes();
+            attributes.SetAttributeBytesListForNameSpace(PersistentAttributes::GetMsDeviceCapabilitiesNameSpaceId(),
+                                                         capabilities);
+            ASSERT_TRUE(writer.SetPropertyAndWrite(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES,
+                                                   attributes.GetPersistentAttributesState()));
+        }
+        bed.Pdev().SetProperty(PDEVPROP_PUBLIC_DEVMODE, ByteBuffer(bed.Devmode().data(), bed.Devmode().size()));
+        const std::string stream = bed.PlayDocument(1);
+        const bool pm60 = std::string(product) == "PM60";
+        EXPECT_NE(stream.find(pm60 ? "\t%%BeginFeature: *PageSize Custom\n\t/PageSize [567 709] /ImagingBBox null\n"
+                                   : "\t%%BeginFeature: *PageSize Custom\n\t/PageSize [567 709] /ImagingBBox null "
+                                     "/CustomPageSize true\n"),
+                  std::string::npos);
+        EXPECT_EQ(stream.find("%%BeginFeature: *CustomPageSize Custom\n\t567 709 \n    2 dict begin") !=
+                      std::string::npos,
+                  pm60);
+        const printer::RunResult run = printer::RunStream(stream);
+        EXPECT_TRUE(run.Clean()) << run.Describe();
+        EXPECT_EQ(run.output.find("retrying one value at a time"), std::string::npos) << run.output;
+        bool custom = false;
+        for (const printer::Call& call : run.CallsOf("PageSize"))
+            custom = custom || (!call.operands.empty() && call.operands.front() == "[567 709]");
+        EXPECT_TRUE(custom) << run.Describe();
     }
 }
 
