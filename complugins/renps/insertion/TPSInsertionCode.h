@@ -229,6 +229,11 @@ private:
                           InsertionQueue& queue, bool separatorPage);
     // A one-copy proof job whose settings print one copy as normal becomes a normal job.
     void TurnOneCopyProofIntoNormal(XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features);
+    // The virtual-colour-device generator's job-type line (a held job without a passcode of at
+    // least four characters throws PrintJobFailure) and its cover lines.
+    void AddVirtualColorDeviceJobType(XOemPdev& pdev, XDevmode& settings, InsertionQueue& queue);
+    void AddVirtualColorDeviceCovers(HANDLE printer, XDevmode& settings, MsFeatureManager& features,
+                                     InsertionQueue& queue);
 
     // The OID-attribute generator's parts (OidPjlCommentGenerator.cpp, OidOutputCode.cpp): the job
     // lines of the comment form, the check that a held job goes out only with its password, the

@@ -14,6 +14,10 @@ namespace {
 // character is never 0: the hold key's characters lie below every printable character, the
 // encrypt key's low bytes above ASCII.
 constexpr char16_t kSharedPassPhrase[] = u"TalvoPdlShared-7q2M9xK4vR8wZ3";
+// Each character of the hold key is 1, 2 or 3, so XOR keeps a digit a digit, ':' or ';', and a
+// Latin letter a letter, '@', '[', '`' or '{': no passcode character a printer takes becomes a
+// control character, a quotation mark that would end the OID value, or a character outside the
+// code page.
 constexpr char16_t kHoldKey[] = u"\x0001\x0002\x0003\x0001\x0002\x0003\x0001\x0002\x0003\x0001";
 constexpr char16_t kEncryptKey[] =
     u"\x00A5\x00C3\x009E\x00F1\x00B7\x008D\x00E9\x00D2\x0096\x00AB"

@@ -257,9 +257,10 @@ RunResult Interpret(const Spawned& spawned)
     return run;
 }
 
-std::string Input(std::string_view stream, bool stripPjl)
+std::string Input(std::string_view stream, bool stripPjl, const std::string& prologue = {})
 {
     std::string input = Prelude();
+    input += prologue;
     input += stripPjl ? StripPjl(stream) : std::string(stream);
     input += kEndOfJob;
     return input;
@@ -363,7 +364,7 @@ std::string StripPjl(std::string_view stream)
 
 RunResult RunStream(std::string_view stream, const RunOptions& options)
 {
-    return Interpret(Run(Ghostscript(options.device, options.arguments), Input(stream, options.stripPjl)));
+    return Interpret(Run(Ghostscript(options.device, options.arguments), Input(stream, options.stripPjl, options.prologue)));
 }
 
 RunResult RenderPng(std::string_view stream, const std::string& folder, int resolution)

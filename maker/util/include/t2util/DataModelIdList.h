@@ -1083,6 +1083,10 @@ DM_VALUE(VAL_PREFERENCE_MODE_FIRST, 11087, FEAT_PREFERENCE_MODE, u"Preference mo
 DM_VALUE(VAL_PREFERENCE_MODE_SECOND, 11088, FEAT_PREFERENCE_MODE, u"Preference mode second")
 // The basic generator's value that the maker's list leaves unnamed: the name is our own.
 DM_VALUE(VAL_COPIES_NOT_IN_STREAM, 5402, FEAT_COPY_COUNT_SOURCE, u"Copies not in stream")  // no copy count in the stream
+// Ours: the virtual-colour-device generator's values that the maker's list leaves without a name.
+DM_VALUE(VAL_COLOR_CORRECTION_EVERY_INTENT, 9508, FEAT_COLOR_CORRECTION, u"Color correction with every intent")
+DM_VALUE(VAL_PRINT_QUALITY_DRAFT, 5481, FEAT_PRINT_QUALITY, u"Print quality draft")
+DM_VALUE(VAL_SPOT_COLORS_SOFTWARE, 9625, FEAT_MANAGE_SPOT_COLORS, u"Spot colors software")
 DM_KIND_END(tagValueEnum)
 
 // The data model's other numbers. The maker's list names none of these kinds: every name below is

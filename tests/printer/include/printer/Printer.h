@@ -52,6 +52,9 @@ struct RunOptions {
     std::string device = "nullpage";  // "bbox" fills RunResult::boxes
     bool stripPjl = true;
     std::vector<std::string> arguments;  // more Ghostscript arguments, before the input
+    // PostScript run between the prelude and the job, leaving the stacks as it found them: the
+    // printer's state for one test ("userdict /renps$refusecombined true put").
+    std::string prologue;
 };
 
 // The resident prelude.

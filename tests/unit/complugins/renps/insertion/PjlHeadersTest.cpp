@@ -173,14 +173,20 @@ TEST(PjlJobStart, TheJobStartNamesTheJobAndHandsOverToPostScript)
         AttributeBytesIndexedList settings = JobOf(c.jobType);
         settings.SetCollection(FEAT_SAVED_JOB, SavedJob(VAL_DISPOSITION_SAVE, c.savedName, VAL_SAVED_JOB_PUBLIC));
         const Header header = Generated(bed, settings);
-        EXPECT_EQ(header.start,
+        // The family's generator adds its job attribute lines after the start and its document
+        // attribute lines before the end comment.
+        ASSERT_GE(header.start.size(), 4u);
+        EXPECT_EQ(Lines(header.start.begin(), header.start.begin() + 4),
                   (Lines{kExit + c.jobNameLine, "@PJL ENTER LANGUAGE = POSTSCRIPT\n", "%!PS\n", "%%TLVbegin\n"}));
-        EXPECT_EQ(header.adobe, Lines{"%%TLVend\n"});
+        ASSERT_FALSE(header.adobe.empty());
+        EXPECT_EQ(header.adobe.back(), "%%TLVend\n");
         EXPECT_EQ(header.end, (Lines{kExit + "@PJL EOJ\n", kExit}));
         EXPECT_TRUE(header.prologue.empty());
         EXPECT_EQ(header.values.savedJobName, CXString(c.savedAfter).Left(40));
         EXPECT_TRUE(printer::PjlIsWellFormed(header.stream, printer::PjlDialect::LanguageSwitch));
         for (const PdlInsertion& record : bed.Queue().GetInsertions()) {
+            if (record.section != PSINJECT_BEGINSTREAM)
+                continue;
             EXPECT_EQ(record.featureId, 0);
             EXPECT_EQ(record.repeatType, REPEAT_ONCE_PER_CHANGE);
         }

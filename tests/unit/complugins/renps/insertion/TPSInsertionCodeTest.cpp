@@ -138,7 +138,9 @@ TEST(TPSInsertionCode, APasscodeMakesTheJobSecure)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GeneratorTestBed bed;
-        bed.Install(MakeProduct("PM84", VAL_CONTROLLER_FAMILY_CORVALEN));
+        // A family whose generator adds nothing: the virtual-colour-device generator refuses a held
+        // job whose passcode is too short to hold it under.
+        bed.Install(MakeProduct("PM84", VAL_CONTROLLER_FAMILY_LOX));
         AttributeBytesIndexedList settings;
         if (c.jobType != VAL_UNSPECIFIED)
             settings.SetOptionValue(FEAT_JOB_TYPE, static_cast<tagValueEnum>(c.jobType));
