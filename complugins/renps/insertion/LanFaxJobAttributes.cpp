@@ -8,6 +8,7 @@
 #include "devmode/XDevmode.h"
 #include "pdev/PdevProperties.h"
 #include "pdev/XOemPdev.h"
+#include "renps/insertion/OidValue.h"
 #include "renps/insertion/PjlValue.h"
 #include "renps/queue/InsertionQueue.h"
 #include "renps/queue/PdlInsertion.h"
@@ -208,10 +209,13 @@ bool LanFaxVerticalFeature::WriteFaxOidComments(HANDLE printer, XOemPdev&, XDevm
     const CXString productId = productData != nullptr ? productData->GetPrinterProductUniqueId() : productId_;
     const bool pjlProduct = IsPjlCommentProduct(productId);
     // Each line's start: a PostScript comment, or a PJL comment where the PJL header is still open.
-    const CXString lead(!beginStream || pjlProduct ? u"@PJL COMMENT " : u"%%");
+    const bool pjlLines = !beginStream || pjlProduct;
+    const CXString lead(pjlLines ? u"@PJL COMMENT " : u"%%");
     const auto line = [&](const char16_t* format, const CXString& value) {
         lines.Add(lead + CXString::Formatted(format, value));
     };
+    // Free text takes the writer of the line it stands in: a PJL comment's, or an OID comment's.
+    const auto text = [&](const CXString& value) { return pjlLines ? SanitizePjlValue(value) : SanitizeOidValue(value); };
     const LanFaxClientOptions options = GetClientOptions();
 
     line(u"OID_ATT_FAX_COVER_SHEET %s;\n", BoolText(prolog_.has_value()));
@@ -225,7 +229,7 @@ bool LanFaxVerticalFeature::WriteFaxOidComments(HANDLE printer, XOemPdev&, XDevm
     if (emailNotification) {
         line(u"OID_ATT_FAX_NOTIFICATION_EMAIL_CONFIRMATION %s;\n", CXString(u"TRUE"));
         line(u"OID_ATT_FAX_NOTIFICATION_EMAIL_ADDRESS \"%s\";\n",
-             SanitizePjlValue(NormalizeRecipientList(confirmationEmail_)));
+             text(NormalizeRecipientList(confirmationEmail_)));
     } else {
         line(u"OID_ATT_FAX_CONFIRMATION_SHEET %s;\n",
              BoolText(options.reportMode == VAL_FAX_REPORT_CONFIRMATION_SHEET));
@@ -235,7 +239,7 @@ bool LanFaxVerticalFeature::WriteFaxOidComments(HANDLE printer, XOemPdev&, XDevm
                                                                                  : 1;
     lines.Add(lead + CXString::Formatted(u"OID_ATT_FAX_RESOLUTION %d;\n", resolution));
     line(u"OID_ATT_FAX_TYPE %s;\n", FaxTypeWord(options.transmissionType));
-    const CXString account = SanitizePjlValue(options.account);
+    const CXString account = text(options.account);
     if (!account.IsEmpty())
         line(u"OID_ATT_CREDIT_CARD \"%s\";\n", account);
     const CXString sendTime = SanitizeFaxValue(options.sendTime, FaxValueForm::SendTime);

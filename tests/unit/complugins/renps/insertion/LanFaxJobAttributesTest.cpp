@@ -300,13 +300,14 @@ TEST_F(FaxLines, TheEmailNotificationReplacesTheConfirmationSheetWhereTheDeviceO
         Options options;
         options.report = VAL_FAX_REPORT_EMAIL_NOTIFICATION;
         Send(OEMESC_SET_FAX_EXTRA_DATA, OptionsInput(options));
+        // A line break cannot end the comment, a quote cannot end the value: it becomes an apostrophe.
         const std::string email = " ann@example.com, bob@example.com\r\n\"@PJL";
         Send(OEMESC_SET_FAX_CONFIRMATION_EMAIL, Bytes(email.begin(), email.end()));
         const std::vector<std::string> lines = Lines(PSINJECT_BEGINSTREAM);
         ASSERT_GE(lines.size(), 3u);
         if (offered) {
             EXPECT_EQ(lines[1], "%%OID_ATT_FAX_NOTIFICATION_EMAIL_CONFIRMATION TRUE;\n");
-            EXPECT_EQ(lines[2], "%%OID_ATT_FAX_NOTIFICATION_EMAIL_ADDRESS \"ann@example.com;bob@example.com@PJL\";\n");
+            EXPECT_EQ(lines[2], "%%OID_ATT_FAX_NOTIFICATION_EMAIL_ADDRESS \"ann@example.com;bob@example.com'@PJL\";\n");
         } else {
             EXPECT_EQ(lines[1], "%%OID_ATT_FAX_CONFIRMATION_SHEET FALSE;\n");
             EXPECT_EQ(lines[2], "%%OID_ATT_FAX_RESOLUTION 0;\n");
