@@ -4,9 +4,9 @@
 // block of its own, so that one value the printer cannot honour does not cost the others.
 #include "renps/insertion/VirtualColorDeviceSteps.h"
 
+#include "renps/insertion/FeatureBlocks.h"
 #include "renps/insertion/JobPaperSize.h"
 #include "renps/insertion/OptionTables.h"
-#include "renps/insertion/PjlValue.h"
 #include "renps/insertion/PostScriptString.h"
 #include "renps/queue/InsertionQueue.h"
 
@@ -174,7 +174,7 @@ void AddMediaType(MediaRun& run)
             // The user's name for the type: escaped in the string, kept to one line in the comment.
             const CXString name = ValueId(run.job.mediaType).GetAsCpssString();
             if (!name.IsEmpty()) {
-                const CXString keyword = SanitizePjlValue(name);
+                const CXString keyword = FeatureCommentKeyword(name);
                 const CXString value = PostScriptStringText(name);
                 run.pieces[kMediaType] = {
                     CXString::Formatted(u"\n\t%%%%BeginFeature: *%s %s\n\t/MediaType (%s)\n", CXString(u"MediaType"),
