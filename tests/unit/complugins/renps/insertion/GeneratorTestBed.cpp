@@ -72,6 +72,8 @@ GeneratorTestBed::~GeneratorTestBed()
         plugin_->Release();
     }
     pdev_.reset();
+    if (helper_)
+        helper_->Unbind(&devmode_);
     helper_.reset();
     if (printer_ != nullptr)
         ClosePrinter(printer_);
@@ -107,8 +109,17 @@ void GeneratorTestBed::Install(const Product& product, const std::vector<platfor
     printer.driverName = driver.name;
     printer.separatorFile = separatorFile;
     printer.printerData = printerData;
+    platform::PrinterDataValue capability;
+    capability.name = u"XDriverCapability";
+    capability.type = REG_QWORD;
+    for (int i = 0; i < 8; ++i)
+        capability.data.push_back(static_cast<BYTE>(product.capability >> (8 * i)));
+    printer.printerData.push_back(capability);
     platform::InstallPrinter(printer);
-    BuildDevmodeAndPdev(printer.name, host::CoreDevmode::PostScriptCoreFeatures());
+    // A PostScript driver reaches the duplex through its core, as the printer definitions offer it.
+    host::CoreFeatureTable core = host::CoreDevmode::PostScriptCoreFeatures();
+    core.features.push_back({"Duplex", {"None", "DuplexNoTumble", "DuplexTumble"}, "None"});
+    BuildDevmodeAndPdev(printer.name, core);
 }
 
 void GeneratorTestBed::InstallExample(const std::string& name)
@@ -131,6 +142,9 @@ void GeneratorTestBed::BuildDevmodeAndPdev(const std::u16string& printerName, ho
     const host::CoreDevmode core(coreFeatures);
     host::JobDevmode job(*plugin_, printer_, core, printerName_);
     devmode_ = job.Bytes();
+    // As for a PDEV, the job's DEVMODE is the core's current one: what the plug-in asks or changes
+    // by keyword is the job's.
+    helper_->Bind(&devmode_);
     XDevmode writer(reinterpret_cast<DEVMODEW*>(devmode_.data()), devmode_.size(), false);
     if (!writer.SetPropertyAndWrite(OemDevmode::DMBAG_DOCPROP_ATTRIBUTES,
                                     PersistentAttributes().GetPersistentAttributesState()))

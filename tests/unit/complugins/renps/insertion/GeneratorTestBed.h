@@ -24,6 +24,7 @@
 #include "t2util/AttributeBytesIndexedList.h"
 #include "t2util/TalvoException.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,9 @@ public:
         std::string commands;
         // The "TCPT_SUPPORT" info (the print-ticket level); empty: "1.0" with tcpt, else "0.0".
         std::string tcptLevel;
+        // The driver's capability word ("XDriverCapability"): the PostScript driver (kind 0x200) on
+        // the PostScript core (core 0x2), as the plug-in is always loaded by.
+        std::uint64_t capability = 0x202;
     };
 
     // Services over the job's DEVMODE whose trays answer from the test's tables.
