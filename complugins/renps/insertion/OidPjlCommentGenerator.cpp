@@ -249,19 +249,8 @@ void TPSInsertionCode::GenerateOidOrPjlCommentFeatures(HANDLE printer, XOemPdev&
     CXString sizeKeyword;
     CXString note;
     SelectJobPaperSize(printer, features, paper, custom, run.envelopePaper, sizeKeyword, note);
-    if (IsFitToPageActive(printer, settings, &pdev)) {
-        bool override = false;
-        PaperDatabaseRecord outputPaper;
-        PaperDatabaseRecord devmodePaper;
-        bool outputCustom = false;
-        bool devmodeCustom = false;
-        CXString outputName;
-        CXString devmodeName;
-        CXString overrideNote;
-        ResolveJobPaperSizes(printer, settings, override, outputPaper, devmodePaper, outputCustom, devmodeCustom,
-                             outputName, devmodeName, overrideNote);
-        run.envelopePaper = outputPaper.kind == PAGE_SIZE_TYPE_ENVELOPE;
-    }
+    if (IsFitToPageActive(printer, settings, &pdev))
+        run.envelopePaper = ResolveJobPaperSizes(printer, settings).outputPaper.kind == PAGE_SIZE_TYPE_ENVELOPE;
     run.width = paper.width;
     run.length = paper.length;
     const CXString width = Points(paper.width);

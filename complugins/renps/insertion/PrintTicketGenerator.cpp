@@ -86,20 +86,9 @@ void TPSInsertionCode::GeneratePrintTicketFeatures(HANDLE printer, XOemPdev& pde
     CXString sizeKeyword;
     CXString note;
     SelectJobPaperSize(printer, features, paper, custom, envelope, sizeKeyword, note);
-    if (IsFitToPageActive(printer, settings, &pdev)) {
-        // A fitted page is printed on the output paper: its kind decides the envelope rule.
-        bool override = false;
-        PaperDatabaseRecord outputPaper;
-        PaperDatabaseRecord devmodePaper;
-        bool outputCustom = false;
-        bool devmodeCustom = false;
-        CXString outputName;
-        CXString devmodeName;
-        CXString outputNote;
-        ResolveJobPaperSizes(printer, settings, override, outputPaper, devmodePaper, outputCustom, devmodeCustom,
-                             outputName, devmodeName, outputNote);
-        envelope = outputPaper.kind == PAGE_SIZE_TYPE_ENVELOPE;
-    }
+    // A fitted page is printed on the output paper: its kind decides the envelope rule.
+    if (IsFitToPageActive(printer, settings, &pdev))
+        envelope = ResolveJobPaperSizes(printer, settings).outputPaper.kind == PAGE_SIZE_TYPE_ENVELOPE;
 
     const CXString width = PaperPointsText(paper.width);
     const CXString length = PaperPointsText(paper.length);
