@@ -41,7 +41,6 @@ constexpr char16_t kGeneratorMethod[] = u"TPSInsertionCode::GenerateOidOrPjlComm
 constexpr std::size_t kShortestPasscode = 4;
 constexpr std::int32_t kFirstGeneratedPasscode = 1000;
 constexpr std::int32_t kGeneratedPasscodes = 9000;
-constexpr char16_t kSecurePrintLine[] = u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_SECURE_PRINT;\n";
 
 // A passcode of four digits, 1000 to 9999, each equally likely, from the system's secure generator.
 CXString GeneratePasscode()
@@ -132,6 +131,54 @@ CXString OidText(bool pjl, const CXString& value)
 std::int32_t OidLineSection(bool pjl)
 {
     return pjl ? PSINJECT_BEGINSTREAM : PSINJECT_PSADOBE;
+}
+
+CXString JobPasswordComment(const CXString& passcode)
+{
+    return CXString::Formatted(u"%%%%OID_ATT_JOB_PASSWORD \"%s\";\n", SanitizeOidValue(XorScramblePasscode(passcode)));
+}
+
+CXString JobTypeComments(std::int32_t jobType, XDevmode& settings, const CXString& password,
+                         const StoredJobComment& stored)
+{
+    constexpr char16_t kSecurePrintLine[] = u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_SECURE_PRINT;\n";
+    CXString text;
+    switch (jobType) {
+        case VAL_JOB_TYPE_NORMAL:
+            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PRINT;\n");
+            break;
+        case VAL_JOB_TYPE_SECURE:
+            text = CXString(kSecurePrintLine) + password;
+            break;
+        case VAL_JOB_TYPE_DELAYED: {
+            UtcTime time(settings.GetDateTimeValueFromAttributeBytes(FEAT_PRINT_AFTER_TIME));
+            time.EnsureTimeIsWithinOneDayAfterCurrentTime();
+            const UtcTime::LocalTime at = time.GetTimeInCurrentTimeZone();
+            text = CXString::Formatted(u"%%%%OID_ATT_JOB_PRINT_AFTER \"%04d%02d%02d%02d%02d%02d\";\n", at.year, at.month,
+                                       at.day, at.hour, at.minute, at.second);
+            break;
+        }
+        case VAL_JOB_TYPE_FAX:
+            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_FAX_SEND;\n");
+            break;
+        case VAL_JOB_TYPE_PROOF:
+            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PROOF_PRINT;\n");
+            break;
+        case VAL_JOB_TYPE_STORED:
+            if (stored.disposition == VAL_DISPOSITION_SAVE)
+                text += CXString(u"%%OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_SAVE_ONLY;\n");
+            else if (stored.disposition == VAL_DISPOSITION_PRINT_AND_SAVE)
+                text += CXString(u"%%OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_PRINT_SAVE;\n");
+            if (!stored.location.IsEmpty())
+                text.AppendFormat(u"%%%%OID_ATT_SAVE_LOCATION \"%s\";\n", SanitizeOidValue(stored.location));
+            text.AppendFormat(u"%%%%OID_ATT_SAVE_NAME \"%s\";\n", SanitizeOidValue(stored.name));
+            if (stored.privateJob)
+                text += CXString(kSecurePrintLine) + password;
+            break;
+        default:
+            break;
+    }
+    return text;
 }
 
 }  // namespace oid
@@ -381,55 +428,22 @@ void TPSInsertionCode::AddOidJobLines(HANDLE printer, XOemPdev& pdev, XDevmode& 
     }
     CXString password;
     if ((hasPasscode && passcode.GetLength() >= kShortestPasscode) || generated)
-        password = CXString::Formatted(u"%%%%OID_ATT_JOB_PASSWORD \"%s\";\n",
-                                       SanitizeOidValue(XorScramblePasscode(passcode)));
+        password = JobPasswordComment(passcode);
     TurnOneCopyProofIntoNormal(pdev, settings, features);
     FailHeldJobWithoutPassword(settings, password.IsEmpty());
 
-    CXString text;
-    switch (job_.jobType) {
-        case VAL_JOB_TYPE_NORMAL:
-            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PRINT;\n");
-            break;
-        case VAL_JOB_TYPE_SECURE:
-            text = CXString(kSecurePrintLine) + password;
-            break;
-        case VAL_JOB_TYPE_DELAYED: {
-            UtcTime time(settings.GetDateTimeValueFromAttributeBytes(FEAT_PRINT_AFTER_TIME));
-            time.EnsureTimeIsWithinOneDayAfterCurrentTime();
-            const UtcTime::LocalTime at = time.GetTimeInCurrentTimeZone();
-            text = CXString::Formatted(u"%%%%OID_ATT_JOB_PRINT_AFTER \"%04d%02d%02d%02d%02d%02d\";\n", at.year, at.month,
-                                       at.day, at.hour, at.minute, at.second);
-            break;
-        }
-        case VAL_JOB_TYPE_FAX:
-            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_FAX_SEND;\n");
-            break;
-        case VAL_JOB_TYPE_PROOF:
-            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PROOF_PRINT;\n");
-            break;
-        case VAL_JOB_TYPE_STORED: {
-            AttributeBytesIndexedList savedJob;
-            AttributeBytesIndexedList saved;
-            settings.GetCollectionFromAttributeBytes(FEAT_SAVED_JOB, savedJob);
-            savedJob.GetCollectionByIndex(FEAT_SAVED_JOB_SETTINGS, 0, saved);
-            const std::int32_t disposition = savedJob.GetOptionValue(FEAT_SAVE_DISPOSITION);
-            if (disposition == VAL_DISPOSITION_SAVE)
-                text += CXString(u"%%OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_SAVE_ONLY;\n");
-            else if (disposition == VAL_DISPOSITION_PRINT_AND_SAVE)
-                text += CXString(u"%%OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_PRINT_SAVE;\n");
-            CXString location;
-            saved.GetOptionValueOrNewId(FEAT_SAVE_LOCATION, &location);
-            if (!location.IsEmpty())
-                text.AppendFormat(u"%%%%OID_ATT_SAVE_LOCATION \"%s\";\n", SanitizeOidValue(location));
-            text.AppendFormat(u"%%%%OID_ATT_SAVE_NAME \"%s\";\n", SanitizeOidValue(job_.savedJobName));
-            if (saved.GetOptionValue(FEAT_SAVED_JOB_ACCESS) == VAL_SAVED_JOB_PRIVATE && !password.IsEmpty())
-                text += CXString(kSecurePrintLine) + password;
-            break;
-        }
-        default:
-            break;
+    StoredJobComment stored;
+    if (job_.jobType == VAL_JOB_TYPE_STORED) {
+        AttributeBytesIndexedList savedJob;
+        AttributeBytesIndexedList saved;
+        settings.GetCollectionFromAttributeBytes(FEAT_SAVED_JOB, savedJob);
+        savedJob.GetCollectionByIndex(FEAT_SAVED_JOB_SETTINGS, 0, saved);
+        stored.disposition = savedJob.GetOptionValue(FEAT_SAVE_DISPOSITION);
+        saved.GetOptionValueOrNewId(FEAT_SAVE_LOCATION, &stored.location);
+        stored.name = job_.savedJobName;
+        stored.privateJob = saved.GetOptionValue(FEAT_SAVED_JOB_ACCESS) == VAL_SAVED_JOB_PRIVATE && !password.IsEmpty();
     }
+    const CXString text = JobTypeComments(job_.jobType, settings, password, stored);
     Queue(queue, text, PSINJECT_BEGINSTREAM);
 
     std::int32_t startSheet = VAL_UNSPECIFIED;

@@ -4,6 +4,7 @@
 // image-processing settings as one combined page-device request (VirtualColorDeviceMedia.cpp).
 #include "renps/insertion/VirtualColorDeviceSteps.h"
 
+#include "renps/insertion/OidSteps.h"
 #include "renps/insertion/OidValue.h"
 #include "renps/insertion/OptionTables.h"
 #include "renps/queue/InsertionQueue.h"
@@ -22,7 +23,6 @@
 #include "t2util/Printer.h"
 #include "t2util/ProductData.h"
 #include "t2util/TalvoException.h"
-#include "t2util/UtcTime.h"
 #include "t2wf/LoadedWorkflowObject.h"
 
 #include <cmath>
@@ -433,61 +433,24 @@ void TPSInsertionCode::AddVirtualColorDeviceJobType(XOemPdev& pdev, XDevmode& se
                  static_cast<int>(kShortestPasscode));
     // The scrambled passcode is as good as the passcode: it goes into the stream and nowhere else.
     const CXString password =
-        passcode.GetLength() >= kShortestPasscode
-            ? CXString::Formatted(u"%%%%OID_ATT_JOB_PASSWORD \"%s\";\n", SanitizeOidValue(XorScramblePasscode(passcode)))
-            : CXString();
-    const CXString securePrint(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_SECURE_PRINT;\n");
+        passcode.GetLength() >= kShortestPasscode ? oid::JobPasswordComment(passcode) : CXString();
 
-    CXString text;
-    switch (job_.jobType) {
-        case VAL_JOB_TYPE_NORMAL:
-            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PRINT;\n");
-            break;
-        case VAL_JOB_TYPE_SECURE:
-            text = securePrint + password;
-            break;
-        case VAL_JOB_TYPE_DELAYED: {
-            UtcTime time(settings.GetDateTimeValueFromAttributeBytes(FEAT_PRINT_AFTER_TIME));
-            time.EnsureTimeIsWithinOneDayAfterCurrentTime();
-            const UtcTime::LocalTime at = time.GetTimeInCurrentTimeZone();
-            text = CXString::Formatted(u"%%%%OID_ATT_JOB_PRINT_AFTER \"%04d%02d%02d%02d%02d%02d\";\n", at.year, at.month,
-                                       at.day, at.hour, at.minute, at.second);
-            break;
+    oid::StoredJobComment stored;
+    if (job_.jobType == VAL_JOB_TYPE_STORED) {
+        stored.disposition = savedJob.GetOptionValue(FEAT_SAVE_DISPOSITION);
+        if (hasSavedJobSettings) {
+            CXString location;
+            bool found = false;
+            const std::int32_t value = savedJobSettings.GetOptionValueOrNewIdByAnyId(FEAT_SAVE_LOCATION, &location,
+                                                                                    &found);
+            static_cast<void>(value);
+            if (found)
+                stored.location = location;
         }
-        case VAL_JOB_TYPE_FAX:
-            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_FAX_SEND;\n");
-            break;
-        case VAL_JOB_TYPE_PROOF:
-            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PROOF_PRINT;\n");
-            break;
-        case VAL_JOB_TYPE_STORED: {
-            switch (savedJob.GetOptionValue(FEAT_SAVE_DISPOSITION)) {
-                case VAL_DISPOSITION_SAVE:
-                    text += CXString(u"%%OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_SAVE_ONLY;\n");
-                    break;
-                case VAL_DISPOSITION_PRINT_AND_SAVE:
-                    text += CXString(u"%%OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_PRINT_SAVE;\n");
-                    break;
-                default:
-                    break;
-            }
-            if (hasSavedJobSettings) {
-                CXString location;
-                bool found = false;
-                const std::int32_t value = savedJobSettings.GetOptionValueOrNewIdByAnyId(FEAT_SAVE_LOCATION, &location,
-                                                                                        &found);
-                static_cast<void>(value);
-                if (found && !location.IsEmpty())
-                    text += CXString::Formatted(u"%%%%OID_ATT_SAVE_LOCATION \"%s\";\n", SanitizeOidValue(location));
-            }
-            text += CXString::Formatted(u"%%%%OID_ATT_SAVE_NAME \"%s\";\n", SanitizeOidValue(job_.savedJobName));
-            if (privateStored)
-                text += securePrint + password;
-            break;
-        }
-        default:
-            break;
+        stored.name = job_.savedJobName;
+        stored.privateJob = privateStored;
     }
+    const CXString text = oid::JobTypeComments(job_.jobType, settings, password, stored);
     JobLine(queue, text);
 }
 
