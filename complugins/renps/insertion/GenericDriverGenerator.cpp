@@ -145,13 +145,10 @@ void TPSInsertionCode::GenerateGenericDriverFeatures(HANDLE printer, XOemPdev& p
         queue.AddOrReplaceInsertion(record);
 
     bool rotate = ShouldRotatePage(&Product(), settings, features, pdev, printer, false);
-    if (settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET)) {
-        // The booklet's imposition turns the pages itself.
-        pdev.SetDwordProperty(PDEVPROP_BOOKLET_ROTATE_PAGES, rotate ? 1 : 0);
-        rotate = false;
-    }
-    AddRotate180Code(settings, record, queue, features, Dimension(paper.width, Dimension::TenthMillimeter),
-                     Dimension(paper.length, Dimension::TenthMillimeter), rotate);
+    // The booklet's imposition turns the pages itself.
+    AddPageTurn(pdev, settings, queue, features, Dimension(paper.width, Dimension::TenthMillimeter),
+                Dimension(paper.length, Dimension::TenthMillimeter), rotate,
+                settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET));
 
     AddDriverInfoComments(printer, queue, features);
 }

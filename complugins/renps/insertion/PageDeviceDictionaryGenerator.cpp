@@ -409,13 +409,9 @@ void TPSInsertionCode::GeneratePageDeviceDictionaryFeatures(HANDLE printer, XOem
     Queue(queue, FEAT_MS_INTERNAL_PAPER_SIZE, pageSize, FeatureCodePoint, REPEAT_ONCE_PER_CHANGED_GENERATION);
 
     bool rotate = ShouldRotatePage(&product, settings, features, pdev, printer, false);
-    if (settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET)) {
-        // The booklet's imposition turns the pages itself.
-        pdev.SetDwordProperty(PDEVPROP_BOOKLET_ROTATE_PAGES, rotate ? 1 : 0);
-        rotate = false;
-    }
-    PdlInsertion record;
-    AddRotate180Code(settings, record, queue, features, width, length, rotate);
+    // The booklet's imposition turns the pages itself.
+    AddPageTurn(pdev, settings, queue, features, width, length, rotate,
+                settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET));
 
     if (job_.jobType == VAL_JOB_TYPE_FAX)
         WriteEndComment(printer, pdev, settings, features, queue, false);

@@ -224,16 +224,9 @@ void TPSInsertionCode::GeneratePrintTicketFeatures(HANDLE printer, XOemPdev& pde
           duplexValue == VAL_SIMPLEX ? REPEAT_EVERY_NUP_SHEET : REPEAT_EVERY_PHYSICAL_SHEET);
 
     bool rotate = ShouldRotatePageForPrintTicket(&product, settings, features, pdev, printer, false);
-    if (orientation != VAL_ORIENTATION_LANDSCAPE &&
-        features.GetMsOptionFeatureValue(FEAT_MS_PS_MIRRORED_IMAGE) == VAL_MIRROR_OFF &&
-        settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET)) {
-        // The booklet's imposition turns the pages instead.
-        pdev.SetDwordProperty(PDEVPROP_BOOKLET_ROTATE_PAGES, rotate ? 1 : 0);
-        rotate = false;
-    }
-    PdlInsertion record;
-    AddRotate180Code(settings, record, queue, features, Dimension(paper.width, Dimension::TenthMillimeter),
-                     Dimension(paper.length, Dimension::TenthMillimeter), rotate);
+    AddPageTurn(pdev, settings, queue, features, Dimension(paper.width, Dimension::TenthMillimeter),
+                Dimension(paper.length, Dimension::TenthMillimeter), rotate,
+                BookletTurnsPortraitPages(settings, features, orientation));
 
     AddDriverInfoComments(printer, queue, features);
 }

@@ -141,6 +141,13 @@ public:
     // each page's turn about the page's centre or its absence, for a page of width by length.
     void AddRotate180Code(XDevmode& settings, PdlInsertion& record, InsertionQueue& queue,
                           MsFeatureManager& unused, const Dimension& width, const Dimension& length, bool rotate);
+    // The same turn, unless bookletTurns: a booklet's imposition then turns the pages itself, and the
+    // PDEV keeps for it whether to.
+    void AddPageTurn(XOemPdev& pdev, XDevmode& settings, InsertionQueue& queue, MsFeatureManager& features,
+                     const Dimension& width, const Dimension& length, bool rotate, bool bookletTurns);
+    // Whether a booklet's imposition turns the pages, for the families where it turns only a
+    // portrait booklet that is not mirrored.
+    static bool BookletTurnsPortraitPages(XDevmode& settings, MsFeatureManager& features, std::int32_t orientation);
     // The three marker blocks of the job (GetJobData().markerComments), or none, by the settings.
     void PrepareMarkerComments(HANDLE printer, XDevmode& settings);
 

@@ -402,13 +402,9 @@ void TPSInsertionCode::GenerateVirtualColorDeviceFeatures(HANDLE printer, XOemPd
     vcd::QueueMediaBlocks(media);
 
     bool rotate = ShouldRotatePage(&product, settings, features, pdev, printer, false);
-    if (settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET)) {
-        // The booklet's imposition turns the pages itself.
-        pdev.SetDwordProperty(PDEVPROP_BOOKLET_ROTATE_PAGES, rotate ? 1 : 0);
-        rotate = false;
-    }
-    PdlInsertion record;
-    AddRotate180Code(settings, record, queue, features, media.width, media.length, rotate);
+    // The booklet's imposition turns the pages itself.
+    AddPageTurn(pdev, settings, queue, features, media.width, media.length, rotate,
+                settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET));
 
     AddDriverInfoComments(printer, queue, features);
 }
