@@ -86,12 +86,7 @@ void TPSInsertionCode::GenerateBasicFeatures(HANDLE printer, XOemPdev& pdev, XDe
 
     bool rotate = ShouldRotatePage(&Product(), settings, features, pdev, printer, false);
 
-    PaperDatabaseRecord paper;
-    bool custom = false;
-    bool envelope = false;
-    CXString sizeKeyword;
-    CXString note;
-    SelectJobPaperSize(printer, features, paper, custom, envelope, sizeKeyword, note);
+    auto [paper, custom, envelope, sizeKeyword, note] = SelectJobPaperSize(printer, features);
     const CXString width = PaperPointsText(paper.width);
     const CXString length = PaperPointsText(paper.length);
     const CXString pageSize =

@@ -84,12 +84,7 @@ void TPSInsertionCode::GenerateGenericDriverFeatures(HANDLE printer, XOemPdev& p
     // code nobody chose: it is not sent.
     RequireHeldJobPasscode(pdev, settings, kGeneratorMethod);
 
-    PaperDatabaseRecord paper;
-    bool custom = false;
-    bool envelope = false;
-    CXString sizeKeyword;
-    CXString note;
-    SelectJobPaperSize(printer, features, paper, custom, envelope, sizeKeyword, note);
+    auto [paper, custom, envelope, sizeKeyword, note] = SelectJobPaperSize(printer, features);
     const CXString pageSize =
         CXString::Formatted(u"\n\tfeaturebegin{<< /PageSize [%s %s] >> setpagedevice}featurecleanup",
                             PaperPointsText(paper.width), PaperPointsText(paper.length));

@@ -157,3 +157,11 @@ void SelectJobPaperSize(HANDLE printer, MsFeatureManager& features, PaperDatabas
     }
     isEnvelopeKind = record.kind == PAGE_SIZE_TYPE_ENVELOPE;
 }
+
+SelectedJobPaper SelectJobPaperSize(HANDLE printer, MsFeatureManager& features)
+{
+    SelectedJobPaper paper;
+    SelectJobPaperSize(printer, features, paper.record, paper.isCustom, paper.isEnvelopeKind, paper.pageSizeName,
+                       paper.note);
+    return paper;
+}

@@ -39,3 +39,13 @@ JobPaperSizes ResolveJobPaperSizes(HANDLE printer, XDevmode& settings);
 // of kind PAGE_SIZE_TYPE_ENVELOPE.
 void SelectJobPaperSize(HANDLE printer, MsFeatureManager& features, PaperDatabaseRecord& record, bool& isCustom,
                         bool& isEnvelopeKind, CXString& pageSizeName, CXString& note);
+
+// The same in one value, in the order of the out-parameters.
+struct SelectedJobPaper {
+    PaperDatabaseRecord record;
+    bool isCustom = false;
+    bool isEnvelopeKind = false;
+    CXString pageSizeName;
+    CXString note;
+};
+SelectedJobPaper SelectJobPaperSize(HANDLE printer, MsFeatureManager& features);

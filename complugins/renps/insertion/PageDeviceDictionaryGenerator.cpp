@@ -387,12 +387,7 @@ void TPSInsertionCode::GeneratePageDeviceDictionaryFeatures(HANDLE printer, XOem
     AddManualFeed(step);
     AddMediaType(step);
 
-    PaperDatabaseRecord paper;
-    bool custom = false;
-    bool envelope = false;
-    CXString sizeKeyword;
-    CXString note;
-    SelectJobPaperSize(printer, features, paper, custom, envelope, sizeKeyword, note);
+    auto [paper, custom, envelope, sizeKeyword, note] = SelectJobPaperSize(printer, features);
     const Dimension width(paper.width, Dimension::TenthMillimeter);
     const Dimension length(paper.length, Dimension::TenthMillimeter);
     const CXString widthText = Points(paper.width);

@@ -80,12 +80,7 @@ void TPSInsertionCode::GeneratePrintTicketFeatures(HANDLE printer, XOemPdev& pde
         Queue(queue, 0, CXString(u"\x1b%-12345X@PJL EOJ\n\x1b%-12345X"), PSINJECT_ENDSTREAM, REPEAT_ONCE_PER_CHANGE);
     }
 
-    PaperDatabaseRecord paper;
-    bool custom = false;
-    bool envelope = false;
-    CXString sizeKeyword;
-    CXString note;
-    SelectJobPaperSize(printer, features, paper, custom, envelope, sizeKeyword, note);
+    auto [paper, custom, envelope, sizeKeyword, note] = SelectJobPaperSize(printer, features);
     // A fitted page is printed on the output paper: its kind decides the envelope rule.
     if (IsFitToPageActive(printer, settings, &pdev))
         envelope = ResolveJobPaperSizes(printer, settings).outputPaper.kind == PAGE_SIZE_TYPE_ENVELOPE;
