@@ -133,6 +133,29 @@ std::int32_t OidLineSection(bool pjl)
     return pjl ? PSINJECT_BEGINSTREAM : PSINJECT_PSADOBE;
 }
 
+void QueueAccountingValueLines(InsertionQueue& queue, bool pjl, int mode, int accountType, const CXString& userId,
+                               const CXString& accountId)
+{
+    // In the PJL form the lines belong to the PJL header, before its language switch.
+    const std::int32_t section = OidLineSection(pjl);
+    Queue(queue,
+          OidLine(pjl, CXString::Formatted(u"OID_ATT_ACCOUNTING_INFORMATION_AVP \"TLV_USERID,%s\";\r\n",
+                                           OidText(pjl, userId))),
+          section);
+    const char16_t* key = nullptr;
+    if (mode == VAL_ACCOUNTING_USER_AND_ACCOUNT_ID)
+        key = u"TLV_ACCTID";
+    else if (accountType == VAL_ACCOUNT_TYPE_GENERAL)
+        key = u"TLV_GENERALACCT";
+    else if (accountType == VAL_ACCOUNT_TYPE_GROUP)
+        key = u"TLV_GROUPACCT";
+    if (key != nullptr)
+        Queue(queue,
+              OidLine(pjl, CXString::Formatted(u"OID_ATT_ACCOUNTING_INFORMATION_AVP \"%s,%s\";\r\n", CXString(key),
+                                               OidText(pjl, accountId))),
+              section);
+}
+
 CXString JobPasswordComment(const CXString& passcode)
 {
     return CXString::Formatted(u"%%%%OID_ATT_JOB_PASSWORD \"%s\";\n", SanitizeOidValue(XorScramblePasscode(passcode)));
@@ -503,22 +526,5 @@ void TPSInsertionCode::AddOidAccountingLines(HANDLE printer, ProductData& produc
               PSINJECT_PSADOBE);
         return;
     }
-    // In the PJL form the lines belong to the PJL header, before its language switch.
-    const std::int32_t section = OidLineSection(pjl);
-    Queue(queue,
-          OidLine(pjl, CXString::Formatted(u"OID_ATT_ACCOUNTING_INFORMATION_AVP \"TLV_USERID,%s\";\r\n",
-                                           OidText(pjl, userId))),
-          section);
-    const char16_t* key = nullptr;
-    if (mode == VAL_ACCOUNTING_USER_AND_ACCOUNT_ID)
-        key = u"TLV_ACCTID";
-    else if (accountType == VAL_ACCOUNT_TYPE_GENERAL)
-        key = u"TLV_GENERALACCT";
-    else if (accountType == VAL_ACCOUNT_TYPE_GROUP)
-        key = u"TLV_GROUPACCT";
-    if (key != nullptr)
-        Queue(queue,
-              OidLine(pjl, CXString::Formatted(u"OID_ATT_ACCOUNTING_INFORMATION_AVP \"%s,%s\";\r\n", CXString(key),
-                                               OidText(pjl, accountId))),
-              section);
+    QueueAccountingValueLines(queue, pjl, mode, accountType, userId, accountId);
 }

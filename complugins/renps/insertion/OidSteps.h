@@ -50,6 +50,10 @@ CXString OidText(bool pjl, const CXString& value);
 // Where the lines the printer reads with the job's header go: a PJL line into the PJL header,
 // ahead of its language switch; a comment line after the Adobe line.
 std::int32_t OidLineSection(bool pjl);
+// The accounting lines of the attribute-value form: the user id, then the account id under the
+// key of the accounting mode and account type (none without one).
+void QueueAccountingValueLines(InsertionQueue& queue, bool pjl, int mode, int accountType, const CXString& userId,
+                               const CXString& accountId);
 
 // The comment form of the job's type lines, which the virtual colour device's generator writes
 // too. What a stored job carries, read by each generator its own way.

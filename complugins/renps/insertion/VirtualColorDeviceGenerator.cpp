@@ -322,20 +322,8 @@ void TPSInsertionCode::GenerateVirtualColorDeviceFeatures(HANDLE printer, XOemPd
     ByteBuffer secondMasked;
     if (GetJobAccountingData(printer, nullptr, pdev, settings, mode, userId, accountId, accountType, text, firstMasked,
                              secondMasked) &&
-        (mode == VAL_ACCOUNTING_USER_AND_ACCOUNT_ID || mode == VAL_ACCOUNTING_THROUGH_PDEV)) {
-        DocumentLine(queue, CXString::Formatted(u"%%%%OID_ATT_ACCOUNTING_INFORMATION_AVP \"TLV_USERID,%s\";\r\n",
-                                                SanitizeOidValue(userId)));
-        const char16_t* label = nullptr;
-        if (mode == VAL_ACCOUNTING_USER_AND_ACCOUNT_ID)
-            label = u"TLV_ACCTID";
-        else if (accountType == VAL_ACCOUNT_TYPE_GENERAL)
-            label = u"TLV_GENERALACCT";
-        else if (accountType == VAL_ACCOUNT_TYPE_GROUP)
-            label = u"TLV_GROUPACCT";
-        if (label != nullptr)
-            DocumentLine(queue, CXString::Formatted(u"%%%%OID_ATT_ACCOUNTING_INFORMATION_AVP \"%s,%s\";\r\n",
-                                                    CXString(label), SanitizeOidValue(accountId)));
-    }
+        (mode == VAL_ACCOUNTING_USER_AND_ACCOUNT_ID || mode == VAL_ACCOUNTING_THROUGH_PDEV))
+        oid::QueueAccountingValueLines(queue, false, mode, accountType, userId, accountId);
 
     vcd::AddDeliveryAndFinishing(media);
 
