@@ -60,16 +60,6 @@ struct JobCase {
     short duplex = kSimplex;
 };
 
-std::string LastRequest(const printer::RunResult& run, const std::string& key)
-{
-    const std::vector<printer::Call> calls = run.CallsOf(key);
-    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
-        if (it->procset == "pagedevice" && !it->operands.empty())
-            return it->operands.front();
-    }
-    return {};
-}
-
 bool Called(const printer::RunResult& run, const std::string& call)
 {
     const std::string name = call.substr(0, call.find(' '));
@@ -81,22 +71,6 @@ bool Called(const printer::RunResult& run, const std::string& call)
             return true;
     }
     return false;
-}
-
-AttributeBytesIndexedList Collection(std::initializer_list<std::pair<std::int32_t, std::int32_t>> options)
-{
-    AttributeBytesIndexedList list;
-    for (const auto& [feature, value] : options)
-        list.SetOptionValue(AttributeBytesFeatureId(feature), static_cast<tagValueEnum>(value));
-    return list;
-}
-
-void Options(AttributeBytesIndexedList& settings, std::int32_t feature, std::vector<std::int32_t> values)
-{
-    std::vector<AttributeBytesValue> items;
-    for (std::int32_t value : values)
-        items.push_back(AttributeBytesValue::FromOption(static_cast<tagValueEnum>(value)));
-    settings.SetIndexedCollection(AttributeBytesFeatureId(feature), std::move(items));
 }
 
 // A cover of the tray, printed or blank.

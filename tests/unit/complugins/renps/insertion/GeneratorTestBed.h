@@ -25,10 +25,15 @@
 #include "t2util/TalvoException.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace printer {
+struct RunResult;
+}
 
 class GeneratorTestBed {
 public:
@@ -132,3 +137,10 @@ private:
 
 // The lines of a text, each with its line end.
 std::vector<std::string> LinesOf(const std::string& text);
+
+// A collection of options, feature by feature, for a case's settings.
+AttributeBytesIndexedList Collection(std::initializer_list<std::pair<std::int32_t, std::int32_t>> options);
+// The values as the feature's indexed collection of options.
+void Options(AttributeBytesIndexedList& settings, std::int32_t feature, std::vector<std::int32_t> values);
+// The value the job last asked the page device for under key; empty when never.
+std::string LastRequest(const printer::RunResult& run, const std::string& key);

@@ -118,33 +118,6 @@ void MapTray(GeneratorTestBed& bed, std::int32_t tray)
     devmode->dmFields |= DM_DEFAULTSOURCE;
 }
 
-// The value the job last asked the page device for under key; empty when never.
-std::string LastRequest(const printer::RunResult& run, const std::string& key)
-{
-    const std::vector<printer::Call> calls = run.CallsOf(key);
-    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
-        if (it->procset == "pagedevice" && !it->operands.empty())
-            return it->operands.front();
-    }
-    return {};
-}
-
-AttributeBytesIndexedList Collection(std::initializer_list<std::pair<std::int32_t, std::int32_t>> options)
-{
-    AttributeBytesIndexedList list;
-    for (const auto& [feature, value] : options)
-        list.SetOptionValue(AttributeBytesFeatureId(feature), static_cast<tagValueEnum>(value));
-    return list;
-}
-
-void Options(AttributeBytesIndexedList& settings, std::int32_t feature, std::vector<std::int32_t> values)
-{
-    std::vector<AttributeBytesValue> items;
-    for (std::int32_t value : values)
-        items.push_back(AttributeBytesValue::FromOption(static_cast<tagValueEnum>(value)));
-    settings.SetIndexedCollection(AttributeBytesFeatureId(feature), std::move(items));
-}
-
 const std::vector<JobCase>& Cases()
 {
     static const std::vector<JobCase> cases = {

@@ -44,24 +44,6 @@ struct JobCase {
     DWORD icmMethod = 4;  // the DEVMODE's: by the device (4), disabled (1) ...
 };
 
-std::string LastRequest(const printer::RunResult& run, const std::string& key)
-{
-    const std::vector<printer::Call> calls = run.CallsOf(key);
-    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
-        if (it->procset == "pagedevice" && !it->operands.empty())
-            return it->operands.front();
-    }
-    return {};
-}
-
-void Options(AttributeBytesIndexedList& settings, std::int32_t feature, std::vector<std::int32_t> values)
-{
-    std::vector<AttributeBytesValue> items;
-    for (std::int32_t value : values)
-        items.push_back(AttributeBytesValue::FromOption(static_cast<tagValueEnum>(value)));
-    settings.SetIndexedCollection(AttributeBytesFeatureId(feature), std::move(items));
-}
-
 AttributeBytesIndexedList OneOption(std::int32_t feature, std::int32_t value)
 {
     AttributeBytesIndexedList list;
