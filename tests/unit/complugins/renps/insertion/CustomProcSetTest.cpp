@@ -287,24 +287,14 @@ TEST(CustomProcSet, EveryStepInAWholeJob)
         SCOPED_TRACE(c.name);
         GeneratorTestBed bed;
         bed.InstallExample("family-8433-custom-procset");
-        auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
-        devmode->dmDuplex = c.duplex;
-        devmode->dmFields |= DM_DUPLEX;
+        bed.SetDuplex(c.duplex);
         AttributeBytesIndexedList settings;
         settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
         c.settings(settings);
         bed.SetSettings(settings);
         const std::string stream = bed.PlayDocument(2);
 
-        const std::size_t setup = stream.find("%%BeginSetup");
-        ASSERT_NE(setup, std::string::npos);
-        const std::size_t endSetup = stream.find("%%EndSetup");
-        for (const std::string& code : c.code) {
-            const std::size_t at = stream.find(code);
-            EXPECT_NE(at, std::string::npos) << code;
-            EXPECT_GT(at, setup) << code;
-            EXPECT_LT(at, endSetup) << code;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectEachInSetup(stream, c.code));
         for (const std::string& text : c.absent)
             EXPECT_EQ(stream.find(text), std::string::npos) << text;
 
@@ -368,9 +358,7 @@ protected:
     {
         bed_ = std::make_unique<GeneratorTestBed>();
         bed_->InstallExample("family-8433-custom-procset");
-        auto* devmode = reinterpret_cast<DEVMODEW*>(bed_->Devmode().data());
-        devmode->dmDuplex = duplex;
-        devmode->dmFields |= DM_DUPLEX;
+        bed_->SetDuplex(duplex);
         AttributeBytesIndexedList all = settings;
         all.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
         bed_->SetSettings(all);

@@ -370,3 +370,23 @@ std::string LastRequest(const printer::RunResult& run, const std::string& key)
     }
     return {};
 }
+
+void GeneratorTestBed::SetDuplex(short duplex)
+{
+    auto* devmode = reinterpret_cast<DEVMODEW*>(devmode_.data());
+    devmode->dmDuplex = duplex;
+    devmode->dmFields |= DM_DUPLEX;
+}
+
+void ExpectEachInSetup(const std::string& stream, const std::vector<std::string>& texts)
+{
+    const std::size_t setup = stream.find("%%BeginSetup");
+    ASSERT_NE(setup, std::string::npos);
+    const std::size_t endSetup = stream.find("%%EndSetup");
+    for (const std::string& text : texts) {
+        const std::size_t at = stream.find(text);
+        EXPECT_NE(at, std::string::npos) << text;
+        EXPECT_GT(at, setup) << text;
+        EXPECT_LT(at, endSetup) << text;
+    }
+}

@@ -78,6 +78,8 @@ public:
     // Printer data the workflow library reads ("WorkflowConfiguredTray" ...).
     void SetPrinterDword(const std::u16string& name, DWORD value);
 
+    // The DEVMODE's duplex (DMDUP_SIMPLEX ...), before the settings are written.
+    void SetDuplex(short duplex);
     // Writes the job's settings into the DEVMODE and stores it in the PDEV.
     void SetSettings(const AttributeBytesIndexedList& settings);
     // The job's settings as the DEVMODE now holds them.
@@ -138,6 +140,8 @@ private:
 // The lines of a text, each with its line end.
 std::vector<std::string> LinesOf(const std::string& text);
 
+// Expects each text in the stream's set-up, between "%%BeginSetup" and "%%EndSetup".
+void ExpectEachInSetup(const std::string& stream, const std::vector<std::string>& texts);
 // A collection of options, feature by feature, for a case's settings.
 AttributeBytesIndexedList Collection(std::initializer_list<std::pair<std::int32_t, std::int32_t>> options);
 // The values as the feature's indexed collection of options.

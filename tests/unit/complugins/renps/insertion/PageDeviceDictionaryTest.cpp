@@ -492,9 +492,7 @@ TEST(PageDeviceDictionary, EveryFeatureInAWholeJob)
         SCOPED_TRACE(c.name);
         GeneratorTestBed bed;
         bed.InstallExample("family-8430-page-device");
-        auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
-        devmode->dmDuplex = c.duplex;
-        devmode->dmFields |= DM_DUPLEX;
+        bed.SetDuplex(c.duplex);
         if (c.prepare)
             c.prepare(bed);
         AttributeBytesIndexedList settings;
@@ -503,15 +501,7 @@ TEST(PageDeviceDictionary, EveryFeatureInAWholeJob)
         bed.SetSettings(settings);
         const std::string stream = bed.PlayDocument(2);
 
-        const std::size_t setup = stream.find("%%BeginSetup");
-        ASSERT_NE(setup, std::string::npos);
-        const std::size_t endSetup = stream.find("%%EndSetup");
-        for (const std::string& code : c.code) {
-            const std::size_t at = stream.find(code);
-            EXPECT_NE(at, std::string::npos) << code;
-            EXPECT_GT(at, setup) << code;
-            EXPECT_LT(at, endSetup) << code;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectEachInSetup(stream, c.code));
         for (const std::string& text : c.absent)
             EXPECT_EQ(stream.find(text), std::string::npos) << text;
         for (const Placed& placed : c.placed) {

@@ -198,9 +198,8 @@ void Passcode(AttributeBytesIndexedList& settings)
 std::string PlayCase(GeneratorTestBed& bed, const char* printerName, const JobCase& c)
 {
     bed.InstallExample(printerName);
+    bed.SetDuplex(c.duplex);
     auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
-    devmode->dmDuplex = c.duplex;
-    devmode->dmFields |= DM_DUPLEX;
     devmode->dmICMMethod = c.icmMethod;
     devmode->dmFields |= DM_ICMMETHOD;
     AttributeBytesIndexedList settings = BaseSettings();
@@ -514,9 +513,7 @@ TEST(VirtualColorDevice, PageLevelRecordsAndTheirRepeats)
         SCOPED_TRACE(duplex);
         GeneratorTestBed bed;
         bed.InstallExample(kPrinters[1]);
-        auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
-        devmode->dmDuplex = duplex;
-        devmode->dmFields |= DM_DUPLEX;
+        bed.SetDuplex(duplex);
         AttributeBytesIndexedList settings = BaseSettings();
         settings.SetOptionValue(FEAT_MARKER_COMMENTS, VAL_MEDIA_TYPE_PLAIN);  // any value but off
         bed.SetSettings(settings);
