@@ -22,8 +22,6 @@
 #include "platform/PrintOem.h"
 #include "platform/Random.h"
 #include "t2util/AttributeBytesIndexedList.h"
-#include "t2util/DeviceSettingsManager.h"
-#include "t2util/Printer.h"
 #include "t2util/ProductData.h"
 #include "t2util/TalvoException.h"
 #include "t2util/UtcTime.h"
@@ -428,15 +426,7 @@ void TPSInsertionCode::AddOidJobLines(HANDLE printer, XOemPdev& pdev, XDevmode& 
 
     CXString passcode;
     const bool hasPasscode = GetJobPasscode(pdev, settings, passcode);
-    {
-        ::Printer device(printer);
-        DeviceSettingsManager deviceSettings(device);
-        bool found = false;
-        if (deviceSettings.GetOptionValueFromAttributeBytes(FEAT_SECURE_PRINT_REQUEST, &found) ==
-                VAL_SECURE_PRINT_REQUESTED &&
-            found)
-            job_.jobType = VAL_JOB_TYPE_SECURE;
-    }
+    TakePrinterSecurePrintRequest(printer);
     // This product's printers hold a secure job without a passcode of the user's under one the driver
     // draws.
     bool generated = false;

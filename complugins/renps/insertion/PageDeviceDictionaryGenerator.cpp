@@ -21,8 +21,6 @@
 #include "platform/PrintOem.h"
 #include "platform/Resources.h"
 #include "t2util/AttributeBytesIndexedList.h"
-#include "t2util/DeviceSettingsManager.h"
-#include "t2util/Printer.h"
 #include "t2util/PrintJob.h"
 #include "t2util/ProductData.h"
 #include "t2util/TalvoException.h"
@@ -134,15 +132,7 @@ void TPSInsertionCode::GeneratePageDeviceDictionaryFeatures(HANDLE printer, XOem
     AttributeBytesIndexedList& docProps = settings.GetDocPropAttributeBytesIndexedList();
 
     // Job type: the printer may ask for every job to be held as a secure job.
-    {
-        ::Printer device(printer);
-        DeviceSettingsManager deviceSettings(device);
-        bool found = false;
-        if (deviceSettings.GetOptionValueFromAttributeBytes(FEAT_SECURE_PRINT_REQUEST, &found) ==
-                VAL_SECURE_PRINT_REQUESTED &&
-            found)
-            job_.jobType = VAL_JOB_TYPE_SECURE;
-    }
+    TakePrinterSecurePrintRequest(printer);
     if (job_.jobType == VAL_JOB_TYPE_FAX)
         WriteBeginComment(printer, pdev, settings, features, queue, false);
     TurnOneCopyProofIntoNormal(pdev, settings, features);

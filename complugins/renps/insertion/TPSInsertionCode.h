@@ -234,6 +234,8 @@ private:
                        InsertionQueue& queue);
     void AddJobAttrHeader(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
                           InsertionQueue& queue, bool separatorPage);
+    // A printer whose device settings ask for secure jobs makes every job a secure one.
+    void TakePrinterSecurePrintRequest(HANDLE printer);
     // A one-copy proof job whose settings print one copy as normal becomes a normal job.
     void TurnOneCopyProofIntoNormal(XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features);
     // The virtual-colour-device generator's job-type line (a held job without a passcode of at

@@ -19,8 +19,6 @@
 #include "passcodes/Passcodes.h"
 #include "platform/PrintOem.h"
 #include "t2util/AttributeBytesIndexedList.h"
-#include "t2util/DeviceSettingsManager.h"
-#include "t2util/Printer.h"
 #include "t2util/ProductData.h"
 #include "t2util/TalvoException.h"
 #include "t2wf/LoadedWorkflowObject.h"
@@ -248,15 +246,7 @@ void TPSInsertionCode::GenerateVirtualColorDeviceFeatures(HANDLE printer, XOemPd
         JobLine(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_OWNER_DOMAIN \"%s\"\n", SanitizeOidValue(domain)));
     JobLine(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_NAME \"%s\"\n", SanitizeOidValue(job_.jobName)));
 
-    {
-        ::Printer device(printer);
-        DeviceSettingsManager deviceSettings(device);
-        bool found = false;
-        if (deviceSettings.GetOptionValueFromAttributeBytes(FEAT_SECURE_PRINT_REQUEST, &found) ==
-                VAL_SECURE_PRINT_REQUESTED &&
-            found)
-            job_.jobType = VAL_JOB_TYPE_SECURE;
-    }
+    TakePrinterSecurePrintRequest(printer);
     TurnOneCopyProofIntoNormal(pdev, settings, features);
     AddVirtualColorDeviceJobType(pdev, settings, queue);
 
