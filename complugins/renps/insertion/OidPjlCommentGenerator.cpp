@@ -154,6 +154,18 @@ void QueueAccountingValueLines(InsertionQueue& queue, bool pjl, int mode, int ac
               section);
 }
 
+void QueueJobIdentityComments(InsertionQueue& queue, const CXString& owner, const CXString* domain,
+                              const CXString& jobName)
+{
+    Queue(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_OWNER \"%s\"\n", SanitizeOidValue(owner)),
+          PSINJECT_BEGINSTREAM);
+    if (domain != nullptr)
+        Queue(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_OWNER_DOMAIN \"%s\"\n", SanitizeOidValue(*domain)),
+              PSINJECT_BEGINSTREAM);
+    Queue(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_NAME \"%s\"\n", SanitizeOidValue(jobName)),
+          PSINJECT_BEGINSTREAM);
+}
+
 CXString JobPasswordComment(const CXString& passcode)
 {
     return CXString::Formatted(u"%%%%OID_ATT_JOB_PASSWORD \"%s\";\n", SanitizeOidValue(XorScramblePasscode(passcode)));
@@ -414,15 +426,10 @@ void TPSInsertionCode::AddOidJobLines(HANDLE printer, XOemPdev& pdev, XDevmode& 
                                       InsertionQueue& queue)
 {
     using namespace oid;
-    Queue(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_OWNER \"%s\"\n", SanitizeOidValue(job_.userName)),
-          PSINJECT_BEGINSTREAM);
     CXString domain;
-    if (!IsProduct(job_.productId, {u"PM13", u"PM17", u"PM51", u"PM69", u"PM70"}) &&
-        pdev.GetTextProperty(PDEVPROP_JOB_OWNER_DOMAIN, domain))
-        Queue(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_OWNER_DOMAIN \"%s\"\n", SanitizeOidValue(domain)),
-              PSINJECT_BEGINSTREAM);
-    Queue(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_NAME \"%s\"\n", SanitizeOidValue(job_.jobName)),
-          PSINJECT_BEGINSTREAM);
+    const bool hasDomain = !IsProduct(job_.productId, {u"PM13", u"PM17", u"PM51", u"PM69", u"PM70"}) &&
+                           pdev.GetTextProperty(PDEVPROP_JOB_OWNER_DOMAIN, domain);
+    QueueJobIdentityComments(queue, job_.userName, hasDomain ? &domain : nullptr, job_.jobName);
 
     CXString passcode;
     const bool hasPasscode = GetJobPasscode(pdev, settings, passcode);

@@ -63,6 +63,9 @@ struct StoredJobComment {
     CXString name;
     bool privateJob = false;  // the password line follows
 };
+// The comment lines of the job's owner, the owner's domain (none when null) and the job's name.
+void QueueJobIdentityComments(InsertionQueue& queue, const CXString& owner, const CXString* domain,
+                              const CXString& jobName);
 // The password line of a passcode ("%%OID_ATT_JOB_PASSWORD ..."), scrambled.
 CXString JobPasswordComment(const CXString& passcode);
 // The lines that tell the printer what the job is; password: the password line or empty.

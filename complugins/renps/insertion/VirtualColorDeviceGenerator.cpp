@@ -240,11 +240,9 @@ void TPSInsertionCode::GenerateVirtualColorDeviceFeatures(HANDLE printer, XOemPd
     }
 
     // Job attributes. Every outside text goes through the OID value writer.
-    JobLine(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_OWNER \"%s\"\n", SanitizeOidValue(job_.userName)));
     CXString domain;
-    if (pdev.GetTextProperty(PDEVPROP_JOB_OWNER_DOMAIN, domain))
-        JobLine(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_OWNER_DOMAIN \"%s\"\n", SanitizeOidValue(domain)));
-    JobLine(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_NAME \"%s\"\n", SanitizeOidValue(job_.jobName)));
+    const bool hasDomain = pdev.GetTextProperty(PDEVPROP_JOB_OWNER_DOMAIN, domain);
+    oid::QueueJobIdentityComments(queue, job_.userName, hasDomain ? &domain : nullptr, job_.jobName);
 
     TakePrinterSecurePrintRequest(printer);
     TurnOneCopyProofIntoNormal(pdev, settings, features);
