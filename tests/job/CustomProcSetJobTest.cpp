@@ -17,8 +17,7 @@ namespace {
 // The family's workflow spools the job first unless the port takes it: the client names one.
 job::Job DirectJob(const fs::path& work)
 {
-    job::Job job;
-    job.definition = job::ExampleFolder("family-8433-custom-procset");
+    job::Job job = job::ExampleJob("family-8433-custom-procset");
     const fs::path port = work / "port.prn";
     std::ofstream(port) << "";
     job.beforePage = [port](host::DeviceContext& dc, int page) {
@@ -62,13 +61,7 @@ TEST(CustomProcSetJob, HeldJobsWithoutAPasscodeFail)
         job::StateFolder state;
         job::Job job = DirectJob(state.Folder().Path());
         job.settings = "FEAT_JOB_TYPE = VAL_JOB_TYPE_SECURE\n";
-        try {
-            const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());
-            EXPECT_TRUE(printed->result.aborted);
-            EXPECT_EQ(printed->stream.find("%!PS-Adobe"), std::string::npos) << printed->stream.substr(0, 2000);
-        } catch (const std::exception& fault) {
-            EXPECT_NE(std::string(fault.what()).find("PSINJECT_BEGINSTREAM"), std::string::npos) << fault.what();
-        }
+        job::ExpectNotSent(job, state.Folder().Path());
     }
 }
 

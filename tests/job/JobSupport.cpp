@@ -8,6 +8,8 @@
 
 #include "platform/State.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -73,6 +75,24 @@ fs::path DefinitionWithDriverCollation(const std::string& example, const fs::pat
         << "{\n  \"formatVersion\": 1,\n  \"settings\": {\n    \"FEAT_DEVICE_SETTINGS\": {\n      \"list\": {\n"
            "        \"270\": {\"option\": \"VAL_DRIVER_COLLATION_SUPPORTED\"}\n      }\n    }\n  }\n}\n";
     return to;
+}
+
+Job ExampleJob(const std::string& example)
+{
+    Job job;
+    job.definition = ExampleFolder(example);
+    return job;
+}
+
+void ExpectNotSent(const Job& job, const fs::path& work)
+{
+    try {
+        const auto printed = PrintThroughPlugin(job, work);
+        EXPECT_TRUE(printed->result.aborted);
+        EXPECT_EQ(printed->stream.find("%!PS-Adobe"), std::string::npos) << printed->stream.substr(0, 2000);
+    } catch (const std::exception& fault) {
+        EXPECT_NE(std::string(fault.what()).find("PSINJECT_BEGINSTREAM"), std::string::npos) << fault.what();
+    }
 }
 
 std::unique_ptr<Printed> PrintThroughPlugin(const Job& job, const fs::path& work)

@@ -50,12 +50,18 @@ struct Printed {
     host::Trace trace;
 };
 
+// A job of the example printer definition, with the plug-in's defaults.
+Job ExampleJob(const std::string& example);
+
 // Prints the job through the real plug-in; the state folder is the caller's.
 std::unique_ptr<Printed> PrintThroughPlugin(const Job& job, const std::filesystem::path& work);
 // Prints the job that many times, one document after the other on one device context; the session's
 // trace is the first one's.
 std::vector<std::unique_ptr<Printed>> PrintDocumentsThroughPlugin(const Job& job, const std::filesystem::path& work,
                                                                   int documents);
+// Expects the plug-in to refuse the job before anything of it reaches the printer: the job is
+// aborted, or its first insertion fails.
+void ExpectNotSent(const Job& job, const std::filesystem::path& work);
 // Prints the job through the core alone.
 std::unique_ptr<Printed> PrintThroughBareCore(const Job& job);
 

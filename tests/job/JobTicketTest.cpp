@@ -79,8 +79,7 @@ class PrinterTakingATicket : public ::testing::TestWithParam<TicketPrinter> {
 protected:
     std::unique_ptr<job::Printed> Print()
     {
-        job::Job job;
-        job.definition = job::ExampleFolder(GetParam().name);
+        job::Job job = job::ExampleJob(GetParam().name);
         job.settings = TicketSettings();
         job.start.name = kDocumentName;
         job.start.clientParameters = u"S51=" + kUserName;
@@ -194,8 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, PrinterTakingATicket,
 TEST(JobTicket, AJobThatAsksForNoTicketGetsNone)
 {
     job::StateFolder state;
-    job::Job job;
-    job.definition = job::ExampleFolder("print-ticket");
+    job::Job job = job::ExampleJob("print-ticket");
     job.settings = "FEAT_SEND_JOB_TICKET = false\n";
     const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());
     ASSERT_FALSE(printed->result.aborted) << printed->result.abortReason;
@@ -208,8 +206,7 @@ TEST(JobTicket, AJobThatAsksForNoTicketGetsNone)
 TEST(JobTicket, TheNumberedJobNameIsMadeOncePerJob)
 {
     job::StateFolder state;
-    job::Job job;
-    job.definition = job::ExampleFolder("family-8433-custom-procset");
+    job::Job job = job::ExampleJob("family-8433-custom-procset");
     job.settings = "FEAT_SEND_JOB_TICKET = true\nFEAT_JOB_NAME = Report\n";
     const std::filesystem::path port = state.Folder().Path() / "port.prn";
     std::ofstream(port) << "";
@@ -292,8 +289,7 @@ TEST_P(EncryptedTicketJob, TheTicketCarriesTheKeyThePageDescriptionIsEncryptedUn
                   ERROR_SUCCESS);
         RegCloseKey(key);
     }
-    job::Job job;
-    job.definition = job::ExampleFolder("generic-driver-pm12");
+    job::Job job = job::ExampleJob("generic-driver-pm12");
     job.settings = SecureTicketSettings();
     const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());
     ASSERT_FALSE(printed->result.aborted) << printed->result.abortReason;
@@ -344,19 +340,12 @@ INSTANTIATE_TEST_SUITE_P(Headers, EncryptedTicketJob, ::testing::Bool(),
 TEST(JobTicket, AJobWhoseTicketFailedAfterItsKeyWasMadeFails)
 {
     job::StateFolder state;
-    job::Job job;
-    job.definition = job::ExampleFolder("generic-driver-pm12");
+    job::Job job = job::ExampleJob("generic-driver-pm12");
     job.settings = SecureTicketSettings();
     job.adjustDevmode = [](std::vector<std::uint8_t>& devmode) {
         LittleEndian::WriteU16(devmode.data(), devmode.size(), DevModeOffset::Copies, 20000);
     };
-    try {
-        const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());
-        EXPECT_TRUE(printed->result.aborted);
-        EXPECT_EQ(printed->stream.find("%!PS-Adobe"), std::string::npos) << printed->stream.substr(0, 2000);
-    } catch (const std::exception& fault) {
-        EXPECT_NE(std::string(fault.what()).find("PSINJECT_BEGINSTREAM"), std::string::npos) << fault.what();
-    }
+    job::ExpectNotSent(job, state.Folder().Path());
 }
 
 }  // namespace

@@ -144,13 +144,7 @@ TEST(OidJob, ASecureJobWithoutPasscodeFails)
             job::Job job;
             job.definition = Definition(form, state.Folder().Path());
             job.settings = std::string("FEAT_JOB_TYPE = VAL_JOB_TYPE_SECURE\n") + passcode;
-            try {
-                const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());
-                EXPECT_TRUE(printed->result.aborted);
-                EXPECT_EQ(printed->stream.find("%!PS-Adobe"), std::string::npos) << printed->stream.substr(0, 2000);
-            } catch (const std::exception& fault) {
-                EXPECT_NE(std::string(fault.what()).find("PSINJECT_BEGINSTREAM"), std::string::npos) << fault.what();
-            }
+            job::ExpectNotSent(job, state.Folder().Path());
         }
     }
 }

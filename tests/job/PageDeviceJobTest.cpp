@@ -14,8 +14,7 @@ namespace {
 TEST(PageDeviceJob, ASecureJobIsHeldUnderItsPasscode)
 {
     job::StateFolder state;
-    job::Job job;
-    job.definition = job::ExampleFolder("family-8430-page-device");
+    job::Job job = job::ExampleJob("family-8430-page-device");
     job.settings = "FEAT_JOB_TYPE = VAL_JOB_TYPE_SECURE\nFEAT_JOB_PASSCODE = \"123456\"\n";
     const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());
     ASSERT_FALSE(printed->result.aborted);
@@ -29,23 +28,15 @@ TEST(PageDeviceJob, ASecureJobIsHeldUnderItsPasscode)
 TEST(PageDeviceJob, ASecureJobWithoutPasscodeFails)
 {
     job::StateFolder state;
-    job::Job job;
-    job.definition = job::ExampleFolder("family-8430-page-device");
+    job::Job job = job::ExampleJob("family-8430-page-device");
     job.settings = "FEAT_JOB_TYPE = VAL_JOB_TYPE_SECURE\n";
-    try {
-        const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());
-        EXPECT_TRUE(printed->result.aborted);
-        EXPECT_EQ(printed->stream.find("%!PS-Adobe"), std::string::npos) << printed->stream.substr(0, 2000);
-    } catch (const std::exception& fault) {
-        EXPECT_NE(std::string(fault.what()).find("PSINJECT_BEGINSTREAM"), std::string::npos) << fault.what();
-    }
+    job::ExpectNotSent(job, state.Folder().Path());
 }
 
 TEST(PageDeviceJob, AFaxJobGoesOutAsAFaxPrintBetweenItsComments)
 {
     job::StateFolder state;
-    job::Job job;
-    job.definition = job::ExampleFolder("family-8430-page-device");
+    job::Job job = job::ExampleJob("family-8430-page-device");
     job.settings = "FEAT_JOB_TYPE = VAL_JOB_TYPE_FAX\nFEAT_SEND_JOB_TICKET = true\n"
                    "FAX_RECIPIENT = Ann Smith; 555 0100\n";
     const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());

@@ -108,8 +108,7 @@ TEST(SimpleGeneratorJobs, EachPrinterPrintsItsCode)
     for (const JobCase& c : Cases()) {
         SCOPED_TRACE(std::string(c.printer) + ": " + c.name);
         job::StateFolder state;
-        job::Job job;
-        job.definition = job::ExampleFolder(c.printer);
+        job::Job job = job::ExampleJob(c.printer);
         job.settings = c.settings;
         job.adjustDevmode = [&c](std::vector<std::uint8_t>& devmode) {
             if (c.duplex != 0)
@@ -145,16 +144,9 @@ TEST(SimpleGeneratorJobs, ASecureJobWithoutPasscodeFails)
     for (const char* printer : {"generic-driver-pm12", "print-ticket", "family-8432-basic"}) {
         SCOPED_TRACE(printer);
         job::StateFolder state;
-        job::Job job;
-        job.definition = job::ExampleFolder(printer);
+        job::Job job = job::ExampleJob(printer);
         job.settings = "FEAT_JOB_TYPE = VAL_JOB_TYPE_SECURE\n";
-        try {
-            const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());
-            EXPECT_TRUE(printed->result.aborted);
-            EXPECT_EQ(printed->stream.find("%!PS-Adobe"), std::string::npos) << printed->stream.substr(0, 2000);
-        } catch (const std::exception& fault) {
-            EXPECT_NE(std::string(fault.what()).find("PSINJECT_BEGINSTREAM"), std::string::npos) << fault.what();
-        }
+        job::ExpectNotSent(job, state.Folder().Path());
     }
 }
 

@@ -15,8 +15,7 @@ namespace {
 TEST(VirtualColorDeviceJob, ASecureJobIsHeldUnderItsScrambledPasscode)
 {
     job::StateFolder state;
-    job::Job job;
-    job.definition = job::ExampleFolder("family-8434-virtual-colour");
+    job::Job job = job::ExampleJob("family-8434-virtual-colour");
     job.settings = "FEAT_JOB_TYPE = VAL_JOB_TYPE_SECURE\nFEAT_JOB_PASSCODE = \"123456\"\n";
     const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());
     ASSERT_FALSE(printed->result.aborted);
@@ -31,16 +30,9 @@ TEST(VirtualColorDeviceJob, ASecureJobIsHeldUnderItsScrambledPasscode)
 TEST(VirtualColorDeviceJob, ASecureJobWithoutPasscodeFails)
 {
     job::StateFolder state;
-    job::Job job;
-    job.definition = job::ExampleFolder("family-8434-virtual-colour");
+    job::Job job = job::ExampleJob("family-8434-virtual-colour");
     job.settings = "FEAT_JOB_TYPE = VAL_JOB_TYPE_SECURE\n";
-    try {
-        const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());
-        EXPECT_TRUE(printed->result.aborted);
-        EXPECT_EQ(printed->stream.find("%!PS-Adobe"), std::string::npos) << printed->stream.substr(0, 2000);
-    } catch (const std::exception& fault) {
-        EXPECT_NE(std::string(fault.what()).find("PSINJECT_BEGINSTREAM"), std::string::npos) << fault.what();
-    }
+    job::ExpectNotSent(job, state.Folder().Path());
 }
 
 TEST(VirtualColorDeviceJob, ARefusingPrinterGetsEveryValueOneAtATime)
@@ -48,8 +40,7 @@ TEST(VirtualColorDeviceJob, ARefusingPrinterGetsEveryValueOneAtATime)
     for (const char* printerName : {"family-8434-virtual-colour", "family-11159-virtual-colour"}) {
         SCOPED_TRACE(printerName);
         job::StateFolder state;
-        job::Job job;
-        job.definition = job::ExampleFolder(printerName);
+        job::Job job = job::ExampleJob(printerName);
         job.settings = "FEAT_TRAPPING = VAL_TRAPPING_ALL\nFEAT_THIN_LINE_ENHANCEMENT = VAL_THIN_LINE_ON\n";
         const auto printed = job::PrintThroughPlugin(job, state.Folder().Path());
         ASSERT_FALSE(printed->result.aborted);

@@ -181,15 +181,9 @@ HRESULT RenPs::PostProcessBooklet(PDEVOBJ pdevobj, void*, const CXString& spoolF
         BookletPaperKinds paperKinds;
         if (pdevobj->pPublicDM != nullptr) {
             XDevmode settings(pdevobj->pPublicDM, GetDeclaredDevmodeSize(pdevobj->pPublicDM), true);
-            bool override = false;
-            PaperDatabaseRecord outputPaper{};
-            PaperDatabaseRecord devmodePaper{};
-            CXString outputPaperName;
-            CXString devmodePaperName;
-            CXString note;
-            ResolveJobPaperSizes(pdevobj->hPrinter, settings, override, outputPaper, devmodePaper,
-                                 paperKinds.outputPaperCustom, paperKinds.devmodePaperCustom, outputPaperName,
-                                 devmodePaperName, note);
+            const JobPaperSizes sizes = ResolveJobPaperSizes(pdevobj->hPrinter, settings);
+            paperKinds.outputPaperCustom = sizes.outputPaperCustom;
+            paperKinds.devmodePaperCustom = sizes.devmodePaperCustom;
         }
         return booklet.ProcessSpoolFile(productData, pdevobj, spoolFilePath, paperKinds);
     });

@@ -86,12 +86,7 @@ void TPSInsertionCode::GenerateBasicFeatures(HANDLE printer, XOemPdev& pdev, XDe
 
     bool rotate = ShouldRotatePage(&Product(), settings, features, pdev, printer, false);
 
-    PaperDatabaseRecord paper;
-    bool custom = false;
-    bool envelope = false;
-    CXString sizeKeyword;
-    CXString note;
-    SelectJobPaperSize(printer, features, paper, custom, envelope, sizeKeyword, note);
+    auto [paper, custom, envelope, sizeKeyword, note] = SelectJobPaperSize(printer, features);
     const CXString width = PaperPointsText(paper.width);
     const CXString length = PaperPointsText(paper.length);
     const CXString pageSize =
@@ -107,14 +102,7 @@ void TPSInsertionCode::GenerateBasicFeatures(HANDLE printer, XOemPdev& pdev, XDe
                                                       note, width, length));
     Queue(queue, FEAT_MS_INTERNAL_PAPER_SIZE, pageSize, FeatureCodePoint);
 
-    // A portrait booklet, not mirrored, is turned by its imposition instead.
-    if (orientation != VAL_ORIENTATION_LANDSCAPE &&
-        features.GetMsOptionFeatureValue(FEAT_MS_PS_MIRRORED_IMAGE) == VAL_MIRROR_OFF &&
-        settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET)) {
-        pdev.SetDwordProperty(PDEVPROP_BOOKLET_ROTATE_PAGES, rotate ? 1 : 0);
-        rotate = false;
-    }
-    PdlInsertion record;
-    AddRotate180Code(settings, record, queue, features, Dimension(paper.width, Dimension::TenthMillimeter),
-                     Dimension(paper.length, Dimension::TenthMillimeter), rotate);
+    AddPageTurn(pdev, settings, queue, features, Dimension(paper.width, Dimension::TenthMillimeter),
+                Dimension(paper.length, Dimension::TenthMillimeter), rotate,
+                BookletTurnsPortraitPages(settings, features, orientation));
 }

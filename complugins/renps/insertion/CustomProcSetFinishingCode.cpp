@@ -369,15 +369,11 @@ void AddOutputBin(StepContext& step)
 void AddPageRotation(StepContext& step)
 {
     bool rotate = ShouldRotatePage(&step.product, step.settings, step.features, step.pdev, step.printer, false);
-    if (step.settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET)) {
-        // The booklet's imposition turns the pages itself.
-        step.pdev.SetDwordProperty(PDEVPROP_BOOKLET_ROTATE_PAGES, rotate ? 1 : 0);
-        rotate = false;
-    }
-    PdlInsertion record;
-    step.code.AddRotate180Code(step.settings, record, step.queue, step.features,
-                               Dimension(step.width, Dimension::TenthMillimeter),
-                               Dimension(step.length, Dimension::TenthMillimeter), rotate);
+    // The booklet's imposition turns the pages itself.
+    step.code.AddPageTurn(step.pdev, step.settings, step.queue, step.features,
+                          Dimension(step.width, Dimension::TenthMillimeter),
+                          Dimension(step.length, Dimension::TenthMillimeter), rotate,
+                          step.settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET));
 }
 
 void AddSlipSheets(StepContext& step)

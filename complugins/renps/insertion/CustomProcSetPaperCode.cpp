@@ -153,18 +153,9 @@ void SelectPaper(StepContext& step)
     step.trayLength = paper.length;
     if (step.overrideNote.IsEmpty())
         return;
-    bool override = false;
-    PaperDatabaseRecord outputPaper;
-    PaperDatabaseRecord devmodePaper;
-    bool outputCustom = false;
-    bool devmodeCustom = false;
-    CXString outputName;
-    CXString devmodeName;
-    CXString note;
-    ResolveJobPaperSizes(step.printer, step.settings, override, outputPaper, devmodePaper, outputCustom, devmodeCustom,
-                         outputName, devmodeName, note);
-    step.trayWidth = outputPaper.width;
-    step.trayLength = outputPaper.length;
+    const JobPaperSizes sizes = ResolveJobPaperSizes(step.printer, step.settings);
+    step.trayWidth = sizes.outputPaper.width;
+    step.trayLength = sizes.outputPaper.length;
 }
 
 void AddCovers(StepContext& step)

@@ -149,6 +149,26 @@ void TPSInsertionCode::AddRotate180Code(XDevmode& settings, PdlInsertion& record
         queue.AddOrReplaceInsertion(record);
 }
 
+void TPSInsertionCode::AddPageTurn(XOemPdev& pdev, XDevmode& settings, InsertionQueue& queue,
+                                   MsFeatureManager& features, const Dimension& width, const Dimension& length,
+                                   bool rotate, bool bookletTurns)
+{
+    if (bookletTurns) {
+        pdev.SetDwordProperty(PDEVPROP_BOOKLET_ROTATE_PAGES, rotate ? 1 : 0);
+        rotate = false;
+    }
+    PdlInsertion record;
+    AddRotate180Code(settings, record, queue, features, width, length, rotate);
+}
+
+bool TPSInsertionCode::BookletTurnsPortraitPages(XDevmode& settings, MsFeatureManager& features,
+                                                 std::int32_t orientation)
+{
+    return orientation != VAL_ORIENTATION_LANDSCAPE &&
+           features.GetMsOptionFeatureValue(FEAT_MS_PS_MIRRORED_IMAGE) == VAL_MIRROR_OFF &&
+           settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET);
+}
+
 void TPSInsertionCode::PrepareMarkerComments(HANDLE, XDevmode& settings)
 {
     for (CXString& block : job_.markerComments)

@@ -35,17 +35,7 @@ std::int32_t EffectiveOrientation(XDevmode& settings, MsFeatureManager& features
 // Whether the job paper size selection reports the output paper as a custom size.
 bool OutputPaperIsCustom(HANDLE printer, XDevmode& settings)
 {
-    bool override = false;
-    PaperDatabaseRecord outputPaper{};
-    PaperDatabaseRecord devmodePaper{};
-    bool outputPaperCustom = false;
-    bool devmodePaperCustom = false;
-    CXString outputPaperName;
-    CXString devmodePaperName;
-    CXString note;
-    ResolveJobPaperSizes(printer, settings, override, outputPaper, devmodePaper, outputPaperCustom, devmodePaperCustom,
-                         outputPaperName, devmodePaperName, note);
-    return outputPaperCustom;
+    return ResolveJobPaperSizes(printer, settings).outputPaperCustom;
 }
 
 const FitToPageQuestions kPageRules = {&FitToPageActive, &EffectiveOrientation, &OutputPaperIsCustom};

@@ -84,12 +84,7 @@ void TPSInsertionCode::GenerateGenericDriverFeatures(HANDLE printer, XOemPdev& p
     // code nobody chose: it is not sent.
     RequireHeldJobPasscode(pdev, settings, kGeneratorMethod);
 
-    PaperDatabaseRecord paper;
-    bool custom = false;
-    bool envelope = false;
-    CXString sizeKeyword;
-    CXString note;
-    SelectJobPaperSize(printer, features, paper, custom, envelope, sizeKeyword, note);
+    auto [paper, custom, envelope, sizeKeyword, note] = SelectJobPaperSize(printer, features);
     const CXString pageSize =
         CXString::Formatted(u"\n\tfeaturebegin{<< /PageSize [%s %s] >> setpagedevice}featurecleanup",
                             PaperPointsText(paper.width), PaperPointsText(paper.length));
@@ -145,13 +140,10 @@ void TPSInsertionCode::GenerateGenericDriverFeatures(HANDLE printer, XOemPdev& p
         queue.AddOrReplaceInsertion(record);
 
     bool rotate = ShouldRotatePage(&Product(), settings, features, pdev, printer, false);
-    if (settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET)) {
-        // The booklet's imposition turns the pages itself.
-        pdev.SetDwordProperty(PDEVPROP_BOOKLET_ROTATE_PAGES, rotate ? 1 : 0);
-        rotate = false;
-    }
-    AddRotate180Code(settings, record, queue, features, Dimension(paper.width, Dimension::TenthMillimeter),
-                     Dimension(paper.length, Dimension::TenthMillimeter), rotate);
+    // The booklet's imposition turns the pages itself.
+    AddPageTurn(pdev, settings, queue, features, Dimension(paper.width, Dimension::TenthMillimeter),
+                Dimension(paper.length, Dimension::TenthMillimeter), rotate,
+                settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET));
 
     AddDriverInfoComments(printer, queue, features);
 }

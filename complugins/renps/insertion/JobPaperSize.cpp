@@ -130,28 +130,38 @@ void ResolveJobPaperSizes(HANDLE printer, XDevmode& settings, bool& override, Pa
         note.Format(u"%% Note: The following size will be overridden by the output paper size (%s):", outputPaperName);
 }
 
+JobPaperSizes ResolveJobPaperSizes(HANDLE printer, XDevmode& settings)
+{
+    JobPaperSizes sizes;
+    ResolveJobPaperSizes(printer, settings, sizes.override, sizes.outputPaper, sizes.devmodePaper,
+                         sizes.outputPaperCustom, sizes.devmodePaperCustom, sizes.outputPaperName,
+                         sizes.devmodePaperName, sizes.note);
+    return sizes;
+}
+
 void SelectJobPaperSize(HANDLE printer, MsFeatureManager& features, PaperDatabaseRecord& record, bool& isCustom,
                         bool& isEnvelopeKind, CXString& pageSizeName, CXString& note)
 {
     XDevmode* settings = features.GetSettingsReader();
-    bool override = false;
-    PaperDatabaseRecord outputPaper;
-    PaperDatabaseRecord devmodePaper;
-    bool outputCustom = false;
-    bool devmodeCustom = false;
-    CXString outputName;
-    CXString devmodeName;
-    ResolveJobPaperSizes(printer, *settings, override, outputPaper, devmodePaper, outputCustom, devmodeCustom,
-                         outputName, devmodeName, note);
-    if (features.GetMsOptionFeatureValue(FEAT_MS_INTERNAL_NUP) > VAL_NUP_1 && override) {
-        record = outputPaper;
-        pageSizeName = outputName;
-        isCustom = outputCustom;
+    const JobPaperSizes sizes = ResolveJobPaperSizes(printer, *settings);
+    if (features.GetMsOptionFeatureValue(FEAT_MS_INTERNAL_NUP) > VAL_NUP_1 && sizes.override) {
+        record = sizes.outputPaper;
+        pageSizeName = sizes.outputPaperName;
+        isCustom = sizes.outputPaperCustom;
         note.Empty();
     } else {
-        record = devmodePaper;
-        isCustom = devmodeCustom;
-        pageSizeName = override ? outputName : devmodeName;
+        record = sizes.devmodePaper;
+        isCustom = sizes.devmodePaperCustom;
+        pageSizeName = sizes.override ? sizes.outputPaperName : sizes.devmodePaperName;
+        note = sizes.note;
     }
     isEnvelopeKind = record.kind == PAGE_SIZE_TYPE_ENVELOPE;
+}
+
+SelectedJobPaper SelectJobPaperSize(HANDLE printer, MsFeatureManager& features)
+{
+    SelectedJobPaper paper;
+    SelectJobPaperSize(printer, features, paper.record, paper.isCustom, paper.isEnvelopeKind, paper.pageSizeName,
+                       paper.note);
+    return paper;
 }

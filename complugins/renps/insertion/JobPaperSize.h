@@ -21,8 +21,31 @@ void ResolveJobPaperSizes(HANDLE printer, XDevmode& settings, bool& override, Pa
                           PaperDatabaseRecord& devmodePaper, bool& outputPaperCustom, bool& devmodePaperCustom,
                           CXString& outputPaperName, CXString& devmodePaperName, CXString& note);
 
+// The same answers in one value, for callers that want only some of them.
+struct JobPaperSizes {
+    bool override = false;
+    PaperDatabaseRecord outputPaper;
+    PaperDatabaseRecord devmodePaper;
+    bool outputPaperCustom = false;
+    bool devmodePaperCustom = false;
+    CXString outputPaperName;
+    CXString devmodePaperName;
+    CXString note;
+};
+JobPaperSizes ResolveJobPaperSizes(HANDLE printer, XDevmode& settings);
+
 // The one the generators request: the output paper for an overridden N-up job (and no note), else
 // the DEVMODE's paper, named after the output paper when overridden. isEnvelopeKind: the record is
 // of kind PAGE_SIZE_TYPE_ENVELOPE.
 void SelectJobPaperSize(HANDLE printer, MsFeatureManager& features, PaperDatabaseRecord& record, bool& isCustom,
                         bool& isEnvelopeKind, CXString& pageSizeName, CXString& note);
+
+// The same in one value, in the order of the out-parameters.
+struct SelectedJobPaper {
+    PaperDatabaseRecord record;
+    bool isCustom = false;
+    bool isEnvelopeKind = false;
+    CXString pageSizeName;
+    CXString note;
+};
+SelectedJobPaper SelectJobPaperSize(HANDLE printer, MsFeatureManager& features);

@@ -274,15 +274,9 @@ void TPSInsertionCode::AddOidOutputFeatures(HANDLE printer, XOemPdev& pdev, XDev
     // Rotation: a booklet's imposition turns the pages itself.
     ProductData& product = Product();
     bool rotate = ShouldRotatePage(&product, settings, features, pdev, printer, false);
-    if (run.orientation != VAL_ORIENTATION_LANDSCAPE &&
-        features.GetMsOptionFeatureValue(FEAT_MS_PS_MIRRORED_IMAGE) == VAL_MIRROR_OFF &&
-        settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET)) {
-        pdev.SetDwordProperty(PDEVPROP_BOOKLET_ROTATE_PAGES, rotate ? 1 : 0);
-        rotate = false;
-    }
-    PdlInsertion record;
-    AddRotate180Code(settings, record, queue, features, Dimension(run.width, Dimension::TenthMillimeter),
-                     Dimension(run.length, Dimension::TenthMillimeter), rotate);
+    AddPageTurn(pdev, settings, queue, features, Dimension(run.width, Dimension::TenthMillimeter),
+                Dimension(run.length, Dimension::TenthMillimeter), rotate,
+                BookletTurnsPortraitPages(settings, features, run.orientation));
 
     AddProductDataFeatureCode(printer, true, 1, 0, settings, features, FEAT_RGB_SOURCE,
                               OptionTables::kOidRgbSourceRows.data(),

@@ -22,8 +22,6 @@
 #include "platform/PrintOem.h"
 #include "platform/Random.h"
 #include "t2util/AttributeBytesIndexedList.h"
-#include "t2util/DeviceSettingsManager.h"
-#include "t2util/Printer.h"
 #include "t2util/ProductData.h"
 #include "t2util/TalvoException.h"
 #include "t2util/UtcTime.h"
@@ -41,7 +39,6 @@ constexpr char16_t kGeneratorMethod[] = u"TPSInsertionCode::GenerateOidOrPjlComm
 constexpr std::size_t kShortestPasscode = 4;
 constexpr std::int32_t kFirstGeneratedPasscode = 1000;
 constexpr std::int32_t kGeneratedPasscodes = 9000;
-constexpr char16_t kSecurePrintLine[] = u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_SECURE_PRINT;\n";
 
 // A passcode of four digits, 1000 to 9999, each equally likely, from the system's secure generator.
 CXString GeneratePasscode()
@@ -132,6 +129,89 @@ CXString OidText(bool pjl, const CXString& value)
 std::int32_t OidLineSection(bool pjl)
 {
     return pjl ? PSINJECT_BEGINSTREAM : PSINJECT_PSADOBE;
+}
+
+void QueueAccountingValueLines(InsertionQueue& queue, bool pjl, int mode, int accountType, const CXString& userId,
+                               const CXString& accountId)
+{
+    // In the PJL form the lines belong to the PJL header, before its language switch.
+    const std::int32_t section = OidLineSection(pjl);
+    Queue(queue,
+          OidLine(pjl, CXString::Formatted(u"OID_ATT_ACCOUNTING_INFORMATION_AVP \"TLV_USERID,%s\";\r\n",
+                                           OidText(pjl, userId))),
+          section);
+    const char16_t* key = nullptr;
+    if (mode == VAL_ACCOUNTING_USER_AND_ACCOUNT_ID)
+        key = u"TLV_ACCTID";
+    else if (accountType == VAL_ACCOUNT_TYPE_GENERAL)
+        key = u"TLV_GENERALACCT";
+    else if (accountType == VAL_ACCOUNT_TYPE_GROUP)
+        key = u"TLV_GROUPACCT";
+    if (key != nullptr)
+        Queue(queue,
+              OidLine(pjl, CXString::Formatted(u"OID_ATT_ACCOUNTING_INFORMATION_AVP \"%s,%s\";\r\n", CXString(key),
+                                               OidText(pjl, accountId))),
+              section);
+}
+
+void QueueJobIdentityComments(InsertionQueue& queue, const CXString& owner, const CXString* domain,
+                              const CXString& jobName)
+{
+    Queue(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_OWNER \"%s\"\n", SanitizeOidValue(owner)),
+          PSINJECT_BEGINSTREAM);
+    if (domain != nullptr)
+        Queue(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_OWNER_DOMAIN \"%s\"\n", SanitizeOidValue(*domain)),
+              PSINJECT_BEGINSTREAM);
+    Queue(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_NAME \"%s\"\n", SanitizeOidValue(jobName)),
+          PSINJECT_BEGINSTREAM);
+}
+
+CXString JobPasswordComment(const CXString& passcode)
+{
+    return CXString::Formatted(u"%%%%OID_ATT_JOB_PASSWORD \"%s\";\n", SanitizeOidValue(XorScramblePasscode(passcode)));
+}
+
+CXString JobTypeComments(std::int32_t jobType, XDevmode& settings, const CXString& password,
+                         const StoredJobComment& stored)
+{
+    constexpr char16_t kSecurePrintLine[] = u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_SECURE_PRINT;\n";
+    CXString text;
+    switch (jobType) {
+        case VAL_JOB_TYPE_NORMAL:
+            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PRINT;\n");
+            break;
+        case VAL_JOB_TYPE_SECURE:
+            text = CXString(kSecurePrintLine) + password;
+            break;
+        case VAL_JOB_TYPE_DELAYED: {
+            UtcTime time(settings.GetDateTimeValueFromAttributeBytes(FEAT_PRINT_AFTER_TIME));
+            time.EnsureTimeIsWithinOneDayAfterCurrentTime();
+            const UtcTime::LocalTime at = time.GetTimeInCurrentTimeZone();
+            text = CXString::Formatted(u"%%%%OID_ATT_JOB_PRINT_AFTER \"%04d%02d%02d%02d%02d%02d\";\n", at.year, at.month,
+                                       at.day, at.hour, at.minute, at.second);
+            break;
+        }
+        case VAL_JOB_TYPE_FAX:
+            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_FAX_SEND;\n");
+            break;
+        case VAL_JOB_TYPE_PROOF:
+            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PROOF_PRINT;\n");
+            break;
+        case VAL_JOB_TYPE_STORED:
+            if (stored.disposition == VAL_DISPOSITION_SAVE)
+                text += CXString(u"%%OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_SAVE_ONLY;\n");
+            else if (stored.disposition == VAL_DISPOSITION_PRINT_AND_SAVE)
+                text += CXString(u"%%OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_PRINT_SAVE;\n");
+            if (!stored.location.IsEmpty())
+                text.AppendFormat(u"%%%%OID_ATT_SAVE_LOCATION \"%s\";\n", SanitizeOidValue(stored.location));
+            text.AppendFormat(u"%%%%OID_ATT_SAVE_NAME \"%s\";\n", SanitizeOidValue(stored.name));
+            if (stored.privateJob)
+                text += CXString(kSecurePrintLine) + password;
+            break;
+        default:
+            break;
+    }
+    return text;
 }
 
 }  // namespace oid
@@ -249,19 +329,8 @@ void TPSInsertionCode::GenerateOidOrPjlCommentFeatures(HANDLE printer, XOemPdev&
     CXString sizeKeyword;
     CXString note;
     SelectJobPaperSize(printer, features, paper, custom, run.envelopePaper, sizeKeyword, note);
-    if (IsFitToPageActive(printer, settings, &pdev)) {
-        bool override = false;
-        PaperDatabaseRecord outputPaper;
-        PaperDatabaseRecord devmodePaper;
-        bool outputCustom = false;
-        bool devmodeCustom = false;
-        CXString outputName;
-        CXString devmodeName;
-        CXString overrideNote;
-        ResolveJobPaperSizes(printer, settings, override, outputPaper, devmodePaper, outputCustom, devmodeCustom,
-                             outputName, devmodeName, overrideNote);
-        run.envelopePaper = outputPaper.kind == PAGE_SIZE_TYPE_ENVELOPE;
-    }
+    if (IsFitToPageActive(printer, settings, &pdev))
+        run.envelopePaper = ResolveJobPaperSizes(printer, settings).outputPaper.kind == PAGE_SIZE_TYPE_ENVELOPE;
     run.width = paper.width;
     run.length = paper.length;
     const CXString width = Points(paper.width);
@@ -357,27 +426,14 @@ void TPSInsertionCode::AddOidJobLines(HANDLE printer, XOemPdev& pdev, XDevmode& 
                                       InsertionQueue& queue)
 {
     using namespace oid;
-    Queue(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_OWNER \"%s\"\n", SanitizeOidValue(job_.userName)),
-          PSINJECT_BEGINSTREAM);
     CXString domain;
-    if (!IsProduct(job_.productId, {u"PM13", u"PM17", u"PM51", u"PM69", u"PM70"}) &&
-        pdev.GetTextProperty(PDEVPROP_JOB_OWNER_DOMAIN, domain))
-        Queue(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_OWNER_DOMAIN \"%s\"\n", SanitizeOidValue(domain)),
-              PSINJECT_BEGINSTREAM);
-    Queue(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_NAME \"%s\"\n", SanitizeOidValue(job_.jobName)),
-          PSINJECT_BEGINSTREAM);
+    const bool hasDomain = !IsProduct(job_.productId, {u"PM13", u"PM17", u"PM51", u"PM69", u"PM70"}) &&
+                           pdev.GetTextProperty(PDEVPROP_JOB_OWNER_DOMAIN, domain);
+    QueueJobIdentityComments(queue, job_.userName, hasDomain ? &domain : nullptr, job_.jobName);
 
     CXString passcode;
     const bool hasPasscode = GetJobPasscode(pdev, settings, passcode);
-    {
-        ::Printer device(printer);
-        DeviceSettingsManager deviceSettings(device);
-        bool found = false;
-        if (deviceSettings.GetOptionValueFromAttributeBytes(FEAT_SECURE_PRINT_REQUEST, &found) ==
-                VAL_SECURE_PRINT_REQUESTED &&
-            found)
-            job_.jobType = VAL_JOB_TYPE_SECURE;
-    }
+    TakePrinterSecurePrintRequest(printer);
     // This product's printers hold a secure job without a passcode of the user's under one the driver
     // draws.
     bool generated = false;
@@ -392,55 +448,22 @@ void TPSInsertionCode::AddOidJobLines(HANDLE printer, XOemPdev& pdev, XDevmode& 
     }
     CXString password;
     if ((hasPasscode && passcode.GetLength() >= kShortestPasscode) || generated)
-        password = CXString::Formatted(u"%%%%OID_ATT_JOB_PASSWORD \"%s\";\n",
-                                       SanitizeOidValue(XorScramblePasscode(passcode)));
+        password = JobPasswordComment(passcode);
     TurnOneCopyProofIntoNormal(pdev, settings, features);
     FailHeldJobWithoutPassword(settings, password.IsEmpty());
 
-    CXString text;
-    switch (job_.jobType) {
-        case VAL_JOB_TYPE_NORMAL:
-            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PRINT;\n");
-            break;
-        case VAL_JOB_TYPE_SECURE:
-            text = CXString(kSecurePrintLine) + password;
-            break;
-        case VAL_JOB_TYPE_DELAYED: {
-            UtcTime time(settings.GetDateTimeValueFromAttributeBytes(FEAT_PRINT_AFTER_TIME));
-            time.EnsureTimeIsWithinOneDayAfterCurrentTime();
-            const UtcTime::LocalTime at = time.GetTimeInCurrentTimeZone();
-            text = CXString::Formatted(u"%%%%OID_ATT_JOB_PRINT_AFTER \"%04d%02d%02d%02d%02d%02d\";\n", at.year, at.month,
-                                       at.day, at.hour, at.minute, at.second);
-            break;
-        }
-        case VAL_JOB_TYPE_FAX:
-            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_FAX_SEND;\n");
-            break;
-        case VAL_JOB_TYPE_PROOF:
-            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PROOF_PRINT;\n");
-            break;
-        case VAL_JOB_TYPE_STORED: {
-            AttributeBytesIndexedList savedJob;
-            AttributeBytesIndexedList saved;
-            settings.GetCollectionFromAttributeBytes(FEAT_SAVED_JOB, savedJob);
-            savedJob.GetCollectionByIndex(FEAT_SAVED_JOB_SETTINGS, 0, saved);
-            const std::int32_t disposition = savedJob.GetOptionValue(FEAT_SAVE_DISPOSITION);
-            if (disposition == VAL_DISPOSITION_SAVE)
-                text += CXString(u"%%OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_SAVE_ONLY;\n");
-            else if (disposition == VAL_DISPOSITION_PRINT_AND_SAVE)
-                text += CXString(u"%%OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_PRINT_SAVE;\n");
-            CXString location;
-            saved.GetOptionValueOrNewId(FEAT_SAVE_LOCATION, &location);
-            if (!location.IsEmpty())
-                text.AppendFormat(u"%%%%OID_ATT_SAVE_LOCATION \"%s\";\n", SanitizeOidValue(location));
-            text.AppendFormat(u"%%%%OID_ATT_SAVE_NAME \"%s\";\n", SanitizeOidValue(job_.savedJobName));
-            if (saved.GetOptionValue(FEAT_SAVED_JOB_ACCESS) == VAL_SAVED_JOB_PRIVATE && !password.IsEmpty())
-                text += CXString(kSecurePrintLine) + password;
-            break;
-        }
-        default:
-            break;
+    StoredJobComment stored;
+    if (job_.jobType == VAL_JOB_TYPE_STORED) {
+        AttributeBytesIndexedList savedJob;
+        AttributeBytesIndexedList saved;
+        settings.GetCollectionFromAttributeBytes(FEAT_SAVED_JOB, savedJob);
+        savedJob.GetCollectionByIndex(FEAT_SAVED_JOB_SETTINGS, 0, saved);
+        stored.disposition = savedJob.GetOptionValue(FEAT_SAVE_DISPOSITION);
+        saved.GetOptionValueOrNewId(FEAT_SAVE_LOCATION, &stored.location);
+        stored.name = job_.savedJobName;
+        stored.privateJob = saved.GetOptionValue(FEAT_SAVED_JOB_ACCESS) == VAL_SAVED_JOB_PRIVATE && !password.IsEmpty();
     }
+    const CXString text = JobTypeComments(job_.jobType, settings, password, stored);
     Queue(queue, text, PSINJECT_BEGINSTREAM);
 
     std::int32_t startSheet = VAL_UNSPECIFIED;
@@ -500,22 +523,5 @@ void TPSInsertionCode::AddOidAccountingLines(HANDLE printer, ProductData& produc
               PSINJECT_PSADOBE);
         return;
     }
-    // In the PJL form the lines belong to the PJL header, before its language switch.
-    const std::int32_t section = OidLineSection(pjl);
-    Queue(queue,
-          OidLine(pjl, CXString::Formatted(u"OID_ATT_ACCOUNTING_INFORMATION_AVP \"TLV_USERID,%s\";\r\n",
-                                           OidText(pjl, userId))),
-          section);
-    const char16_t* key = nullptr;
-    if (mode == VAL_ACCOUNTING_USER_AND_ACCOUNT_ID)
-        key = u"TLV_ACCTID";
-    else if (accountType == VAL_ACCOUNT_TYPE_GENERAL)
-        key = u"TLV_GENERALACCT";
-    else if (accountType == VAL_ACCOUNT_TYPE_GROUP)
-        key = u"TLV_GROUPACCT";
-    if (key != nullptr)
-        Queue(queue,
-              OidLine(pjl, CXString::Formatted(u"OID_ATT_ACCOUNTING_INFORMATION_AVP \"%s,%s\";\r\n", CXString(key),
-                                               OidText(pjl, accountId))),
-              section);
+    QueueAccountingValueLines(queue, pjl, mode, accountType, userId, accountId);
 }

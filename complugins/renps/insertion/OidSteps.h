@@ -13,6 +13,7 @@
 #include <span>
 
 class InsertionQueue;
+class XDevmode;
 
 // What the job steps settle for the later steps of one run.
 struct OidRunState {
@@ -49,5 +50,26 @@ CXString OidText(bool pjl, const CXString& value);
 // Where the lines the printer reads with the job's header go: a PJL line into the PJL header,
 // ahead of its language switch; a comment line after the Adobe line.
 std::int32_t OidLineSection(bool pjl);
+// The accounting lines of the attribute-value form: the user id, then the account id under the
+// key of the accounting mode and account type (none without one).
+void QueueAccountingValueLines(InsertionQueue& queue, bool pjl, int mode, int accountType, const CXString& userId,
+                               const CXString& accountId);
+
+// The comment form of the job's type lines, which the virtual colour device's generator writes
+// too. What a stored job carries, read by each generator its own way.
+struct StoredJobComment {
+    std::int32_t disposition = 0;  // FEAT_SAVE_DISPOSITION
+    CXString location;             // none when empty
+    CXString name;
+    bool privateJob = false;  // the password line follows
+};
+// The comment lines of the job's owner, the owner's domain (none when null) and the job's name.
+void QueueJobIdentityComments(InsertionQueue& queue, const CXString& owner, const CXString* domain,
+                              const CXString& jobName);
+// The password line of a passcode ("%%OID_ATT_JOB_PASSWORD ..."), scrambled.
+CXString JobPasswordComment(const CXString& passcode);
+// The lines that tell the printer what the job is; password: the password line or empty.
+CXString JobTypeComments(std::int32_t jobType, XDevmode& settings, const CXString& password,
+                         const StoredJobComment& stored);
 
 }  // namespace oid

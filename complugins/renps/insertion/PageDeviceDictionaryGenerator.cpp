@@ -21,8 +21,6 @@
 #include "platform/PrintOem.h"
 #include "platform/Resources.h"
 #include "t2util/AttributeBytesIndexedList.h"
-#include "t2util/DeviceSettingsManager.h"
-#include "t2util/Printer.h"
 #include "t2util/PrintJob.h"
 #include "t2util/ProductData.h"
 #include "t2util/TalvoException.h"
@@ -134,15 +132,7 @@ void TPSInsertionCode::GeneratePageDeviceDictionaryFeatures(HANDLE printer, XOem
     AttributeBytesIndexedList& docProps = settings.GetDocPropAttributeBytesIndexedList();
 
     // Job type: the printer may ask for every job to be held as a secure job.
-    {
-        ::Printer device(printer);
-        DeviceSettingsManager deviceSettings(device);
-        bool found = false;
-        if (deviceSettings.GetOptionValueFromAttributeBytes(FEAT_SECURE_PRINT_REQUEST, &found) ==
-                VAL_SECURE_PRINT_REQUESTED &&
-            found)
-            job_.jobType = VAL_JOB_TYPE_SECURE;
-    }
+    TakePrinterSecurePrintRequest(printer);
     if (job_.jobType == VAL_JOB_TYPE_FAX)
         WriteBeginComment(printer, pdev, settings, features, queue, false);
     TurnOneCopyProofIntoNormal(pdev, settings, features);
@@ -387,12 +377,7 @@ void TPSInsertionCode::GeneratePageDeviceDictionaryFeatures(HANDLE printer, XOem
     AddManualFeed(step);
     AddMediaType(step);
 
-    PaperDatabaseRecord paper;
-    bool custom = false;
-    bool envelope = false;
-    CXString sizeKeyword;
-    CXString note;
-    SelectJobPaperSize(printer, features, paper, custom, envelope, sizeKeyword, note);
+    auto [paper, custom, envelope, sizeKeyword, note] = SelectJobPaperSize(printer, features);
     const Dimension width(paper.width, Dimension::TenthMillimeter);
     const Dimension length(paper.length, Dimension::TenthMillimeter);
     const CXString widthText = Points(paper.width);
@@ -409,13 +394,9 @@ void TPSInsertionCode::GeneratePageDeviceDictionaryFeatures(HANDLE printer, XOem
     Queue(queue, FEAT_MS_INTERNAL_PAPER_SIZE, pageSize, FeatureCodePoint, REPEAT_ONCE_PER_CHANGED_GENERATION);
 
     bool rotate = ShouldRotatePage(&product, settings, features, pdev, printer, false);
-    if (settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET)) {
-        // The booklet's imposition turns the pages itself.
-        pdev.SetDwordProperty(PDEVPROP_BOOKLET_ROTATE_PAGES, rotate ? 1 : 0);
-        rotate = false;
-    }
-    PdlInsertion record;
-    AddRotate180Code(settings, record, queue, features, width, length, rotate);
+    // The booklet's imposition turns the pages itself.
+    AddPageTurn(pdev, settings, queue, features, width, length, rotate,
+                settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET));
 
     if (job_.jobType == VAL_JOB_TYPE_FAX)
         WriteEndComment(printer, pdev, settings, features, queue, false);

@@ -356,6 +356,17 @@ void TPSInsertionCode::AddHoldKeyHeader(HANDLE printer, XOemPdev& pdev, XDevmode
         QueueText(queue, command.getAsStringValueFromAnsiBuffer(), PSINJECT_BEGINSTREAM);
 }
 
+void TPSInsertionCode::TakePrinterSecurePrintRequest(HANDLE printer)
+{
+    Printer device(printer);
+    DeviceSettingsManager deviceSettings(device);
+    bool found = false;
+    if (deviceSettings.GetOptionValueFromAttributeBytes(FEAT_SECURE_PRINT_REQUEST, &found) ==
+            VAL_SECURE_PRINT_REQUESTED &&
+        found)
+        job_.jobType = VAL_JOB_TYPE_SECURE;
+}
+
 void TPSInsertionCode::TurnOneCopyProofIntoNormal(XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features)
 {
     if (job_.jobType == VAL_JOB_TYPE_PROOF &&
@@ -440,15 +451,7 @@ void TPSInsertionCode::AddJobAttrPjlHeader(HANDLE printer, XOemPdev& pdev, XDevm
                                            MsFeatureManager& features, InsertionQueue& queue)
 {
     Step(u"AddJobAttrPjlHeader");
-    {
-        Printer device(printer);
-        DeviceSettingsManager deviceSettings(device);
-        bool found = false;
-        if (deviceSettings.GetOptionValueFromAttributeBytes(FEAT_SECURE_PRINT_REQUEST, &found) ==
-                VAL_SECURE_PRINT_REQUESTED &&
-            found)
-            job_.jobType = VAL_JOB_TYPE_SECURE;
-    }
+    TakePrinterSecurePrintRequest(printer);
     TurnOneCopyProofIntoNormal(pdev, settings, features);
     const bool separatorPage = IsWindowsSeparatorPageSelected(printer);
     // The separator page's own job ends before this job's header begins.

@@ -80,26 +80,10 @@ void TPSInsertionCode::GeneratePrintTicketFeatures(HANDLE printer, XOemPdev& pde
         Queue(queue, 0, CXString(u"\x1b%-12345X@PJL EOJ\n\x1b%-12345X"), PSINJECT_ENDSTREAM, REPEAT_ONCE_PER_CHANGE);
     }
 
-    PaperDatabaseRecord paper;
-    bool custom = false;
-    bool envelope = false;
-    CXString sizeKeyword;
-    CXString note;
-    SelectJobPaperSize(printer, features, paper, custom, envelope, sizeKeyword, note);
-    if (IsFitToPageActive(printer, settings, &pdev)) {
-        // A fitted page is printed on the output paper: its kind decides the envelope rule.
-        bool override = false;
-        PaperDatabaseRecord outputPaper;
-        PaperDatabaseRecord devmodePaper;
-        bool outputCustom = false;
-        bool devmodeCustom = false;
-        CXString outputName;
-        CXString devmodeName;
-        CXString outputNote;
-        ResolveJobPaperSizes(printer, settings, override, outputPaper, devmodePaper, outputCustom, devmodeCustom,
-                             outputName, devmodeName, outputNote);
-        envelope = outputPaper.kind == PAGE_SIZE_TYPE_ENVELOPE;
-    }
+    auto [paper, custom, envelope, sizeKeyword, note] = SelectJobPaperSize(printer, features);
+    // A fitted page is printed on the output paper: its kind decides the envelope rule.
+    if (IsFitToPageActive(printer, settings, &pdev))
+        envelope = ResolveJobPaperSizes(printer, settings).outputPaper.kind == PAGE_SIZE_TYPE_ENVELOPE;
 
     const CXString width = PaperPointsText(paper.width);
     const CXString length = PaperPointsText(paper.length);
@@ -235,16 +219,9 @@ void TPSInsertionCode::GeneratePrintTicketFeatures(HANDLE printer, XOemPdev& pde
           duplexValue == VAL_SIMPLEX ? REPEAT_EVERY_NUP_SHEET : REPEAT_EVERY_PHYSICAL_SHEET);
 
     bool rotate = ShouldRotatePageForPrintTicket(&product, settings, features, pdev, printer, false);
-    if (orientation != VAL_ORIENTATION_LANDSCAPE &&
-        features.GetMsOptionFeatureValue(FEAT_MS_PS_MIRRORED_IMAGE) == VAL_MIRROR_OFF &&
-        settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET)) {
-        // The booklet's imposition turns the pages instead.
-        pdev.SetDwordProperty(PDEVPROP_BOOKLET_ROTATE_PAGES, rotate ? 1 : 0);
-        rotate = false;
-    }
-    PdlInsertion record;
-    AddRotate180Code(settings, record, queue, features, Dimension(paper.width, Dimension::TenthMillimeter),
-                     Dimension(paper.length, Dimension::TenthMillimeter), rotate);
+    AddPageTurn(pdev, settings, queue, features, Dimension(paper.width, Dimension::TenthMillimeter),
+                Dimension(paper.length, Dimension::TenthMillimeter), rotate,
+                BookletTurnsPortraitPages(settings, features, orientation));
 
     AddDriverInfoComments(printer, queue, features);
 }

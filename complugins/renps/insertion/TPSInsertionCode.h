@@ -141,6 +141,13 @@ public:
     // each page's turn about the page's centre or its absence, for a page of width by length.
     void AddRotate180Code(XDevmode& settings, PdlInsertion& record, InsertionQueue& queue,
                           MsFeatureManager& unused, const Dimension& width, const Dimension& length, bool rotate);
+    // The same turn, unless bookletTurns: a booklet's imposition then turns the pages itself, and the
+    // PDEV keeps for it whether to.
+    void AddPageTurn(XOemPdev& pdev, XDevmode& settings, InsertionQueue& queue, MsFeatureManager& features,
+                     const Dimension& width, const Dimension& length, bool rotate, bool bookletTurns);
+    // Whether a booklet's imposition turns the pages, for the families where it turns only a
+    // portrait booklet that is not mirrored.
+    static bool BookletTurnsPortraitPages(XDevmode& settings, MsFeatureManager& features, std::int32_t orientation);
     // The three marker blocks of the job (GetJobData().markerComments), or none, by the settings.
     void PrepareMarkerComments(HANDLE printer, XDevmode& settings);
 
@@ -227,6 +234,8 @@ private:
                        InsertionQueue& queue);
     void AddJobAttrHeader(HANDLE printer, XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features,
                           InsertionQueue& queue, bool separatorPage);
+    // A printer whose device settings ask for secure jobs makes every job a secure one.
+    void TakePrinterSecurePrintRequest(HANDLE printer);
     // A one-copy proof job whose settings print one copy as normal becomes a normal job.
     void TurnOneCopyProofIntoNormal(XOemPdev& pdev, XDevmode& settings, MsFeatureManager& features);
     // The virtual-colour-device generator's job-type line (a held job without a passcode of at

@@ -4,6 +4,7 @@
 // image-processing settings as one combined page-device request (VirtualColorDeviceMedia.cpp).
 #include "renps/insertion/VirtualColorDeviceSteps.h"
 
+#include "renps/insertion/OidSteps.h"
 #include "renps/insertion/OidValue.h"
 #include "renps/insertion/OptionTables.h"
 #include "renps/queue/InsertionQueue.h"
@@ -18,11 +19,8 @@
 #include "passcodes/Passcodes.h"
 #include "platform/PrintOem.h"
 #include "t2util/AttributeBytesIndexedList.h"
-#include "t2util/DeviceSettingsManager.h"
-#include "t2util/Printer.h"
 #include "t2util/ProductData.h"
 #include "t2util/TalvoException.h"
-#include "t2util/UtcTime.h"
 #include "t2wf/LoadedWorkflowObject.h"
 
 #include <cmath>
@@ -242,21 +240,11 @@ void TPSInsertionCode::GenerateVirtualColorDeviceFeatures(HANDLE printer, XOemPd
     }
 
     // Job attributes. Every outside text goes through the OID value writer.
-    JobLine(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_OWNER \"%s\"\n", SanitizeOidValue(job_.userName)));
     CXString domain;
-    if (pdev.GetTextProperty(PDEVPROP_JOB_OWNER_DOMAIN, domain))
-        JobLine(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_OWNER_DOMAIN \"%s\"\n", SanitizeOidValue(domain)));
-    JobLine(queue, CXString::Formatted(u"%%%%OID_ATT_JOB_NAME \"%s\"\n", SanitizeOidValue(job_.jobName)));
+    const bool hasDomain = pdev.GetTextProperty(PDEVPROP_JOB_OWNER_DOMAIN, domain);
+    oid::QueueJobIdentityComments(queue, job_.userName, hasDomain ? &domain : nullptr, job_.jobName);
 
-    {
-        ::Printer device(printer);
-        DeviceSettingsManager deviceSettings(device);
-        bool found = false;
-        if (deviceSettings.GetOptionValueFromAttributeBytes(FEAT_SECURE_PRINT_REQUEST, &found) ==
-                VAL_SECURE_PRINT_REQUESTED &&
-            found)
-            job_.jobType = VAL_JOB_TYPE_SECURE;
-    }
+    TakePrinterSecurePrintRequest(printer);
     TurnOneCopyProofIntoNormal(pdev, settings, features);
     AddVirtualColorDeviceJobType(pdev, settings, queue);
 
@@ -322,20 +310,8 @@ void TPSInsertionCode::GenerateVirtualColorDeviceFeatures(HANDLE printer, XOemPd
     ByteBuffer secondMasked;
     if (GetJobAccountingData(printer, nullptr, pdev, settings, mode, userId, accountId, accountType, text, firstMasked,
                              secondMasked) &&
-        (mode == VAL_ACCOUNTING_USER_AND_ACCOUNT_ID || mode == VAL_ACCOUNTING_THROUGH_PDEV)) {
-        DocumentLine(queue, CXString::Formatted(u"%%%%OID_ATT_ACCOUNTING_INFORMATION_AVP \"TLV_USERID,%s\";\r\n",
-                                                SanitizeOidValue(userId)));
-        const char16_t* label = nullptr;
-        if (mode == VAL_ACCOUNTING_USER_AND_ACCOUNT_ID)
-            label = u"TLV_ACCTID";
-        else if (accountType == VAL_ACCOUNT_TYPE_GENERAL)
-            label = u"TLV_GENERALACCT";
-        else if (accountType == VAL_ACCOUNT_TYPE_GROUP)
-            label = u"TLV_GROUPACCT";
-        if (label != nullptr)
-            DocumentLine(queue, CXString::Formatted(u"%%%%OID_ATT_ACCOUNTING_INFORMATION_AVP \"%s,%s\";\r\n",
-                                                    CXString(label), SanitizeOidValue(accountId)));
-    }
+        (mode == VAL_ACCOUNTING_USER_AND_ACCOUNT_ID || mode == VAL_ACCOUNTING_THROUGH_PDEV))
+        oid::QueueAccountingValueLines(queue, false, mode, accountType, userId, accountId);
 
     vcd::AddDeliveryAndFinishing(media);
 
@@ -402,13 +378,9 @@ void TPSInsertionCode::GenerateVirtualColorDeviceFeatures(HANDLE printer, XOemPd
     vcd::QueueMediaBlocks(media);
 
     bool rotate = ShouldRotatePage(&product, settings, features, pdev, printer, false);
-    if (settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET)) {
-        // The booklet's imposition turns the pages itself.
-        pdev.SetDwordProperty(PDEVPROP_BOOKLET_ROTATE_PAGES, rotate ? 1 : 0);
-        rotate = false;
-    }
-    PdlInsertion record;
-    AddRotate180Code(settings, record, queue, features, media.width, media.length, rotate);
+    // The booklet's imposition turns the pages itself.
+    AddPageTurn(pdev, settings, queue, features, media.width, media.length, rotate,
+                settings.GetBooleanValueFromAttributeBytes(FEAT_BOOKLET));
 
     AddDriverInfoComments(printer, queue, features);
 }
@@ -433,61 +405,24 @@ void TPSInsertionCode::AddVirtualColorDeviceJobType(XOemPdev& pdev, XDevmode& se
                  static_cast<int>(kShortestPasscode));
     // The scrambled passcode is as good as the passcode: it goes into the stream and nowhere else.
     const CXString password =
-        passcode.GetLength() >= kShortestPasscode
-            ? CXString::Formatted(u"%%%%OID_ATT_JOB_PASSWORD \"%s\";\n", SanitizeOidValue(XorScramblePasscode(passcode)))
-            : CXString();
-    const CXString securePrint(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_SECURE_PRINT;\n");
+        passcode.GetLength() >= kShortestPasscode ? oid::JobPasswordComment(passcode) : CXString();
 
-    CXString text;
-    switch (job_.jobType) {
-        case VAL_JOB_TYPE_NORMAL:
-            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PRINT;\n");
-            break;
-        case VAL_JOB_TYPE_SECURE:
-            text = securePrint + password;
-            break;
-        case VAL_JOB_TYPE_DELAYED: {
-            UtcTime time(settings.GetDateTimeValueFromAttributeBytes(FEAT_PRINT_AFTER_TIME));
-            time.EnsureTimeIsWithinOneDayAfterCurrentTime();
-            const UtcTime::LocalTime at = time.GetTimeInCurrentTimeZone();
-            text = CXString::Formatted(u"%%%%OID_ATT_JOB_PRINT_AFTER \"%04d%02d%02d%02d%02d%02d\";\n", at.year, at.month,
-                                       at.day, at.hour, at.minute, at.second);
-            break;
+    oid::StoredJobComment stored;
+    if (job_.jobType == VAL_JOB_TYPE_STORED) {
+        stored.disposition = savedJob.GetOptionValue(FEAT_SAVE_DISPOSITION);
+        if (hasSavedJobSettings) {
+            CXString location;
+            bool found = false;
+            const std::int32_t value = savedJobSettings.GetOptionValueOrNewIdByAnyId(FEAT_SAVE_LOCATION, &location,
+                                                                                    &found);
+            static_cast<void>(value);
+            if (found)
+                stored.location = location;
         }
-        case VAL_JOB_TYPE_FAX:
-            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_FAX_SEND;\n");
-            break;
-        case VAL_JOB_TYPE_PROOF:
-            text = CXString(u"%%OID_ATT_JOB_TYPE OID_VAL_JOB_TYPE_PROOF_PRINT;\n");
-            break;
-        case VAL_JOB_TYPE_STORED: {
-            switch (savedJob.GetOptionValue(FEAT_SAVE_DISPOSITION)) {
-                case VAL_DISPOSITION_SAVE:
-                    text += CXString(u"%%OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_SAVE_ONLY;\n");
-                    break;
-                case VAL_DISPOSITION_PRINT_AND_SAVE:
-                    text += CXString(u"%%OID_ATT_SAVE_DISPOSITION OID_VAL_SAVE_DISPOSITION_PRINT_SAVE;\n");
-                    break;
-                default:
-                    break;
-            }
-            if (hasSavedJobSettings) {
-                CXString location;
-                bool found = false;
-                const std::int32_t value = savedJobSettings.GetOptionValueOrNewIdByAnyId(FEAT_SAVE_LOCATION, &location,
-                                                                                        &found);
-                static_cast<void>(value);
-                if (found && !location.IsEmpty())
-                    text += CXString::Formatted(u"%%%%OID_ATT_SAVE_LOCATION \"%s\";\n", SanitizeOidValue(location));
-            }
-            text += CXString::Formatted(u"%%%%OID_ATT_SAVE_NAME \"%s\";\n", SanitizeOidValue(job_.savedJobName));
-            if (privateStored)
-                text += securePrint + password;
-            break;
-        }
-        default:
-            break;
+        stored.name = job_.savedJobName;
+        stored.privateJob = privateStored;
     }
+    const CXString text = oid::JobTypeComments(job_.jobType, settings, password, stored);
     JobLine(queue, text);
 }
 

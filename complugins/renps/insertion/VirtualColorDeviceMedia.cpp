@@ -99,20 +99,10 @@ void AddPageSize(MediaRun& run)
     CXString keyword;
     CXString note;
     SelectJobPaperSize(run.printer, run.features, paper, custom, run.envelopeKind, keyword, note);
-    if (IsFitToPageActive(run.printer, run.settings, &run.pdev)) {
-        // The paper the page is fitted to decides the envelope rule; the size stays the document's.
-        bool override = false;
-        PaperDatabaseRecord outputPaper;
-        PaperDatabaseRecord devmodePaper;
-        bool outputCustom = false;
-        bool devmodeCustom = false;
-        CXString outputName;
-        CXString devmodeName;
-        CXString outputNote;
-        ResolveJobPaperSizes(run.printer, run.settings, override, outputPaper, devmodePaper, outputCustom,
-                             devmodeCustom, outputName, devmodeName, outputNote);
-        run.envelopeKind = outputPaper.kind == PAGE_SIZE_TYPE_ENVELOPE;
-    }
+    // The paper the page is fitted to decides the envelope rule; the size stays the document's.
+    if (IsFitToPageActive(run.printer, run.settings, &run.pdev))
+        run.envelopeKind =
+            ResolveJobPaperSizes(run.printer, run.settings).outputPaper.kind == PAGE_SIZE_TYPE_ENVELOPE;
     run.width = Dimension(paper.width, Dimension::TenthMillimeter);
     run.length = Dimension(paper.length, Dimension::TenthMillimeter);
     run.widthText = Points(run.width);

@@ -60,16 +60,6 @@ struct JobCase {
     short duplex = kSimplex;
 };
 
-std::string LastRequest(const printer::RunResult& run, const std::string& key)
-{
-    const std::vector<printer::Call> calls = run.CallsOf(key);
-    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
-        if (it->procset == "pagedevice" && !it->operands.empty())
-            return it->operands.front();
-    }
-    return {};
-}
-
 bool Called(const printer::RunResult& run, const std::string& call)
 {
     const std::string name = call.substr(0, call.find(' '));
@@ -81,22 +71,6 @@ bool Called(const printer::RunResult& run, const std::string& call)
             return true;
     }
     return false;
-}
-
-AttributeBytesIndexedList Collection(std::initializer_list<std::pair<std::int32_t, std::int32_t>> options)
-{
-    AttributeBytesIndexedList list;
-    for (const auto& [feature, value] : options)
-        list.SetOptionValue(AttributeBytesFeatureId(feature), static_cast<tagValueEnum>(value));
-    return list;
-}
-
-void Options(AttributeBytesIndexedList& settings, std::int32_t feature, std::vector<std::int32_t> values)
-{
-    std::vector<AttributeBytesValue> items;
-    for (std::int32_t value : values)
-        items.push_back(AttributeBytesValue::FromOption(static_cast<tagValueEnum>(value)));
-    settings.SetIndexedCollection(AttributeBytesFeatureId(feature), std::move(items));
 }
 
 // A cover of the tray, printed or blank.
@@ -313,24 +287,14 @@ TEST(CustomProcSet, EveryStepInAWholeJob)
         SCOPED_TRACE(c.name);
         GeneratorTestBed bed;
         bed.InstallExample("family-8433-custom-procset");
-        auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
-        devmode->dmDuplex = c.duplex;
-        devmode->dmFields |= DM_DUPLEX;
+        bed.SetDuplex(c.duplex);
         AttributeBytesIndexedList settings;
         settings.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
         c.settings(settings);
         bed.SetSettings(settings);
         const std::string stream = bed.PlayDocument(2);
 
-        const std::size_t setup = stream.find("%%BeginSetup");
-        ASSERT_NE(setup, std::string::npos);
-        const std::size_t endSetup = stream.find("%%EndSetup");
-        for (const std::string& code : c.code) {
-            const std::size_t at = stream.find(code);
-            EXPECT_NE(at, std::string::npos) << code;
-            EXPECT_GT(at, setup) << code;
-            EXPECT_LT(at, endSetup) << code;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectEachInSetup(stream, c.code));
         for (const std::string& text : c.absent)
             EXPECT_EQ(stream.find(text), std::string::npos) << text;
 
@@ -394,9 +358,7 @@ protected:
     {
         bed_ = std::make_unique<GeneratorTestBed>();
         bed_->InstallExample("family-8433-custom-procset");
-        auto* devmode = reinterpret_cast<DEVMODEW*>(bed_->Devmode().data());
-        devmode->dmDuplex = duplex;
-        devmode->dmFields |= DM_DUPLEX;
+        bed_->SetDuplex(duplex);
         AttributeBytesIndexedList all = settings;
         all.SetOptionValue(FEAT_JOB_TYPE, VAL_JOB_TYPE_NORMAL);
         bed_->SetSettings(all);

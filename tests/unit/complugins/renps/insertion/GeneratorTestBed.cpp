@@ -1,5 +1,7 @@
 #include "GeneratorTestBed.h"
 
+#include "printer/Printer.h"
+
 #include "devmode/OemDevmode.h"
 
 #include "host/CoreDevmode.h"
@@ -355,4 +357,50 @@ std::vector<std::string> LinesOf(const std::string& text)
         start = end + 1;
     }
     return lines;
+}
+
+AttributeBytesIndexedList Collection(std::initializer_list<std::pair<std::int32_t, std::int32_t>> options)
+{
+    AttributeBytesIndexedList list;
+    for (const auto& [feature, value] : options)
+        list.SetOptionValue(AttributeBytesFeatureId(feature), static_cast<DataModelIds::tagValueEnum>(value));
+    return list;
+}
+
+void Options(AttributeBytesIndexedList& settings, std::int32_t feature, std::vector<std::int32_t> values)
+{
+    std::vector<AttributeBytesValue> items;
+    for (std::int32_t value : values)
+        items.push_back(AttributeBytesValue::FromOption(static_cast<DataModelIds::tagValueEnum>(value)));
+    settings.SetIndexedCollection(AttributeBytesFeatureId(feature), std::move(items));
+}
+
+std::string LastRequest(const printer::RunResult& run, const std::string& key)
+{
+    const std::vector<printer::Call> calls = run.CallsOf(key);
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+        if (it->procset == "pagedevice" && !it->operands.empty())
+            return it->operands.front();
+    }
+    return {};
+}
+
+void GeneratorTestBed::SetDuplex(short duplex)
+{
+    auto* devmode = reinterpret_cast<DEVMODEW*>(devmode_.data());
+    devmode->dmDuplex = duplex;
+    devmode->dmFields |= DM_DUPLEX;
+}
+
+void ExpectEachInSetup(const std::string& stream, const std::vector<std::string>& texts)
+{
+    const std::size_t setup = stream.find("%%BeginSetup");
+    ASSERT_NE(setup, std::string::npos);
+    const std::size_t endSetup = stream.find("%%EndSetup");
+    for (const std::string& text : texts) {
+        const std::size_t at = stream.find(text);
+        EXPECT_NE(at, std::string::npos) << text;
+        EXPECT_GT(at, setup) << text;
+        EXPECT_LT(at, endSetup) << text;
+    }
 }

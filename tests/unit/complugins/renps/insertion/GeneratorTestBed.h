@@ -26,10 +26,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace printer {
+struct RunResult;
+}
 
 class GeneratorTestBed {
 public:
@@ -77,6 +82,8 @@ public:
     // Printer data the workflow library reads ("WorkflowConfiguredTray" ...).
     void SetPrinterDword(const std::u16string& name, DWORD value);
 
+    // The DEVMODE's duplex (DMDUP_SIMPLEX ...), before the settings are written.
+    void SetDuplex(short duplex);
     // Writes the job's settings into the DEVMODE and stores it in the PDEV.
     void SetSettings(const AttributeBytesIndexedList& settings);
     // The job's settings as the DEVMODE now holds them.
@@ -136,3 +143,12 @@ private:
 
 // The lines of a text, each with its line end.
 std::vector<std::string> LinesOf(const std::string& text);
+
+// Expects each text in the stream's set-up, between "%%BeginSetup" and "%%EndSetup".
+void ExpectEachInSetup(const std::string& stream, const std::vector<std::string>& texts);
+// A collection of options, feature by feature, for a case's settings.
+AttributeBytesIndexedList Collection(std::initializer_list<std::pair<std::int32_t, std::int32_t>> options);
+// The values as the feature's indexed collection of options.
+void Options(AttributeBytesIndexedList& settings, std::int32_t feature, std::vector<std::int32_t> values);
+// The value the job last asked the page device for under key; empty when never.
+std::string LastRequest(const printer::RunResult& run, const std::string& key);

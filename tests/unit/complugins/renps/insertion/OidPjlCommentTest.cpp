@@ -51,22 +51,6 @@ struct OidCase {
     std::function<void(GeneratorTestBed&, DEVMODEW&)> prepare = {};
 };
 
-AttributeBytesIndexedList Collection(std::initializer_list<std::pair<std::int32_t, std::int32_t>> options)
-{
-    AttributeBytesIndexedList list;
-    for (const auto& [feature, value] : options)
-        list.SetOptionValue(AttributeBytesFeatureId(feature), static_cast<tagValueEnum>(value));
-    return list;
-}
-
-void Options(AttributeBytesIndexedList& settings, std::int32_t feature, std::vector<std::int32_t> values)
-{
-    std::vector<AttributeBytesValue> items;
-    for (std::int32_t value : values)
-        items.push_back(AttributeBytesValue::FromOption(static_cast<tagValueEnum>(value)));
-    settings.SetIndexedCollection(AttributeBytesFeatureId(feature), std::move(items));
-}
-
 AttributeBytesIndexedList SavedJob(std::int32_t access, const std::u16string& name)
 {
     AttributeBytesIndexedList item;

@@ -118,33 +118,6 @@ void MapTray(GeneratorTestBed& bed, std::int32_t tray)
     devmode->dmFields |= DM_DEFAULTSOURCE;
 }
 
-// The value the job last asked the page device for under key; empty when never.
-std::string LastRequest(const printer::RunResult& run, const std::string& key)
-{
-    const std::vector<printer::Call> calls = run.CallsOf(key);
-    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
-        if (it->procset == "pagedevice" && !it->operands.empty())
-            return it->operands.front();
-    }
-    return {};
-}
-
-AttributeBytesIndexedList Collection(std::initializer_list<std::pair<std::int32_t, std::int32_t>> options)
-{
-    AttributeBytesIndexedList list;
-    for (const auto& [feature, value] : options)
-        list.SetOptionValue(AttributeBytesFeatureId(feature), static_cast<tagValueEnum>(value));
-    return list;
-}
-
-void Options(AttributeBytesIndexedList& settings, std::int32_t feature, std::vector<std::int32_t> values)
-{
-    std::vector<AttributeBytesValue> items;
-    for (std::int32_t value : values)
-        items.push_back(AttributeBytesValue::FromOption(static_cast<tagValueEnum>(value)));
-    settings.SetIndexedCollection(AttributeBytesFeatureId(feature), std::move(items));
-}
-
 const std::vector<JobCase>& Cases()
 {
     static const std::vector<JobCase> cases = {
@@ -519,9 +492,7 @@ TEST(PageDeviceDictionary, EveryFeatureInAWholeJob)
         SCOPED_TRACE(c.name);
         GeneratorTestBed bed;
         bed.InstallExample("family-8430-page-device");
-        auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
-        devmode->dmDuplex = c.duplex;
-        devmode->dmFields |= DM_DUPLEX;
+        bed.SetDuplex(c.duplex);
         if (c.prepare)
             c.prepare(bed);
         AttributeBytesIndexedList settings;
@@ -530,15 +501,7 @@ TEST(PageDeviceDictionary, EveryFeatureInAWholeJob)
         bed.SetSettings(settings);
         const std::string stream = bed.PlayDocument(2);
 
-        const std::size_t setup = stream.find("%%BeginSetup");
-        ASSERT_NE(setup, std::string::npos);
-        const std::size_t endSetup = stream.find("%%EndSetup");
-        for (const std::string& code : c.code) {
-            const std::size_t at = stream.find(code);
-            EXPECT_NE(at, std::string::npos) << code;
-            EXPECT_GT(at, setup) << code;
-            EXPECT_LT(at, endSetup) << code;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectEachInSetup(stream, c.code));
         for (const std::string& text : c.absent)
             EXPECT_EQ(stream.find(text), std::string::npos) << text;
         for (const Placed& placed : c.placed) {

@@ -23,14 +23,6 @@ namespace {
 
 const std::string kExit = "\x1b%-12345X";
 
-AttributeBytesIndexedList Collection(std::initializer_list<std::pair<std::int32_t, std::int32_t>> options)
-{
-    AttributeBytesIndexedList list;
-    for (const auto& [feature, value] : options)
-        list.SetOptionValue(AttributeBytesFeatureId(feature), static_cast<tagValueEnum>(value));
-    return list;
-}
-
 std::string Fallback(const std::string& entries)
 {
     return "\n\tfeaturebegin{<< " + entries + " >> setpagedevice}featurecleanup";

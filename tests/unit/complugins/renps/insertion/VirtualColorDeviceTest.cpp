@@ -44,24 +44,6 @@ struct JobCase {
     DWORD icmMethod = 4;  // the DEVMODE's: by the device (4), disabled (1) ...
 };
 
-std::string LastRequest(const printer::RunResult& run, const std::string& key)
-{
-    const std::vector<printer::Call> calls = run.CallsOf(key);
-    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
-        if (it->procset == "pagedevice" && !it->operands.empty())
-            return it->operands.front();
-    }
-    return {};
-}
-
-void Options(AttributeBytesIndexedList& settings, std::int32_t feature, std::vector<std::int32_t> values)
-{
-    std::vector<AttributeBytesValue> items;
-    for (std::int32_t value : values)
-        items.push_back(AttributeBytesValue::FromOption(static_cast<tagValueEnum>(value)));
-    settings.SetIndexedCollection(AttributeBytesFeatureId(feature), std::move(items));
-}
-
 AttributeBytesIndexedList OneOption(std::int32_t feature, std::int32_t value)
 {
     AttributeBytesIndexedList list;
@@ -216,9 +198,8 @@ void Passcode(AttributeBytesIndexedList& settings)
 std::string PlayCase(GeneratorTestBed& bed, const char* printerName, const JobCase& c)
 {
     bed.InstallExample(printerName);
+    bed.SetDuplex(c.duplex);
     auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
-    devmode->dmDuplex = c.duplex;
-    devmode->dmFields |= DM_DUPLEX;
     devmode->dmICMMethod = c.icmMethod;
     devmode->dmFields |= DM_ICMMETHOD;
     AttributeBytesIndexedList settings = BaseSettings();
@@ -532,9 +513,7 @@ TEST(VirtualColorDevice, PageLevelRecordsAndTheirRepeats)
         SCOPED_TRACE(duplex);
         GeneratorTestBed bed;
         bed.InstallExample(kPrinters[1]);
-        auto* devmode = reinterpret_cast<DEVMODEW*>(bed.Devmode().data());
-        devmode->dmDuplex = duplex;
-        devmode->dmFields |= DM_DUPLEX;
+        bed.SetDuplex(duplex);
         AttributeBytesIndexedList settings = BaseSettings();
         settings.SetOptionValue(FEAT_MARKER_COMMENTS, VAL_MEDIA_TYPE_PLAIN);  // any value but off
         bed.SetSettings(settings);
