@@ -11,6 +11,7 @@
 #include "t2util/ByteBuffer.h"
 #include "t2util/DataModelIds.h"
 #include "t2util/DeviceSettingsManager.h"
+#include "t2util/FileHandle.h"
 #include "t2util/Dimension.h"
 #include "t2util/Printer.h"
 #include "t2util/ProductData.h"
@@ -85,33 +86,10 @@ bool RepeatsSheetsForCopies(ProductData* productData, HANDLE printer, XDevmode& 
            VAL_HARD_DISK_INSTALLED;
 }
 
-// Closes the file on every way out.
-class OpenFile {
-public:
-    explicit OpenFile(HANDLE handle) : handle_(handle) {}
-    ~OpenFile()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    HANDLE Get() const { return handle_; }
-    bool Close()
-    {
-        const bool closed = CloseHandle(handle_) != FALSE;
-        handle_ = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-
-private:
-    HANDLE handle_;
-};
-
 bool AppendToFile(const CXString& path, const char* bytes, DWORD count)
 {
-    OpenFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.Get() == INVALID_HANDLE_VALUE)
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen())
         return false;
     LARGE_INTEGER distance{};
     if (!SetFilePointerEx(file.Get(), distance, nullptr, FILE_END))

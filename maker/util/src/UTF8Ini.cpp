@@ -1,5 +1,7 @@
 #include "t2util/UTF8Ini.h"
 
+#include "t2util/FileHandle.h"
+
 #include "platform/Files.h"
 #include "platform/Kernel.h"
 #include "platform/Utf16.h"
@@ -92,29 +94,6 @@ Stamp StampOf(const BY_HANDLE_FILE_INFORMATION& info)
     stamp.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return stamp;
 }
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    ~FileHandle()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE Get() const { return handle_; }
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    bool Close()
-    {
-        const bool closed = CloseHandle(handle_) != FALSE;
-        handle_ = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 }  // namespace
 
