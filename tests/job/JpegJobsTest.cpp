@@ -9,6 +9,7 @@
 
 #include "printer/Expect.h"
 #include "printer/Printer.h"
+#include "printer/Raster.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using host::Picture;
+using printer::Compare;
+using printer::Difference;
+using printer::Raster;
 
 // Every channel of every pixel within this many levels of the page without re-encoding, and the
 // mean difference below kMeanTolerance: what JPEG at the high-quality setting (95) keeps of the
@@ -68,12 +72,6 @@ fs::path BinaryDefinition(const fs::path& into)
     return to;
 }
 
-struct Raster {
-    int width = 0;
-    int height = 0;
-    std::string rgb;
-};
-
 // The pages Ghostscript renders of the stream after the printer's prelude, at 72 dpi.
 std::vector<Raster> Render(const std::string& stream, const fs::path& folder)
 {
@@ -111,28 +109,6 @@ std::vector<Raster> Render(const std::string& stream, const fs::path& folder)
         pages.push_back(std::move(raster));
     }
     return pages;
-}
-
-struct Difference {
-    int largest = 0;
-    double mean = 0;
-};
-
-Difference Compare(const Raster& a, const Raster& b)
-{
-    Difference d;
-    if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) {
-        d.largest = 256;
-        return d;
-    }
-    double sum = 0;
-    for (std::size_t i = 0; i < a.rgb.size(); ++i) {
-        const int delta = std::abs(static_cast<unsigned char>(a.rgb[i]) - static_cast<unsigned char>(b.rgb[i]));
-        d.largest = std::max(d.largest, delta);
-        sum += delta;
-    }
-    d.mean = sum / static_cast<double>(a.rgb.size());
-    return d;
 }
 
 // The difference of two rasters in a rectangle of pixels (left, top inclusive; right, bottom not).

@@ -14,6 +14,8 @@
 #include "t2rnut/RenderingUtilitiesLibraryImport.h"
 #include "t2util/CXString.h"
 
+#include "printer/Raster.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,6 +31,9 @@ namespace {
 
 using namespace DataModelIds;
 using jpegbed::Bed;
+using printer::Compare;
+using printer::Difference;
+using printer::Raster;
 using jpegbed::ImageCall;
 using jpegbed::Pixels;
 using jpegbed::Source;
@@ -53,11 +58,6 @@ bool HaveGhostscript()
 }
 
 // The pages Ghostscript renders of a job, as RGB rasters of one size; none when it fails.
-struct Raster {
-    int width = 0;
-    int height = 0;
-    std::string rgb;
-};
 std::optional<std::vector<Raster>> Render(const std::string& job)
 {
     testfiles::TempFolder folder("renps-jpeg-gs");
@@ -87,26 +87,6 @@ std::optional<std::vector<Raster>> Render(const std::string& job)
     return pages;
 }
 
-struct Difference {
-    int largest = 0;
-    double mean = 0;
-};
-Difference Compare(const Raster& a, const Raster& b)
-{
-    Difference d;
-    if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) {
-        d.largest = 256;
-        return d;
-    }
-    double sum = 0;
-    for (std::size_t i = 0; i < a.rgb.size(); ++i) {
-        const int delta = std::abs(static_cast<unsigned char>(a.rgb[i]) - static_cast<unsigned char>(b.rgb[i]));
-        d.largest = std::max(d.largest, delta);
-        sum += delta;
-    }
-    d.mean = sum / static_cast<double>(a.rgb.size());
-    return d;
-}
 
 // The JPEG data of each rewritten image in a stream.
 std::vector<std::string> JpegsOf(const std::string& stream, bool binary)
