@@ -16,11 +16,9 @@
 #include "devmode/XDevmode.h"
 
 #include "DevmodeImage.h"
-#include "TestFiles.h"
+#include "FuzzPrinter.h"
 
 #include "platform/PrintOemDeviceCapabilities.h"
-#include "platform/Spooler.h"
-#include "platform/State.h"
 #include "t2util/AttributeBytesIndexedList.h"
 #include "t2util/ByteBuffer.h"
 #include "t2util/LittleEndian.h"
@@ -131,17 +129,9 @@ void ReadEveryKind(const ByteBuffer& bytes)
 // The printer the questions are for, in a state folder of the run's own, made once.
 HANDLE FuzzPrinter()
 {
-    static const testfiles::TempFolder state("renps-fuzz-capabilities");
     static const HANDLE printer = [] {
-        platform::SetStateDirectory(state.String());
-        platform::PrinterInstallation installation;
-        installation.name = u"Fuzz";
-        installation.port = u"FILE:";
-        installation.driverName = u"Example PS";
-        platform::InstallPrinter(installation);
-        std::u16string name = installation.name;
-        HANDLE opened = nullptr;
-        if (!OpenPrinterW(name.data(), &opened, nullptr))
+        const HANDLE opened = fuzzprinter::InstallFuzzPrinter("renps-fuzz-capabilities");
+        if (opened == nullptr)
             Broken("the fuzz printer does not open");
         return opened;
     }();

@@ -8,12 +8,10 @@
 // because it could not be read), with no recipients left when they do not persist.
 #include "features/LanFaxVerticalFeature.h"
 
-#include "TestFiles.h"
+#include "FuzzPrinter.h"
 
 #include "platform/Files.h"
 #include "platform/Kernel.h"
-#include "platform/Spooler.h"
-#include "platform/State.h"
 #include "t2util/OperatingSystem.h"
 #include "t2util/TalvoException.h"
 #include "t2util/UTF8Ini.h"
@@ -39,18 +37,10 @@ void Quiet(const CXString&, bool) {}
 
 HANDLE FuzzPrinter()
 {
-    static const testfiles::TempFolder state("renps-fuzz-lanfaxfile");
     static const HANDLE printer = [] {
-        platform::SetStateDirectory(state.String());
         TalvoException::SetMessageSink(Quiet);
-        platform::PrinterInstallation installation;
-        installation.name = u"Fuzz";
-        installation.port = u"FILE:";
-        installation.driverName = u"Example PS";
-        platform::InstallPrinter(installation);
-        std::u16string name = installation.name;
-        HANDLE opened = nullptr;
-        if (!OpenPrinterW(name.data(), &opened, nullptr))
+        const HANDLE opened = fuzzprinter::InstallFuzzPrinter("renps-fuzz-lanfaxfile");
+        if (opened == nullptr)
             Broken("the fuzz printer does not open");
         return opened;
     }();

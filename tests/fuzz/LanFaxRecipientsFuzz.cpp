@@ -14,10 +14,8 @@
 #include "renps/queue/PdlInsertion.h"
 
 #include "DevmodeImage.h"
-#include "TestFiles.h"
+#include "FuzzPrinter.h"
 
-#include "platform/Spooler.h"
-#include "platform/State.h"
 #include "t2util/AttributeBytesIndexedList.h"
 #include "t2util/DataModelIds.h"
 #include "t2util/LittleEndian.h"
@@ -43,17 +41,9 @@ using namespace DataModelIds;
 // A printer of the run's own (its device settings are asked for the e-mail notification).
 HANDLE FuzzPrinter()
 {
-    static const testfiles::TempFolder state("renps-fuzz-lanfax");
     static const HANDLE printer = [] {
-        platform::SetStateDirectory(state.String());
-        platform::PrinterInstallation installation;
-        installation.name = u"Fuzz";
-        installation.port = u"FILE:";
-        installation.driverName = u"Example PS";
-        platform::InstallPrinter(installation);
-        std::u16string name = installation.name;
-        HANDLE opened = nullptr;
-        if (!OpenPrinterW(name.data(), &opened, nullptr))
+        const HANDLE opened = fuzzprinter::InstallFuzzPrinter("renps-fuzz-lanfax");
+        if (opened == nullptr)
             Broken("the fuzz printer does not open");
         return opened;
     }();

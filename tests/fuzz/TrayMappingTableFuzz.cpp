@@ -15,11 +15,10 @@
 #include "capabilities/TrayHandler.h"
 #include "capabilities/TrayMappingTable.h"
 
-#include "TestFiles.h"
+#include "FuzzPrinter.h"
 
 #include "platform/Registry.h"
 #include "platform/Spooler.h"
-#include "platform/State.h"
 #include "t2util/ByteBuffer.h"
 #include "t2util/CabCompressedBuffer.h"
 #include "t2util/DataModelIds.h"
@@ -71,17 +70,9 @@ std::optional<TrayMappingTable> CheckBlock(const ByteBuffer& block)
 // The printer whose data holds the table, in a state folder of the run's own, made once.
 HANDLE FuzzPrinter()
 {
-    static const testfiles::TempFolder state("renps-fuzz-traymappings");
     static const HANDLE printer = [] {
-        platform::SetStateDirectory(state.String());
-        platform::PrinterInstallation installation;
-        installation.name = u"Fuzz";
-        installation.port = u"FILE:";
-        installation.driverName = u"Example PS";
-        platform::InstallPrinter(installation);
-        std::u16string name = installation.name;
-        HANDLE opened = nullptr;
-        if (!OpenPrinterW(name.data(), &opened, nullptr))
+        const HANDLE opened = fuzzprinter::InstallFuzzPrinter("renps-fuzz-traymappings");
+        if (opened == nullptr)
             Broken("the fuzz printer does not open");
         return opened;
     }();
