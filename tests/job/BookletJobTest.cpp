@@ -4,6 +4,7 @@
 #include "JobSupport.h"
 
 #include "printer/Expect.h"
+#include "printer/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <iterator>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,25 +58,14 @@ std::string ReadFile(const fs::path& path)
 // sheet of the given height each is in.
 std::vector<Side> HeadingsBySide(const std::string& text, int sheetHeight)
 {
-    const std::regex span(R"re(<span bbox="(-?\d+) (-?\d+) (-?\d+) (-?\d+)")re");
-    const std::regex character(R"re( c="([^"]*)"/>)re");
     const std::regex heading(R"(page (\d+) of)");
     std::vector<Side> sides;
-    std::istringstream lines(text);
-    std::string line;
-    std::string spanText;
-    int spanTop = 0;
-    while (std::getline(lines, line)) {
-        std::smatch match;
-        if (line.rfind("<page>", 0) == 0) {
-            sides.emplace_back();
-        } else if (std::regex_search(line, match, span)) {
-            spanText.clear();
-            spanTop = std::stoi(match[2]);
-        } else if (std::regex_search(line, match, character)) {
-            spanText += match[1];
-        } else if (line.rfind("</span>", 0) == 0 && !sides.empty() && std::regex_search(spanText, match, heading)) {
-            sides.back().insert({std::stoi(match[1]), spanTop < sheetHeight / 2 ? 1 : 2});
+    for (const std::vector<printer::TextSpan>& page : printer::TextSpansByPage(text)) {
+        Side& side = sides.emplace_back();
+        for (const printer::TextSpan& span : page) {
+            std::smatch match;
+            if (std::regex_search(span.text, match, heading))
+                side.insert({std::stoi(match[1]), span.top < sheetHeight / 2 ? 1 : 2});
         }
     }
     return sides;

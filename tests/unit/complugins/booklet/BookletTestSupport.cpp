@@ -5,6 +5,8 @@
 #include "platform/Kernel.h"
 #include "platform/Utf16.h"
 
+#include "printer/Text.h"
+
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -155,27 +157,12 @@ Render RenderSides(const std::filesystem::path& file, int sheetHeight)
     render.errors = ReadFile(errors);
     render.text = text;
     render.ok = status == 0 && render.errors.empty();
-    // <page> ... <span bbox="x0 y0 x1 y1" ...> <char ... c="P"/> ... </span> ... </page>; y from the top.
-    const std::regex span(R"re(<span bbox="(-?\d+) (-?\d+) (-?\d+) (-?\d+)")re");
-    const std::regex character(R"re( c="([^"]*)"/>)re");
-    std::istringstream lines(text);
-    std::string line;
-    std::string spanText;
-    int spanTop = 0;
-    while (std::getline(lines, line)) {
-        std::smatch match;
-        if (line.rfind("<page>", 0) == 0) {
-            render.sides.emplace_back();
-        } else if (std::regex_search(line, match, span)) {
-            spanText.clear();
-            spanTop = std::stoi(match[2]);
-        } else if (std::regex_search(line, match, character)) {
-            spanText += match[1];
-        } else if (line.rfind("</span>", 0) == 0 && !render.sides.empty()) {
-            const std::size_t label = spanText.find("Page ");
+    for (const std::vector<printer::TextSpan>& page : printer::TextSpansByPage(text)) {
+        auto& side = render.sides.emplace_back();
+        for (const printer::TextSpan& span : page) {
+            const std::size_t label = span.text.find("Page ");
             if (label != std::string::npos)
-                render.sides.back().push_back(
-                    {std::stoi(spanText.substr(label + 5)), spanTop < sheetHeight / 2 ? 1 : 2});
+                side.push_back({std::stoi(span.text.substr(label + 5)), span.top < sheetHeight / 2 ? 1 : 2});
         }
     }
     return render;
