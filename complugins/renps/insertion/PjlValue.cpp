@@ -1,18 +1,10 @@
 #include "renps/insertion/PjlValue.h"
 
+#include "renps/insertion/Utf16Filter.h"
+
 #include <string_view>
 
 namespace {
-
-bool IsHighSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 bool IsAsciiLetter(char16_t c)
 {
@@ -26,24 +18,7 @@ bool IsAsciiDigit(char16_t c)
 
 CXString SanitizeString(const std::u16string& text)
 {
-    std::u16string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c < 0x20 || c == 0x7F || c == u'"')
-            continue;
-        if (IsHighSurrogate(c)) {
-            if (i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-                out += c;
-                out += text[++i];
-            }
-            continue;
-        }
-        if (IsLowSurrogate(c))
-            continue;
-        out += c;
-    }
-    return CXString(std::move(out));
+    return CXString(FilterUtf16(text, [](char16_t c) { return c < 0x20 || c == 0x7F || c == u'"' ? u'\0' : c; }));
 }
 
 CXString SanitizeAlphanumeric(const std::u16string& text)
