@@ -101,6 +101,9 @@ TEST_F(BookletJob, EachSheetSideCarriesThePagesABookletPutsThere)
         options.arguments = {"-dTextFormat=0", "-sOutputFile=" + text.string()};
         const printer::RunResult run = printer::RunStream(printed->stream, options);
         EXPECT_TRUE(run.Clean()) << run.Describe();
+        // The imposed file keeps the job's PJL as the printer must read it.
+        for (const std::string& fault : printer::PjlFaultsOf(printed->stream))
+            ADD_FAILURE() << "PJL: " << fault;
         const std::vector<Side> expected = ExpectedSides(pages);
         EXPECT_EQ(run.pages, static_cast<int>(expected.size())) << "sheet sides";
         const std::vector<Side> sides = HeadingsBySide(ReadFile(text), kSheetHeight);
